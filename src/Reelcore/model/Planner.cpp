@@ -247,7 +247,6 @@ struct Material {
 Material checkClips(double d, const ExportOptions& o, ExportPlan& plan) {
     plan.clips.clear();
     plan.clips.reserve(o.clips.size());
-    double total = 0;
     for (size_t i = 0; i < o.clips.size(); ++i) {
         const ClipRange c{std::max(o.clips[i].start, 0.0), std::min(o.clips[i].end, d)};
         if (!(c.start < d - 0.05)) throw ExportError::clipOutOfRange(i, d);
@@ -255,6 +254,7 @@ Material checkClips(double d, const ExportOptions& o, ExportPlan& plan) {
         if (i >= 1 && c.start < plan.clips.back().end - 0.001) throw ExportError::clipsOutOfOrder(i);
         plan.clips.push_back(c);
     }
+    double total = 0;
     for (const auto& c : plan.clips) total += c.length();
     if (!(total <= 30.000001)) throw ExportError::clipsTooLong(total);
     double length = total;
