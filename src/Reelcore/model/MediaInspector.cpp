@@ -23,13 +23,10 @@ constexpr uint32_t code(const char (&c)[5]) {
            uint32_t(uint8_t(c[3]));
 }
 
-PixelSize rounded(double width, double height) { return {std::llround(width), std::llround(height)}; }
-
 VideoInfo inspectVideo(platform::MediaProbe& probe, const platform::VideoTrack& track) {
     VideoInfo v;
-    v.encodedSize = rounded(track.width, track.height);
-    auto [w, h] = track.preferredTransform.mappedSize(track.width, track.height);
-    v.displaySize = rounded(w, h);
+    v.encodedSize = PixelSize(track.width, track.height);
+    v.displaySize = displaySize(v.encodedSize, track.preferredTransform);
     if (track.format) {
         v.codec = MediaInspector::fourCC(track.format->mediaSubType);
         v.h264 = MediaInspector::h264ProfileLevel(*track.format);

@@ -128,14 +128,6 @@ AudioTrack readAudioTrack(AVStream* st) {
 
 }  // namespace
 
-std::pair<double, double> AffineTransform::mappedSize(double width, double height) const {
-    const double xs[] = {0, a * width, c * height, a * width + c * height};
-    const double ys[] = {0, b * width, d * height, b * width + d * height};
-    auto [xMin, xMax] = std::minmax_element(std::begin(xs), std::end(xs));
-    auto [yMin, yMax] = std::minmax_element(std::begin(ys), std::end(ys));
-    return {*xMax - *xMin, *yMax - *yMin};
-}
-
 struct MediaProbe::State {
     FormatContextPtr context;
     std::vector<VideoTrack> video;

@@ -4,25 +4,13 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <vector>
 
+#include "Reelcore/model/ExportOptions.h"
 #include "Reelcore/platform/Media.h"
 
 // What a movie's header says about its tracks, read without decoding, in plain values.
 namespace reelcore::platform {
-
-// A 2-D affine transform in the row-vector convention of movie headers:
-// x' = a·x + c·y + tx, y' = b·x + d·y + ty.
-struct AffineTransform {
-    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-
-    // Width and height of the bounding box of the rectangle (0, 0, width, height) mapped
-    // through this transform.
-    std::pair<double, double> mappedSize(double width, double height) const;
-
-    friend bool operator==(const AffineTransform&, const AffineTransform&) = default;
-};
 
 // The parts of a video track's sample description that inspection reads.
 struct VideoFormatDescription {
