@@ -16,15 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-MovieSpec small(std::string name) {
-    MovieSpec s;
-    s.name = std::move(name);
-    s.width = 320;
-    s.height = 240;
-    s.duration = 0.5;
-    return s;
-}
-
 nlohmann::json ffprobe(const fs::path& file) {
     auto r = platform::Process::run(
         {"ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json", file.string()});
@@ -53,24 +44,24 @@ struct FixtureCase {
 };
 
 std::vector<FixtureCase> fixtureCases() {
-    MovieSpec sixty = small("sixty.mp4");
+    MovieSpec sixty = smallSpec("sixty.mp4");
     sixty.fps = 60;
-    MovieSpec variable = small("variable.mp4");
+    MovieSpec variable = smallSpec("variable.mp4");
     variable.variableFrameRate = true;
     variable.duration = 2;
-    MovieSpec left = small("left.mov");
+    MovieSpec left = smallSpec("left.mov");
     left.width = 1920;
     left.height = 886;
     left.rotation = 90;
     MovieSpec right = left;
     right.name = "right.mp4";
     right.rotation = 270;
-    MovieSpec mono = small("mono32k.mp4");
+    MovieSpec mono = smallSpec("mono32k.mp4");
     mono.audio = FixtureAudio::mono;
     mono.sampleRate = 32000;
-    MovieSpec prores = small("prores-hq.mov");
+    MovieSpec prores = smallSpec("prores-hq.mov");
     prores.videoCodec = {"-c:v", "prores_ks", "-profile:v", "3"};
-    MovieSpec hevc = small("hevc.mp4");
+    MovieSpec hevc = smallSpec("hevc.mp4");
     hevc.videoCodec = {"-c:v", "libx265", "-preset", "ultrafast", "-tag:v", "hvc1", "-x265-params", "log-level=error"};
     const H264ProfileLevel high40{100, 40};
     return {
@@ -246,7 +237,7 @@ TEST(MediaInspectorMovies, CoverArtIsNotAVideoTrack) {
 }
 
 TEST(MediaInspectorMovies, AudioOnlyFileHasNoVideo) {
-    MovieSpec spec = small("sound.m4a");
+    MovieSpec spec = smallSpec("sound.m4a");
     spec.hasVideo = false;
     MediaReport r = MediaInspector::inspect(movie(spec));
     EXPECT_EQ(r.videoTrackCount, 0);
@@ -260,7 +251,7 @@ TEST(MediaInspectorMovies, AudioOnlyFileHasNoVideo) {
 }
 
 TEST(MediaInspectorMovies, EveryAudioTrackInOrderAndUpperCaseExtension) {
-    MovieSpec spec = small("two-tracks.mov");
+    MovieSpec spec = smallSpec("two-tracks.mov");
     spec.audioTracks = 2;
     fs::path original = movie(spec);
     fs::path shouted = original.parent_path() / "Take.MOV";
@@ -281,7 +272,7 @@ TEST(MediaInspectorErrors, TextAndPlaylistsNamedMovRefusedWithoutOpeningAnything
     fs::path folder = fixtureDir() / "hostile";
     fs::create_directories(folder);
     fs::path other = folder / "other.mp4";
-    fs::copy_file(movie(small("hostile-target.mp4")), other, fs::copy_options::overwrite_existing);
+    fs::copy_file(movie(smallSpec("hostile-target.mp4")), other, fs::copy_options::overwrite_existing);
 
     const std::pair<const char*, const char*> files[] = {
         {"notes.mov", "These are notes, not a movie.\n"},

@@ -10,15 +10,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-MovieSpec small(std::string name) {
-    MovieSpec s;
-    s.name = std::move(name);
-    s.width = 320;
-    s.height = 240;
-    s.duration = 0.5;
-    return s;
-}
-
 void expectExportError(const fs::path& file, ExportError::Case kind, const std::string& message) {
     try {
         SourceInfo::load(file);
@@ -37,7 +28,7 @@ TEST(SourceInfo, QuarterTurnsSwapTheSidesAndGiveTheOrientation) {
         ImageOrientation orientation;
     };
     for (auto [rotation, orientation] : {Case{270, ImageOrientation::right}, Case{90, ImageOrientation::left}}) {
-        MovieSpec spec = small("turned.mov");
+        MovieSpec spec = smallSpec("turned.mov");
         spec.width = 1920;
         spec.height = 1080;
         spec.audio = FixtureAudio::none;
@@ -69,13 +60,13 @@ TEST(SourceInfo, DurationIsTheVideoTracksNotTheFiles) {
 }
 
 TEST(SourceInfo, WithoutSoundHasNoAudio) {
-    MovieSpec spec = small("silent.mp4");
+    MovieSpec spec = smallSpec("silent.mp4");
     spec.audio = FixtureAudio::none;
     EXPECT_FALSE(PreviewExporter::summary(movie(spec)).hasAudio);
 }
 
 TEST(SourceInfo, FilesThatAreNoRecording) {
-    MovieSpec sound = small("only-sound.m4a");
+    MovieSpec sound = smallSpec("only-sound.m4a");
     sound.hasVideo = false;
     expectExportError(movie(sound), ExportError::Case::noVideoTrack, "The file has no video track.");
     expectExportError(textFile("letter.mov", "Dear reader,\n"), ExportError::Case::readerFailed,

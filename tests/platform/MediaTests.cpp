@@ -13,15 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-MovieSpec tiny(std::string name) {
-    MovieSpec s;
-    s.name = std::move(name);
-    s.width = 160;
-    s.height = 120;
-    s.duration = 0.3;
-    return s;
-}
-
 fs::path wave() {
     return makeOnce("tone.wav", {"-f", "lavfi", "-i", "sine=duration=0.2"});
 }
@@ -29,7 +20,7 @@ fs::path wave() {
 }  // namespace
 
 TEST(MediaOpen, EachKindOpensOnlyItsContainers) {
-    fs::path movieFile = movie(tiny("kinds.mp4"));
+    fs::path movieFile = movie(smallSpec("kinds.mp4"));
     EXPECT_NO_THROW(openInput(movieFile, MediaKind::movie));
     EXPECT_NO_THROW(openInput(movieFile, MediaKind::song));
     EXPECT_NO_THROW(openInput(wave(), MediaKind::song));
@@ -52,7 +43,7 @@ TEST(MediaOpen, MissingFileIsAReadErrorNotAWrongKind) {
 }
 
 TEST(MediaOpen, PathsAreTakenLiterallyAndMadeAbsolute) {
-    fs::path original = movie(tiny("literal.mp4"));
+    fs::path original = movie(smallSpec("literal.mp4"));
     // Characters a URL parser would read as query, fragment, escape or protocol.
     fs::path odd = original.parent_path() / "take #1?x=%41 file:b.mp4";
     if (!fs::exists(odd)) fs::create_hard_link(original, odd);
@@ -63,7 +54,7 @@ TEST(MediaOpen, PathsAreTakenLiterallyAndMadeAbsolute) {
 }
 
 TEST(MediaProbe, ReadsTheDisplayMatrixOfTheVideoTrack) {
-    MovieSpec spec = tiny("matrix.mov");
+    MovieSpec spec = smallSpec("matrix.mov");
     spec.audio = FixtureAudio::none;
     spec.rotation = 90;
     auto probe = MediaProbe::open(movie(spec));
@@ -80,7 +71,7 @@ TEST(MediaProbe, ReadsTheDisplayMatrixOfTheVideoTrack) {
 }
 
 TEST(MediaProbe, PresentationTimesOfTheVideoTrackOnly) {
-    MovieSpec spec = tiny("times.mp4");
+    MovieSpec spec = smallSpec("times.mp4");
     spec.fps = 20;
     spec.duration = 0.5;
     auto probe = MediaProbe::open(movie(spec));

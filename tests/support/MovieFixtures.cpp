@@ -126,6 +126,15 @@ fs::path textFile(const std::string& name, const std::string& content) {
     });
 }
 
+MovieSpec smallSpec(std::string name) {
+    MovieSpec spec;
+    spec.name = std::move(name);
+    spec.width = 320;
+    spec.height = 240;
+    spec.duration = 0.5;
+    return spec;
+}
+
 MovieSpec compliantSpec() {
     MovieSpec spec;
     spec.name = "compliant.mp4";

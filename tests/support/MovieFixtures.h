@@ -45,6 +45,9 @@ std::filesystem::path makeOnce(const std::string& name, std::vector<std::string>
 // A file with the given text, written once into the fixture folder.
 std::filesystem::path textFile(const std::string& name, const std::string& content);
 
+// A short 320×240 movie with stereo sound: the cheapest one for most cases.
+MovieSpec smallSpec(std::string name);
+
 // Ready-made fixtures shared by many tests.
 MovieSpec compliantSpec();  // 886×1920, 15 s, 30 fps, High 4.0 at 11 Mbps, stereo AAC 44.1 kHz, .mp4
 std::filesystem::path compliantMovie();
