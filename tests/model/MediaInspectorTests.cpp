@@ -9,6 +9,7 @@
 #include "Reelcore/platform/Process.h"
 #include "support/MovieFixtures.h"
 #include "support/OpenWatch.h"
+#include "support/SampleReports.h"
 
 using namespace reelcore;
 using namespace reelcore::testing;
@@ -306,27 +307,11 @@ TEST(MediaInspectorErrors, TextAndPlaylistsNamedMovRefusedWithoutOpeningAnything
 // JSON form
 
 TEST(MediaInspectorJson, WritesTheFieldsAndReadsThemBack) {
-    MediaReport r;
+    MediaReport r = uploadReadyReport();
     r.url = "/tmp/My Take #1 (50%).mp4";
-    r.fileSize = 123456789;
-    r.fileExtension = "mp4";
-    r.duration = 20.5;
-    r.videoTrackCount = 1;
-    VideoInfo v;
-    v.codec = "avc1";
-    v.codecName = "H.264";
-    v.encodedSize = {1920, 886};
-    v.displaySize = {886, 1920};
-    v.nominalFrameRate = 30;
-    v.peakFrameRate = 31;
-    v.frameCount = 615;
-    v.isVariableFrameRate = true;
-    v.bitRate = 10.5e6;
-    v.h264 = H264ProfileLevel{100, 40};
-    v.duration = 20.5;
-    r.video = v;
-    r.audio.push_back({"aac ", "AAC", 2, 44100, 255000});
-
+    r.video->encodedSize = {1920, 886};
+    r.video->isVariableFrameRate = true;
+    r.video->bitRate = 10.5e6;
     nlohmann::json j = r;
     EXPECT_EQ(j["url"], "file:///tmp/My%20Take%20%231%20(50%25).mp4");
     EXPECT_EQ(j["video"]["h264"], (nlohmann::json{{"profileIDC", 100}, {"levelIDC", 40}}));
