@@ -225,6 +225,16 @@ TEST(MediaInspectorMovies, ReportsWhatTheFileHoldsAsFfprobeDoes) {
     }
 }
 
+TEST(MediaInspectorMovies, FieldOrderMarksInterlacedVideo) {
+    MovieSpec spec = smallSpec("interlaced.mov");
+    spec.audio = FixtureAudio::none;
+    // ffmpeg writes the field atom for ProRes.
+    spec.videoCodec = {"-c:v", "prores_ks", "-flags", "+ildct", "-field_order", "tt"};
+    MediaReport r = MediaInspector::inspect(movie(spec));
+    ASSERT_TRUE(r.video);
+    EXPECT_TRUE(r.video->isInterlaced);
+}
+
 TEST(MediaInspectorMovies, CoverArtIsNotAVideoTrack) {
     fs::path file = makeOnce("cover-art.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=0.3",
                                                "-f", "lavfi", "-i", "color=red:size=64x64:duration=0.04", "-map",
