@@ -195,4 +195,5 @@ TEST(OverlaysJson, NonFiniteNumbersAreNotWritten) {
     auto c = caption("a", 0, std::numeric_limits<double>::infinity());
     EXPECT_THROW((void)json(c), JsonCoding::EncodeError);
     EXPECT_THROW((void)json(TapMarker{Uuid::random(), std::nan(""), 0, 0}), JsonCoding::EncodeError);
+    EXPECT_THROW((void)json(Overlays{{caption("ok", 0, 1), c}, {}, CaptionStyle::light, {}}), JsonCoding::EncodeError);
 }

@@ -71,14 +71,17 @@ Enum enumMember(const JsonCoding::Json& j, std::string_view key, Enum absent, st
 
 }  // namespace
 
+// The writers build a local object and hand it over only when complete: a failure inside the
+// constructor of a json value would otherwise leave its members behind.
 void to_json(nlohmann::json& j, const Caption& caption) {
-    j = nlohmann::json::object();
-    j["id"] = caption.id.string();
-    if (caption.key) j["key"] = *caption.key;
-    j["text"] = caption.text;
-    j["start"] = JsonCoding::number(caption.start, "start");
-    j["end"] = JsonCoding::number(caption.end, "end");
-    j["position"] = toString(caption.position);
+    auto o = nlohmann::json::object();
+    o["id"] = caption.id.string();
+    if (caption.key) o["key"] = *caption.key;
+    o["text"] = caption.text;
+    o["start"] = JsonCoding::number(caption.start, "start");
+    o["end"] = JsonCoding::number(caption.end, "end");
+    o["position"] = toString(caption.position);
+    j = std::move(o);
 }
 
 void from_json(const nlohmann::json& j, Caption& caption) {
@@ -95,11 +98,12 @@ void from_json(const nlohmann::json& j, Caption& caption) {
 }
 
 void to_json(nlohmann::json& j, const TapMarker& tap) {
-    j = nlohmann::json::object();
-    j["id"] = tap.id.string();
-    j["time"] = JsonCoding::number(tap.time, "time");
-    j["x"] = JsonCoding::number(tap.x, "x");
-    j["y"] = JsonCoding::number(tap.y, "y");
+    auto o = nlohmann::json::object();
+    o["id"] = tap.id.string();
+    o["time"] = JsonCoding::number(tap.time, "time");
+    o["x"] = JsonCoding::number(tap.x, "x");
+    o["y"] = JsonCoding::number(tap.y, "y");
+    j = std::move(o);
 }
 
 void from_json(const nlohmann::json& j, TapMarker& tap) {
@@ -113,10 +117,11 @@ void from_json(const nlohmann::json& j, TapMarker& tap) {
 }
 
 void to_json(nlohmann::json& j, const Overlays& overlays) {
-    j = nlohmann::json::object();
-    j["captions"] = overlays.captions;
-    j["taps"] = overlays.taps;
-    j["style"] = toString(overlays.style);
+    auto o = nlohmann::json::object();
+    o["captions"] = overlays.captions;
+    o["taps"] = overlays.taps;
+    o["style"] = toString(overlays.style);
+    j = std::move(o);
 }
 
 void from_json(const nlohmann::json& j, Overlays& overlays) {

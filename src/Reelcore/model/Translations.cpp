@@ -1,5 +1,7 @@
 #include "Reelcore/model/Translations.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -81,7 +83,10 @@ CaptionStrings loadJsonTable(const fs::path& path) {
 }
 
 CaptionStrings loadSingleStringsFile(const fs::path& path) {
-    const std::string folder = fs::absolute(path).lexically_normal().parent_path().filename().string();
+    std::error_code error;
+    auto absolute = fs::absolute(path, error);
+    if (error) absolute = path;
+    const std::string folder = absolute.lexically_normal().parent_path().filename().string();
     constexpr std::string_view suffix = ".lproj";
     if (!folder.ends_with(suffix))
         throw StringsError::unreadable(files::lastComponent(path), StringsError::stringsOutsideLproj);
