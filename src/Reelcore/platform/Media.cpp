@@ -105,6 +105,11 @@ FormatContextPtr openInput(const std::filesystem::path& path, MediaKind kind) {
     std::error_code ec;
     std::filesystem::path absolute = std::filesystem::absolute(path, ec);
     if (ec) throw MediaOpenError(ec.message(), false);
+    // A pipe or a device would be read forever, a folder not at all.
+    std::filesystem::file_status status = std::filesystem::status(absolute, ec);
+    if (ec) throw MediaOpenError(errorText(AVERROR(ec.value())), false);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw MediaOpenError("not a regular file", true);
     const std::string url = "file:" + absolute.string();
 
     defaultIoOpen();

@@ -77,7 +77,7 @@ PacketPtr makePacket();
 // Opens `path` for reading (headers read, streams listed; nothing decoded). The path is made
 // absolute and prefixed with "file:", only the file protocol is allowed, only the demuxers of
 // `kind`, and the demuxer may open no other file than this one (no playlists, no references).
-// Throws MediaOpenError.
+// Folders, pipes and devices are refused. Throws MediaOpenError.
 FormatContextPtr openInput(const std::filesystem::path& path, MediaKind kind);
 
 }  // namespace reelcore::platform
