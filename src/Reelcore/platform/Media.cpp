@@ -74,6 +74,11 @@ std::string errorText(int averror) {
 void FormatContextDeleter::operator()(AVFormatContext* p) const {
     if (p) avformat_close_input(&p);
 }
+void OutputFormatContextDeleter::operator()(AVFormatContext* p) const {
+    if (!p) return;
+    if (p->oformat && !(p->oformat->flags & AVFMT_NOFILE)) avio_closep(&p->pb);
+    avformat_free_context(p);
+}
 void CodecContextDeleter::operator()(AVCodecContext* p) const {
     if (p) avcodec_free_context(&p);
 }
