@@ -357,11 +357,14 @@ void spreadColumn(RgbaImage& image, int sampleX, const RectI& zone, const AlphaM
 namespace {
 
 // Whole-factor area reduction: each pixel of `into` is the mean of a factor × factor block of
-// `from`. Blocks cut by the right or bottom edge average what they hold (clamp) or count the
-// missing pixels as transparent.
-void shrink(const RgbaImage& from, int factor, BlurEdge edge, RgbaImage& into, std::vector<uint32_t>& sums) {
+// `from`, placed `margin` pixels in from every side of `into` (the margin stays transparent).
+// Blocks cut by the right or bottom edge average what they hold (clamp) or count the missing
+// pixels as transparent.
+void shrink(const RgbaImage& from, int factor, int margin, BlurEdge edge, RgbaImage& into,
+            std::vector<uint32_t>& sums) {
     int w = (from.width() + factor - 1) / factor, h = (from.height() + factor - 1) / factor;
-    into.reset(w, h);
+    into.reset(w + 2 * margin, h + 2 * margin);
+    for (int y = 0; y < into.height(); ++y) std::fill_n(into.row(y), into.width(), 0u);
     sums.assign(size_t(w) * 4, 0);
     for (int y = 0; y < h; ++y) {
         std::fill(sums.begin(), sums.end(), 0u);
@@ -376,7 +379,7 @@ void shrink(const RgbaImage& from, int factor, BlurEdge edge, RgbaImage& into, s
                 s[3] += in[sx * 4 + 3];
             }
         }
-        uint8_t* out = reinterpret_cast<uint8_t*>(into.row(y));
+        uint8_t* out = reinterpret_cast<uint8_t*>(into.row(y + margin) + margin);
         for (int x = 0; x < w; ++x) {
             uint32_t count = uint32_t(factor * factor);
             if (edge == BlurEdge::clamp)
@@ -386,13 +389,14 @@ void shrink(const RgbaImage& from, int factor, BlurEdge edge, RgbaImage& into, s
     }
 }
 
-// Bilinear enlargement of `from` by `factor` into `into` (whose size is already set); sample
-// positions are clamped to `from`.
-void enlarge(const RgbaImage& from, int factor, RgbaImage& into) {
+// Bilinear enlargement by `factor` of `from` (less `margin` pixels on every side, which stand for
+// what lies around the picture) into `into`, whose size is already set; sample positions are
+// clamped to `from`.
+void enlarge(const RgbaImage& from, int factor, int margin, RgbaImage& into) {
     auto axis = [&](int outSize, int inSize, std::vector<std::pair<int, uint32_t>>& table) {
         table.resize(size_t(outSize));
         for (int i = 0; i < outSize; ++i) {
-            double u = std::clamp((i + 0.5) / factor - 0.5, 0.0, double(inSize - 1));
+            double u = std::clamp((i + 0.5) / factor - 0.5 + margin, 0.0, double(inSize - 1));
             int i0 = std::min(int(u), inSize - 1);
             table[size_t(i)] = {i0, uint32_t(std::lround((u - i0) * 256))};
         }
@@ -426,9 +430,12 @@ void GaussianBlur::apply(RgbaImage& image, double sigma, BlurEdge edge) {
     // The box reduction and the bilinear enlargement each blur a little (variance about f²/12 and
     // f²/6); the blur on the small copy makes up the rest.
     double remaining = std::sqrt(std::max(sigma * sigma - factor * factor / 4.0, 0.25)) / factor;
-    shrink(image, factor, edge, small_, accumulator_);
+    // With a transparent surround the small copy gets a transparent margin for the blur to spread
+    // into, which the enlargement then reads at the picture's borders.
+    int margin = edge == BlurEdge::transparent ? int(std::ceil(3 * remaining)) + 1 : 0;
+    shrink(image, factor, margin, edge, small_, accumulator_);
     blurDirect(small_, remaining, edge);
-    enlarge(small_, factor, image);
+    enlarge(small_, factor, margin, image);
 }
 
 void GaussianBlur::blurDirect(RgbaImage& image, double sigma, BlurEdge edge) {
