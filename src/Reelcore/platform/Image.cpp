@@ -7,6 +7,10 @@
 #include <new>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace reelcore {
 
 namespace {
@@ -52,6 +56,40 @@ inline uint8_t toByte(float v) {
 inline uint32_t opacityByte(float opacity) { return toByte(opacity); }
 
 size_t alignUp(size_t v, size_t a) { return (v + a - 1) / a * a; }
+
+// The four channels of a pixel as four floats (a GCC vector, which the compiler keeps in one SIMD
+// register), for sums of weighted pixels.
+typedef float Lanes __attribute__((vector_size(16)));
+
+#ifdef __SSE2__
+Lanes widen(uint32_t p) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(p)), zero), zero);
+    return _mm_cvtepi32_ps(v);
+}
+
+// Rounds lanes that lie within 0…255.
+uint32_t narrow(Lanes v) {
+    __m128i i = _mm_cvtps_epi32(v);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(i, i), _mm_setzero_si128())));
+}
+#else
+typedef int32_t IntLanes __attribute__((vector_size(16)));
+typedef uint8_t Bytes4 __attribute__((vector_size(4)));
+
+Lanes widen(uint32_t p) {
+    Bytes4 b;
+    std::memcpy(&b, &p, 4);
+    return __builtin_convertvector(__builtin_convertvector(b, IntLanes), Lanes);
+}
+
+uint32_t narrow(Lanes v) {
+    Bytes4 b = __builtin_convertvector(__builtin_convertvector(v + 0.5f, IntLanes), Bytes4);
+    uint32_t p;
+    std::memcpy(&p, &b, 4);
+    return p;
+}
+#endif
 
 }  // namespace
 
@@ -252,23 +290,36 @@ void compositeScaled(RgbaImage& target, const RgbaImage& source, double x, doubl
     int ty1 = std::min(target.height(), int(std::ceil(std::min(y1, 1e9))));
     if (tx1 <= tx0 || ty1 <= ty0) return;
     const int sw = source.width(), sh = source.height();
-    auto sampleAt = [&](int sx, int sy) -> uint32_t {
-        return (sx < 0 || sy < 0 || sx >= sw || sy >= sh) ? 0u : source.at(sx, sy);
-    };
+    // Source column and blend weight of every target column (the same for every row).
+    thread_local std::vector<std::pair<int, uint32_t>> columns;
+    columns.resize(size_t(tx1 - tx0));
+    for (int tx = tx0; tx < tx1; ++tx) {
+        double u = (tx + 0.5 - x) / scale - 0.5, uf = std::floor(u);
+        columns[size_t(tx - tx0)] = {int(uf), uint32_t(std::lround((u - uf) * 256))};
+    }
+    static const uint32_t clear[2] = {0, 0};
     for (int ty = ty0; ty < ty1; ++ty) {
-        double v = (ty + 0.5 - y) / scale - 0.5;
-        double vf = std::floor(v);
+        double v = (ty + 0.5 - y) / scale - 0.5, vf = std::floor(v);
         int sy = int(vf);
         uint32_t fy = uint32_t(std::lround((v - vf) * 256));
+        const uint32_t* r0 = sy >= 0 && sy < sh ? source.row(sy) : nullptr;
+        const uint32_t* r1 = sy + 1 >= 0 && sy + 1 < sh ? source.row(sy + 1) : nullptr;
         uint32_t* out = target.row(ty);
         for (int tx = tx0; tx < tx1; ++tx) {
-            double u = (tx + 0.5 - x) / scale - 0.5;
-            double uf = std::floor(u);
-            int sx = int(uf);
-            uint32_t fx = uint32_t(std::lround((u - uf) * 256));
-            uint32_t top = lerpPixel(sampleAt(sx, sy), sampleAt(sx + 1, sy), fx);
-            uint32_t bottom = lerpPixel(sampleAt(sx, sy + 1), sampleAt(sx + 1, sy + 1), fx);
-            uint32_t p = lerpPixel(top, bottom, fy);
+            auto [sx, fx] = columns[size_t(tx - tx0)];
+            uint32_t a0, a1, b0, b1;
+            if (sx >= 0 && sx + 1 < sw) {
+                const uint32_t* p0 = r0 ? r0 + sx : clear;
+                const uint32_t* p1 = r1 ? r1 + sx : clear;
+                a0 = p0[0], a1 = p0[1], b0 = p1[0], b1 = p1[1];
+            } else {
+                bool in0 = sx >= 0 && sx < sw, in1 = sx + 1 >= 0 && sx + 1 < sw;
+                a0 = r0 && in0 ? r0[sx] : 0u;
+                a1 = r0 && in1 ? r0[sx + 1] : 0u;
+                b0 = r1 && in0 ? r1[sx] : 0u;
+                b1 = r1 && in1 ? r1[sx + 1] : 0u;
+            }
+            uint32_t p = lerpPixel(lerpPixel(a0, a1, fx), lerpPixel(b0, b1, fx), fy);
             if (o != 255) p = scalePixel(p, o);
             out[tx] = over(out[tx], p);
         }
@@ -433,7 +484,7 @@ void GaussianBlur::apply(RgbaImage& image, double sigma, BlurEdge edge) {
     // With a transparent surround the small copy gets a transparent margin for the blur to spread
     // into, which the enlargement then reads at the picture's borders.
     int margin = edge == BlurEdge::transparent ? int(std::ceil(3 * remaining)) + 1 : 0;
-    shrink(image, factor, margin, edge, small_, accumulator_);
+    shrink(image, factor, margin, edge, small_, sums_);
     blurDirect(small_, remaining, edge);
     enlarge(small_, factor, margin, image);
 }
@@ -442,60 +493,50 @@ void GaussianBlur::blurDirect(RgbaImage& image, double sigma, BlurEdge edge) {
     const int w = image.width(), h = image.height();
     const int radius = std::max(1, int(std::ceil(3 * sigma)));
     const int taps = 2 * radius + 1;
-    // Fixed-point weights summing to exactly 65,536.
-    weights_.assign(size_t(taps), 0);
-    {
-        std::vector<double> g(static_cast<size_t>(taps));
-        double sum = 0;
-        for (int k = -radius; k <= radius; ++k) sum += g[size_t(k + radius)] = std::exp(-k * k / (2 * sigma * sigma));
-        uint32_t total = 0;
-        for (int i = 0; i < taps; ++i) total += weights_[size_t(i)] = uint32_t(std::lround(g[size_t(i)] / sum * 65536));
-        weights_[size_t(radius)] += 65536 - total;
-    }
-    scratch_.reset(w, h);
-
-    // Horizontal: each row is copied into a padded line, then every output pixel sums its taps.
-    line_.resize(size_t(w + 2 * radius));
+    // Weights summing to 1.
+    weights_.resize(size_t(taps));
+    double sum = 0;
+    for (int k = -radius; k <= radius; ++k) sum += std::exp(-k * k / (2 * sigma * sigma));
+    for (int k = -radius; k <= radius; ++k)
+        weights_[size_t(k + radius)] = float(std::exp(-k * k / (2 * sigma * sigma)) / sum);
+    // Horizontal: each row is widened once into a padded line of float lanes, then every output
+    // pixel sums its taps, all four channels at once. The result stays in floats for the vertical
+    // pass, which sums whole rows at a time.
+    scratch_.resize(size_t(w) * size_t(h) * 4);
+    line_.resize(size_t(w + 2 * radius) * 4);
+    Lanes* line = reinterpret_cast<Lanes*>(line_.data());
+    Lanes* rows = reinterpret_cast<Lanes*>(scratch_.data());
     for (int y = 0; y < h; ++y) {
         const uint32_t* in = image.row(y);
-        uint32_t left = edge == BlurEdge::clamp ? in[0] : 0u, right = edge == BlurEdge::clamp ? in[w - 1] : 0u;
-        std::fill_n(line_.begin(), radius, left);
-        std::copy_n(in, w, line_.begin() + radius);
-        std::fill_n(line_.begin() + radius + w, radius, right);
-        uint32_t* out = scratch_.row(y);
+        Lanes left = widen(edge == BlurEdge::clamp ? in[0] : 0u), right = widen(edge == BlurEdge::clamp ? in[w - 1] : 0u);
+        std::fill_n(line, radius, left);
+        for (int x = 0; x < w; ++x) line[radius + x] = widen(in[x]);
+        std::fill_n(line + radius + w, radius, right);
+        Lanes* out = rows + size_t(y) * size_t(w);
         for (int x = 0; x < w; ++x) {
-            const uint32_t* src = line_.data() + x;
-            uint32_t rb0 = 0, rb1 = 0, ag0 = 0, ag1 = 0;
-            for (int k = 0; k < taps; ++k) {
-                uint32_t p = src[k], wk = weights_[size_t(k)];
-                rb0 += (p & 0xFF) * wk;
-                rb1 += ((p >> 16) & 0xFF) * wk;
-                ag0 += ((p >> 8) & 0xFF) * wk;
-                ag1 += (p >> 24) * wk;
-            }
-            out[x] = ((rb0 + 32768) >> 16) | ((ag0 + 32768) >> 16) << 8 | ((rb1 + 32768) >> 16) << 16 |
-                     ((ag1 + 32768) >> 16) << 24;
+            const Lanes* src = line + x;
+            Lanes acc = {0, 0, 0, 0};
+            for (int k = 0; k < taps; ++k) acc += src[k] * weights_[size_t(k)];
+            out[x] = acc;
         }
     }
 
-    // Vertical: whole rows at a time, byte by byte, which the compiler vectorises.
-    const size_t bytes = size_t(w) * 4;
-    accumulator_.resize(bytes);
+    accumulator_.resize(size_t(w) * 4);
+    Lanes* acc = reinterpret_cast<Lanes*>(accumulator_.data());
     for (int y = 0; y < h; ++y) {
-        std::fill(accumulator_.begin(), accumulator_.end(), 32768u);
-        uint32_t* acc = accumulator_.data();
+        std::fill_n(acc, w, Lanes{0, 0, 0, 0});
         for (int k = 0; k < taps; ++k) {
             int sy = y + k - radius;
             if (sy < 0 || sy >= h) {
                 if (edge == BlurEdge::transparent) continue;
                 sy = std::clamp(sy, 0, h - 1);
             }
-            const uint8_t* in = reinterpret_cast<const uint8_t*>(scratch_.row(sy));
-            const uint32_t wk = weights_[size_t(k)];
-            for (size_t i = 0; i < bytes; ++i) acc[i] += in[i] * wk;
+            const Lanes* in = rows + size_t(sy) * size_t(w);
+            const float wk = weights_[size_t(k)];
+            for (int x = 0; x < w; ++x) acc[x] += in[x] * wk;
         }
-        uint8_t* out = reinterpret_cast<uint8_t*>(image.row(y));
-        for (size_t i = 0; i < bytes; ++i) out[i] = uint8_t(acc[i] >> 16);
+        uint32_t* out = image.row(y);
+        for (int x = 0; x < w; ++x) out[x] = narrow(acc[x]);
     }
 }
 

@@ -199,11 +199,12 @@ public:
 
 private:
     void blurDirect(RgbaImage& image, double sigma, BlurEdge edge);
-    RgbaImage scratch_;
+    std::vector<float> scratch_;  // the horizontal pass, four lanes per pixel
     RgbaImage small_;
-    std::vector<uint32_t> weights_;
-    std::vector<uint32_t> accumulator_;
-    std::vector<uint32_t> line_;
+    std::vector<float> weights_;
+    std::vector<float> accumulator_;  // four lanes per pixel
+    std::vector<uint32_t> sums_;
+    std::vector<float> line_;
 };
 
 // A 4×4 colour matrix with a bias, applied to straight (unpremultiplied) components:
