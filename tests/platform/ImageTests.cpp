@@ -84,6 +84,39 @@ TEST(ImageOps, FillAndCrop) {
     EXPECT_EQ(part.at(0, 2), 0u);  // below its bottom
 }
 
+// A 3×2 picture with a marked top-left pixel, turned upright for each EXIF orientation: where
+// the mark lands and the size that comes out.
+TEST(ImageOps, Orient) {
+    RgbaImage source(3, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) source.row(y)[x] = opaque(uint8_t(x), uint8_t(y), 0);
+    struct Case {
+        int orientation, width, height;
+        // The output pixels at (0, 0) and (1, 0), as source (x, y).
+        int ax, ay, bx, by;
+    };
+    const Case cases[] = {
+        {1, 3, 2, 0, 0, 1, 0}, {2, 3, 2, 2, 0, 1, 0}, {3, 3, 2, 2, 1, 1, 1}, {4, 3, 2, 0, 1, 1, 1},
+        {5, 2, 3, 0, 0, 0, 1}, {6, 2, 3, 0, 1, 0, 0}, {7, 2, 3, 2, 1, 2, 0}, {8, 2, 3, 2, 0, 2, 1},
+        {0, 3, 2, 0, 0, 1, 0},
+    };
+    RgbaImage out;
+    for (const auto& c : cases) {
+        orient(source, c.orientation, out);
+        ASSERT_EQ(out.width(), c.width) << c.orientation;
+        ASSERT_EQ(out.height(), c.height) << c.orientation;
+        EXPECT_EQ(out.at(0, 0), opaque(uint8_t(c.ax), uint8_t(c.ay), 0)) << c.orientation;
+        EXPECT_EQ(out.at(1, 0), opaque(uint8_t(c.bx), uint8_t(c.by), 0)) << c.orientation;
+    }
+    // A large picture crosses several tiles.
+    RgbaImage big(300, 130);
+    fill(big, Color{0, 0, 1, 1});
+    big.row(129)[0] = opaque(255, 0, 0);
+    orient(big, 6, out);
+    EXPECT_EQ(out.at(0, 0), opaque(255, 0, 0));
+    EXPECT_EQ(out.at(129, 299), opaque(0, 0, 255));
+}
+
 TEST(ImageOps, CompositeOver) {
     RgbaImage base = solid(8, 8, Color{0, 0, 1, 1});
     RgbaImage red = solid(4, 4, Color{1, 0, 0, 0.5});

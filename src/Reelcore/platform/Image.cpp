@@ -260,6 +260,40 @@ void crop(const RgbaImage& source, const RectI& rect, RgbaImage& into) {
     }
 }
 
+void orient(const RgbaImage& source, int orientation, RgbaImage& into) {
+    const int w = source.width(), h = source.height();
+    const bool swaps = orientation >= 5 && orientation <= 8;
+    into.reset(swaps ? h : w, swaps ? w : h);
+    if (into.empty()) return;
+    // Output (x, y) reads source (x0 + xx·x + xy·y, y0 + yx·x + yy·y).
+    int x0 = 0, xx = 1, xy = 0, y0 = 0, yx = 0, yy = 1;
+    switch (orientation) {
+        case 2: x0 = w - 1, xx = -1; break;
+        case 3: x0 = w - 1, xx = -1, y0 = h - 1, yy = -1; break;
+        case 4: y0 = h - 1, yy = -1; break;
+        case 5: xx = 0, xy = 1, yx = 1, yy = 0; break;
+        case 6: xx = 0, xy = 1, y0 = h - 1, yx = -1, yy = 0; break;
+        case 7: x0 = w - 1, xx = 0, xy = -1, y0 = h - 1, yx = -1, yy = 0; break;
+        case 8: x0 = w - 1, xx = 0, xy = -1, yx = 1, yy = 0; break;
+        default: break;
+    }
+    const ptrdiff_t pitch = source.stride() / 4;
+    const uint32_t* base = source.row(0);
+    const ptrdiff_t stepX = xx + yx * pitch, stepY = xy + yy * pitch;
+    // In tiles, so that reading down columns of the source stays within the cache.
+    constexpr int tile = 64;
+    for (int ty = 0; ty < into.height(); ty += tile) {
+        for (int tx = 0; tx < into.width(); tx += tile) {
+            int ey = std::min(into.height(), ty + tile), ex = std::min(into.width(), tx + tile);
+            for (int y = ty; y < ey; ++y) {
+                const uint32_t* in = base + (x0 + y0 * pitch) + stepY * y + stepX * tx;
+                uint32_t* out = into.row(y);
+                for (int x = tx; x < ex; ++x, in += stepX) out[x] = *in;
+            }
+        }
+    }
+}
+
 void compositeOver(RgbaImage& target, const RgbaImage& source, int x, int y, float opacity) {
     uint32_t o = opacityByte(opacity);
     if (o == 0) return;

@@ -168,6 +168,11 @@ void fill(RgbaImage& image, const RectI& rect, const Color& color);
 // Copies `rect` of `source` into `into` (resized to the rect); parts outside `source` become transparent.
 void crop(const RgbaImage& source, const RectI& rect, RgbaImage& into);
 
+// Turns a picture upright by its EXIF orientation (1 up, 2 mirrored, 3 turned 180°, 4 mirrored
+// upside down, 5 transposed, 6 to be turned 90° clockwise, 7 transversed, 8 to be turned 90°
+// anticlockwise) into `into`; 5 to 8 swap width and height. Other values copy the picture.
+void orient(const RgbaImage& source, int orientation, RgbaImage& into);
+
 // Source-over: `source` with its top-left at (x, y) in `target`, its alpha (and, premultiplied, its
 // colour) multiplied by `opacity`. Parts outside `target` are cut off.
 void compositeOver(RgbaImage& target, const RgbaImage& source, int x, int y, float opacity = 1.f);
