@@ -364,4 +364,13 @@ TEST(Painter, ShapesAndPng) {
     EXPECT_TRUE(near(image.at(60, 40), Color{1, 1, 1, 0.97}.pixel()));
     EXPECT_TRUE(writePng(image, TEST_BINARY_DIR "/painter-sample.png"));
     EXPECT_FALSE(writePng(image, TEST_BINARY_DIR "/no/such/folder/x.png"));
+
+    // Cairo's side limit: the painter says so instead of drawing nothing silently.
+    EXPECT_TRUE(Painter(image).ok());
+    RgbaImage tooWide(32768, 1);
+    Painter wide(tooWide);
+    EXPECT_FALSE(wide.ok());
+    wide.rect(RectD{0, 0, 10, 1});
+    wide.fill();
+    EXPECT_EQ(tooWide.at(0, 0), 0u);
 }

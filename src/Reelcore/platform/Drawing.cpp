@@ -29,6 +29,8 @@ Painter::~Painter() {
     cairo_destroy(cr_);
 }
 
+bool Painter::ok() const { return cairo_status(cr_) == CAIRO_STATUS_SUCCESS; }
+
 void Painter::save() { cairo_save(cr_); }
 void Painter::restore() { cairo_restore(cr_); }
 void Painter::translate(double x, double y) { cairo_translate(cr_, x, y); }

@@ -19,6 +19,10 @@ public:
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
 
+    // False when Cairo cannot draw into the image (a side beyond 32,767 pixels); drawing is then
+    // a no-op.
+    bool ok() const;
+
     void save();
     void restore();
     void translate(double x, double y);

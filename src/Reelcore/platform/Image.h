@@ -227,7 +227,9 @@ struct ColorMatrix {
 enum class ColorSpace { srgb, linear };
 
 // Applies the matrix to every pixel; with `linear` the colour components are converted to linear
-// light before and back to sRGB after. Results are clamped to 0…1.
+// light before and back to sRGB after. Results are clamped to 0…1. Float work per pixel: where the
+// look allows, apply it to a reduced copy (the blurred backdrop) rather than to a whole frame, and
+// join successive matrices with `then` into one pass.
 void applyColorMatrix(RgbaImage& image, const ColorMatrix& matrix, ColorSpace space);
 
 // Mean of `rect` (clipped to the image) in linear light, premultiplied; transparent when empty.
