@@ -190,6 +190,16 @@ TEST(ImageOps, MaskedCompositionAndFill) {
     EXPECT_EQ(base.at(5, 5), opaque(0, 0, 0));    // the rounded corner
     EXPECT_EQ(base.at(16, 10), opaque(0, 0, 0));  // right of the mask
 
+    // The source and the mask each at their own place.
+    RgbaImage marked = solid(6, 6, Color{0, 1, 0, 1});
+    marked.row(1)[2] = opaque(255, 0, 0);
+    AlphaMask square = AlphaMask::roundedRect(4, 4, RectD{0, 0, 4, 4}, 0);
+    compositeMasked(base, marked, 12, 3, square, 13, 4);
+    EXPECT_EQ(base.at(14, 4), opaque(255, 0, 0));
+    EXPECT_EQ(base.at(16, 7), opaque(0, 255, 0));
+    EXPECT_EQ(base.at(12, 3), opaque(0, 0, 0));  // source, but outside the mask
+    EXPECT_EQ(base.at(17, 5), opaque(0, 0, 0));  // source, right of the mask
+
     RgbaImage clear(20, 20);
     fillMasked(clear, mask, 2, 3, Color{1, 1, 1, 0.2});
     EXPECT_EQ(clear.at(7, 8), pixel::make(51, 51, 51, 51));

@@ -387,15 +387,15 @@ void compositeMasked(RgbaImage& target, const RgbaImage& source, int x, int y, c
     if (r.empty()) return;
     for (int ty = r.y; ty < r.maxY(); ++ty) {
         uint32_t* out = target.row(ty);
-        const uint32_t* in = source.row(ty - y) - x;
+        const uint32_t* in = source.row(ty - y);
         forMaskRow(
             mask, ty - maskY, r.x - maskX, r.maxX() - maskX,
             [&](int mx, uint32_t m) {
                 int tx = mx + maskX;
-                out[tx] = over(out[tx], scalePixel(in[tx], m));
+                out[tx] = over(out[tx], scalePixel(in[tx - x], m));
             },
             [&](int from, int to) {
-                for (int tx = from + maskX; tx < to + maskX; ++tx) out[tx] = over(out[tx], in[tx]);
+                for (int tx = from + maskX; tx < to + maskX; ++tx) out[tx] = over(out[tx], in[tx - x]);
             });
     }
 }
