@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Child processes: an argument vector (never a shell), both outputs drained together while
+// the child runs, SIGINT at its default in the child.
+namespace reelcore::platform {
+
+struct ProcessError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct ProcessResult {
+    int exitCode = -1;       // the exit status, or -1 when a signal ended the child
+    int termSignal = 0;      // the signal that ended the child, 0 when it exited
+    std::string out;
+    std::string err;
+    bool succeeded() const { return exitCode == 0; }
+};
+
+// The full path of `name` looked up on PATH (or `name` itself when it holds a slash and is
+// executable); nothing when it cannot be found.
+std::optional<std::string> findExecutable(const std::string& name);
+
+class Process {
+public:
+    // Starts argv[0] (looked up on PATH). Standard input is /dev/null. Throws ProcessError
+    // when the program cannot be started.
+    static Process spawn(const std::vector<std::string>& argv);
+    // Starts, waits and returns everything the child printed.
+    static ProcessResult run(const std::vector<std::string>& argv);
+
+    Process(Process&&) noexcept;
+    Process& operator=(Process&&) noexcept;
+    ~Process();  // an unfinished child is killed and reaped
+
+    int pid() const;
+    bool isRunning();
+    void interrupt();  // SIGINT
+    void kill();       // SIGKILL
+    // Waits for the end; outputs are drained all along.
+    ProcessResult wait();
+    // Waits at most `timeout`, checking every `pollInterval`; nothing when still running.
+    std::optional<ProcessResult> waitFor(std::chrono::milliseconds timeout,
+                                         std::chrono::milliseconds pollInterval = std::chrono::milliseconds(20));
+
+private:
+    struct State;
+    explicit Process(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace reelcore::platform

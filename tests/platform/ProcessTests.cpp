@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "Reelcore/platform/Process.h"
+
+using namespace reelcore::platform;
+using namespace std::chrono_literals;
+
+TEST(Process, CapturesBothOutputsAndTheExitStatus) {
+    auto r = Process::run({"sh", "-c", "printf out; printf err >&2; exit 3"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.out, "out");
+    EXPECT_EQ(r.err, "err");
+}
+
+TEST(Process, ArgumentsAreNeverReadByAShell) {
+    auto r = Process::run({"printf", "%s|", "a b", "$(echo x)", ""});
+    EXPECT_EQ(r.out, "a b|$(echo x)||");
+}
+
+TEST(Process, LargeOutputOnBothPipesDoesNotDeadlock) {
+    // 200 KiB on stderr first, then on stdout: a reader waiting on one pipe only would hang.
+    auto r = Process::run({"sh", "-c", "head -c 204800 /dev/zero >&2; head -c 204800 /dev/zero"});
+    EXPECT_EQ(r.err.size(), 204800u);
+    EXPECT_EQ(r.out.size(), 204800u);
+}
+
+TEST(Process, InterruptStopsAChildEvenWhenTheParentIgnoresSigint) {
+    auto previous = std::signal(SIGINT, SIG_IGN);
+    auto p = Process::spawn({"sleep", "30"});
+    EXPECT_TRUE(p.isRunning());
+    p.interrupt();
+    auto r = p.waitFor(5s);
+    std::signal(SIGINT, previous);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->termSignal, SIGINT);
+}
+
+TEST(Process, MissingProgramIsAClearError) {
+    try {
+        Process::spawn({"reelsmith-no-such-program"});
+        FAIL() << "expected ProcessError";
+    } catch (const ProcessError& e) {
+        EXPECT_NE(std::string(e.what()).find("reelsmith-no-such-program"), std::string::npos);
+    }
+    EXPECT_FALSE(findExecutable("reelsmith-no-such-program"));
+    EXPECT_TRUE(findExecutable("sh"));
+}
+
+TEST(Process, WaitForTimesOutWhileTheChildRuns) {
+    auto p = Process::spawn({"sleep", "30"});
+    EXPECT_FALSE(p.waitFor(50ms));
+    p.kill();
+    EXPECT_EQ(p.wait().termSignal, SIGKILL);
+}
