@@ -93,13 +93,6 @@ uint32_t narrow(Lanes v) {
 
 }  // namespace
 
-RectI RectI::intersected(const RectI& o) const {
-    int x0 = std::max(x, o.x), y0 = std::max(y, o.y);
-    int x1 = std::min(maxX(), o.maxX()), y1 = std::min(maxY(), o.maxY());
-    if (x1 <= x0 || y1 <= y0) return {x0, y0, 0, 0};
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
 uint32_t Color::pixel() const {
     auto unit = [](double v) { return std::clamp(std::isfinite(v) ? v : 0.0, 0.0, 1.0); };
     double alpha = unit(a);

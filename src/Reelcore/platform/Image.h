@@ -6,36 +6,12 @@
 #include <memory>
 #include <vector>
 
+#include "Reelcore/platform/Geometry.h"
+
 // Owned 8-bit premultiplied BGRA images and the operations the renderers compose frames with.
 // A pixel is one 32-bit word 0xAARRGGBB in native (little-endian) order, so the bytes in memory are
 // B, G, R, A: the same layout as Cairo's ARGB32 and FFmpeg's BGRA.
 namespace reelcore {
-
-struct RectI {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-
-    int maxX() const { return x + width; }
-    int maxY() const { return y + height; }
-    bool empty() const { return width <= 0 || height <= 0; }
-    RectI intersected(const RectI& o) const;
-
-    friend bool operator==(const RectI&, const RectI&) = default;
-};
-
-struct RectD {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-
-    double maxX() const { return x + width; }
-    double maxY() const { return y + height; }
-
-    friend bool operator==(const RectD&, const RectD&) = default;
-};
 
 // A colour with straight (not premultiplied) sRGB components from 0 to 1.
 struct Color {
