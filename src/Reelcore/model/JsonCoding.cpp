@@ -80,7 +80,7 @@ static DecodeError wrongType(std::string_view key, const char* expected, const J
                        std::string("expected ") + expected + ", found " + found.type_name());
 }
 
-std::string string(const Json& value) {
+std::string stringValue(const Json& value) {
     if (!value.is_string())
         throw DecodeError(DecodeError::Kind::wrongType, {}, std::string("expected a string, found ") + value.type_name());
     return value.get<std::string>();

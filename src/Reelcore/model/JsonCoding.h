@@ -69,7 +69,7 @@ void requireObject(const Json& value);
 const Json* member(const Json& object, std::string_view key);
 
 // A value that must be a string, such as a list element; a failure has an empty path.
-std::string string(const Json& value);
+std::string stringValue(const Json& value);
 
 // Required members may not be null; optional ones are absent when missing or null.
 double requiredNumber(const Json& object, std::string_view key);

@@ -88,7 +88,7 @@ PreviewProject decode(const Json& j) {
     using namespace JsonCoding;
     requireObject(j);
     PreviewProject p(requiredString(j, "source"));
-    p.targets = optionalList<std::string>(j, "targets", JsonCoding::string);
+    p.targets = optionalList<std::string>(j, "targets", JsonCoding::stringValue);
     p.orientation = optionalEnum(j, "orientation", orientationFromString);
     p.start = optionalNumber(j, "start");
     p.duration = optionalNumber(j, "duration");
@@ -99,7 +99,7 @@ PreviewProject decode(const Json& j) {
     p.captions = optionalList<Caption>(j, "captions", [](const Json& item) { return item.get<Caption>(); });
     p.taps = optionalList<TapMarker>(j, "taps", [](const Json& item) { return item.get<TapMarker>(); });
     p.strings = optionalString(j, "strings");
-    p.locales = optionalList<std::string>(j, "locales", JsonCoding::string);
+    p.locales = optionalList<std::string>(j, "locales", JsonCoding::stringValue);
     p.social = optionalBool(j, "social");
     p.output = optionalString(j, "output");
     p.storeLocales = optionalStringMap(j, "storeLocales");
@@ -149,11 +149,11 @@ Json encodeMusic(const PreviewProject::Music& music) {
 Json encode(const PreviewProject& p) {
     using JsonCoding::number;
     const auto same = [](const auto& value) { return Json(value); };
-    const auto text = [](auto value) { return Json(toString(value)); };
+    const auto named = [](auto value) { return Json(toString(value)); };
     auto o = Json::object();
     o["source"] = p.source;
     put(o, "targets", p.targets, same);
-    put(o, "orientation", p.orientation, text);
+    put(o, "orientation", p.orientation, named);
     put(o, "start", p.start, [](double v) { return number(v, "start"); });
     put(o, "duration", p.duration, [](double v) { return number(v, "duration"); });
     put(o, "clips", p.clips, [](const std::vector<ClipRange>& clips) {
@@ -164,9 +164,9 @@ Json encode(const PreviewProject& p) {
             return clip;
         });
     });
-    put(o, "fit", p.fit, text);
+    put(o, "fit", p.fit, named);
     put(o, "pad", p.pad, same);
-    put(o, "captionStyle", p.captionStyle, text);
+    put(o, "captionStyle", p.captionStyle, named);
     put(o, "captions", p.captions, [&](const std::vector<Caption>& captions) {
         return JsonCoding::encodeList(captions, "captions", same);
     });
