@@ -247,8 +247,8 @@ SimulatorError SimulatorError::noBootedDevice() {
 
 SimulatorError SimulatorError::toolsMissing() {
     return {Kind::toolsMissing,
-            "xcrun is not on PATH: listing and recording Simulators needs the Simulator tools of Xcode (xcrun "
-            "simctl), which run only on a Mac."};
+            "xcrun is not on PATH: the Simulator tools (Xcode’s xcrun simctl) are needed to list and record "
+            "Simulators, and they run only on a Mac."};
 }
 
 SimulatorError SimulatorError::unreadableOutput(const std::string& listing, const std::string& problem) {
