@@ -51,3 +51,23 @@ TEST(Paths, StandardizedIsLexical) {
     EXPECT_EQ(paths::standardized(""), cwd);
     EXPECT_EQ(paths::standardized("."), cwd);
 }
+
+TEST(Paths, FolderNames) {
+    for (const char* name : {"de-DE", "zh-Hans", "Base", "x.y", "...", "Größe", "日本語", " a "})
+        EXPECT_NO_THROW(paths::requireFolderName(name, "Locale")) << name;
+    const std::pair<std::string, const char*> refused[] = {
+        {"", "Locale \"\" can't be used as a folder name: it is empty."},
+        {".", "Locale \".\" can't be used as a folder name: it stands for the folder itself."},
+        {"..", "Locale \"..\" can't be used as a folder name: it stands for the folder above."},
+        {"../../x", "Locale \"../../x\" can't be used as a folder name: it contains \"/\"."},
+        {"/etc", "Locale \"/etc\" can't be used as a folder name: it contains \"/\"."},
+        {"..\\x", "Locale \"..\\x\" can't be used as a folder name: it contains \"\\\"."},
+        {std::string("de\0x", 4), "Locale \"de\\x00x\" can't be used as a folder name: it contains a control character."},
+        {"a\nb", "Locale \"a\\x0Ab\" can't be used as a folder name: it contains a control character."},
+        {"a\x7f", "Locale \"a\\x7F\" can't be used as a folder name: it contains a control character."},
+        {"a\u009b", "Locale \"a\\xC2\\x9B\" can't be used as a folder name: it contains a control character."},
+    };
+    for (const auto& [name, message] : refused)
+        EXPECT_EQ(testsupport::messageOf<paths::FolderNameError>([&] { paths::requireFolderName(name, "Locale"); }),
+                  message);
+}

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,24 @@ std::string expandTilde(std::string_view path);
 // and trailing slashes removed by the text alone (links are not followed). ".." above the root
 // stays at the root.
 std::filesystem::path standardized(const std::filesystem::path& path);
+
+// A name read from a file that cannot stand as one folder name. The message is
+// `<what> "<name>" can't be used as a folder name: <reason>.`, with control characters in the
+// name shown as \xHH.
+class FolderNameError : public std::runtime_error {
+public:
+    FolderNameError(std::string what, std::string name, std::string reason);
+    const std::string& name() const { return name_; }
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string name_;
+    std::string reason_;
+};
+
+// Makes sure that `name` names one folder inside its parent and nothing else: one path component,
+// not empty, not "." or "..", without "/", "\", NUL or other control characters (C0, DEL, C1).
+// Throws FolderNameError otherwise; `what` says what the name is ("Locale", …).
+void requireFolderName(std::string_view name, std::string_view what);
 
 }  // namespace reelcore::paths
