@@ -23,11 +23,6 @@ CardColors colorsFor(CaptionStyle style) {
     return colorsFor(CaptionStyle::light);
 }
 
-// Lays the text out at a width (no cache: the bisection probes widths that are never asked again).
-std::shared_ptr<const TextLayout> setText(std::string_view text, const TextStyle& style, double width) {
-    return std::make_shared<const TextLayout>(text, style, width);
-}
-
 }  // namespace
 
 CaptionTypesetter::Metrics::Metrics(const FrameGeometry& geometry) {
@@ -77,12 +72,12 @@ CaptionTypesetter::Typeset CaptionTypesetter::typeset(std::string_view text, con
         step = sizeSteps[i];
         size = std::round(m.fontSize * step);
         style = textStyle(size, language);
-        lines = setText(text, style, limit);
+        lines = std::make_shared<const TextLayout>(text, style, limit);
         if (lines->lineCount() <= maxLines) break;
     }
     const int n = lines->lineCount();
     // Two or more lines are balanced: the same line count in the narrowest width.
-    if (n >= 2) lines = setText(text, style, balancedWidth(text, style, n, limit));
+    if (n >= 2) lines = std::make_shared<const TextLayout>(text, style, balancedWidth(text, style, n, limit));
 
     // The card never grows taller than the frame: an endless text is cut off at the frame's
     // bottom rather than becoming a bitmap too large to draw.
@@ -96,7 +91,7 @@ CaptionTypesetter::Typeset CaptionTypesetter::typeset(std::string_view text, con
     result.text = std::move(lines);
     result.color = color;
     result.textSize = {textWidth, textHeight};
-    result.layout = CaptionLayout{{cardWidth, cardHeight}, n, size, step<1.0, n> maxLines};
+    result.layout = CaptionLayout{{cardWidth, cardHeight}, n, size, step < 1.0, n > maxLines};
     return result;
 }
 
