@@ -168,6 +168,24 @@ TEST(PCMAudioRead, AFileThatCannotBeReadIsAReaderFailure) {
     }
 }
 
+TEST(PCMAudioRead, SoundCutOffByADamagedFileIsAReaderFailureNotSilence) {
+    // The index promises 4 s of sound; the file ends after about half of it.
+    auto args = countingSound(4);
+    args.insert(args.end(), {"-c:a", "pcm_s16le", "-movflags", "+faststart"});
+    fs::path whole = makeOnce("whole.mov", args);
+    fs::path cut = fixtureDir() / "cut-off.mov";
+    fs::copy_file(whole, cut, fs::copy_options::overwrite_existing);
+    fs::resize_file(cut, fs::file_size(whole) / 2);
+    EXPECT_EQ(readRange(cut, 0, 0.5).frameCount(), std::llround(0.5 * rate));
+    try {
+        readRange(cut, 0, 4);
+        ADD_FAILURE() << "expected a reader failure";
+    } catch (const ExportError& e) {
+        EXPECT_EQ(e.kind(), ExportError::Case::readerFailed);
+        EXPECT_FALSE(e.text().empty());
+    }
+}
+
 TEST(PCMAudioClips, ClipsAreForcedToTheirLengthAndFadeOnlyAtTheJoins) {
     // 2.0 s from the start, then 13.0 s from 2.5 s.
     const std::vector<ClipRange> clips{{0, 2}, {2.5, 15.5}};

@@ -86,7 +86,12 @@ public:
             if (rc == AVERROR_EOF) break;
             if (rc < 0) fail(AudioDecodeError::Kind::readFailed, errorText(rc));
             int index = trackOfStream[size_t(packet->stream_index)];
-            if (index >= 0 && !tracks_[size_t(index)].finished) decode(tracks_[size_t(index)], packet.get());
+            if (index >= 0 && !tracks_[size_t(index)].finished) {
+                // Data the file promises but does not hold (a cut-off file): the sound would end
+                // early or jump, so reading fails instead.
+                if (packet->flags & AV_PKT_FLAG_CORRUPT) fail(AudioDecodeError::Kind::readFailed, "damaged audio data");
+                decode(tracks_[size_t(index)], packet.get());
+            }
             av_packet_unref(packet.get());
         }
         for (Track& t : tracks_) {
