@@ -28,8 +28,11 @@ struct Waveform {
     friend bool operator==(const Waveform&, const Waveform&) = default;
 };
 
-// A picture of a recording: straight (not premultiplied) 8-bit BGRA, opaque, `height` rows of
-// `stride` bytes from the top. The library's shared image type is meant to take its place.
+// A picture of a recording: 8-bit BGRA, `height` rows of `stride` bytes from the top. Every
+// pixel is opaque, so straight and premultiplied alpha are the same here.
+// Interim type: the library's shared image type (RgbaImage, platform/Image.h) is to replace it;
+// platform::VideoFrames::frame writes into any buffer with a stride, so only the allocation in
+// Thumbnails.cpp (picture()) and these declarations change.
 struct ThumbnailImage {
     int64_t width = 0;
     int64_t height = 0;
@@ -49,9 +52,9 @@ std::vector<double> stripTimes(double duration, int count);
 // without opening the file.
 std::vector<ThumbnailImage> strip(const std::filesystem::path& url, double duration, int count, int64_t height);
 
-// The movie's frame at exactly `seconds` (on a 1/600 s grid), upright, fitted into `maxSize`
-// (a side of 0 or less does not limit). Throws platform::MediaOpenError and
-// platform::VideoFrameError (also for a file without a video track).
+// The movie's frame at exactly `seconds` (on a 1/600 s grid; past the last frame: the last
+// frame), upright, fitted into `maxSize` (a side of 0 or less does not limit). Throws
+// platform::MediaOpenError and platform::VideoFrameError (also for a file without video).
 ThumbnailImage frame(const std::filesystem::path& url, double seconds, PixelSize maxSize);
 
 }  // namespace Thumbnails
