@@ -58,15 +58,24 @@ std::vector<uint8_t> reference(const fs::path& movie, double seconds, PixelSize 
 double frameStart(double seconds) { return std::floor(seconds * 30 + 1e-9) / 30 - 0.001; }
 
 // The mean difference per colour sample between a picture and tightly packed BGRA pixels.
-double meanDifference(const ThumbnailImage& image, const std::vector<uint8_t>& packed) {
-    if (packed.size() != size_t(image.width * image.height * 4)) return 255;
+double meanDifference(const RgbaImage& image, const std::vector<uint8_t>& packed) {
+    if (packed.size() != size_t(image.width()) * size_t(image.height()) * 4) return 255;
     double sum = 0;
-    for (int64_t y = 0; y < image.height; ++y)
-        for (int64_t x = 0; x < image.width; ++x)
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
             for (int c = 0; c < 3; ++c)
-                sum += std::abs(int(image.pixels[size_t(y) * image.stride + size_t(x) * 4 + c]) -
-                                int(packed[size_t((y * image.width + x) * 4 + c)]));
-    return sum / double(image.width * image.height * 3);
+                sum += std::abs(int(image.data()[y * image.stride() + x * 4 + c]) -
+                                int(packed[size_t((y * image.width() + x) * 4 + c)]));
+    return sum / double(image.width() * image.height() * 3);
+}
+
+PixelSize sizeOf(const RgbaImage& image) { return PixelSize(image.width(), image.height()); }
+
+// The picture's pixels, row by row, without the padding at the rows' ends.
+std::vector<uint32_t> pixels(const RgbaImage& image) {
+    std::vector<uint32_t> all;
+    for (int y = 0; y < image.height(); ++y) all.insert(all.end(), image.row(y), image.row(y) + image.width());
+    return all;
 }
 
 }  // namespace
@@ -158,17 +167,15 @@ TEST(Thumbnails, StripPicturesFitTheBoxAndFollowTheTimes) {
     // Key frames every 10 frames, and only one at the start.
     for (int keyFrames : {10, 1000}) {
         fs::path file = movie(movingSpec(fmt::format("strip-g{}.mp4", keyFrames), keyFrames));
-        std::vector<ThumbnailImage> strip = Thumbnails::strip(file, 2, 14, 120);
+        std::vector<RgbaImage> strip = Thumbnails::strip(file, 2, 14, 120);
         ASSERT_EQ(strip.size(), 14u) << keyFrames;
         for (const auto& image : strip) {
             // 320×240 into 240×120.
-            EXPECT_EQ(image.width, 160);
-            EXPECT_EQ(image.height, 120);
-            EXPECT_EQ(image.pixels.size(), image.stride * 120);
-            EXPECT_EQ(image.pixels[3], 255);
+            EXPECT_EQ(sizeOf(image), PixelSize(160, 120));
+            EXPECT_EQ(pixel::alpha(image.at(80, 60)), 255);
         }
         for (size_t i = 1; i < strip.size(); ++i)
-            EXPECT_NE(strip[i].pixels, strip[i - 1].pixels) << keyFrames << " picture " << i;
+            EXPECT_NE(pixels(strip[i]), pixels(strip[i - 1])) << keyFrames << " picture " << i;
         // With a single key frame the first picture is that key frame and every later one the
         // frame shown at its time.
         if (keyFrames == 1000) {
@@ -185,8 +192,8 @@ TEST(Thumbnails, AFrameIsTheExactFrame) {
     fs::path file = movie(movingSpec("frame.mp4", 25));
     // Between key frames, and after going back.
     for (double t : {1.3, 0.4}) {
-        ThumbnailImage image = Thumbnails::frame(file, t, PixelSize(200, 200));
-        ASSERT_EQ(PixelSize(image.width, image.height), PixelSize(200, 150));
+        RgbaImage image = Thumbnails::frame(file, t, PixelSize(200, 200));
+        ASSERT_EQ(sizeOf(image), PixelSize(200, 150));
         EXPECT_LT(meanDifference(image, reference(file, frameStart(t), PixelSize(200, 150))), 1) << t;
     }
 }
@@ -200,13 +207,13 @@ TEST(Thumbnails, PicturesStandUpright) {
         spec.name = fmt::format("bars-{}.mov", rotation);
         fs::path file = movie(spec);
         const PixelSize size = rotation == 180 ? PixelSize(200, 150) : PixelSize(150, 200);
-        ThumbnailImage image = Thumbnails::frame(file, 1, PixelSize(200, 200));
-        ASSERT_EQ(PixelSize(image.width, image.height), size) << rotation;
+        RgbaImage image = Thumbnails::frame(file, 1, PixelSize(200, 200));
+        ASSERT_EQ(sizeOf(image), size) << rotation;
         EXPECT_LT(meanDifference(image, reference(file, 1, size)), 4) << rotation;
-        std::vector<ThumbnailImage> strip = Thumbnails::strip(file, 2, 2, 100);
+        std::vector<RgbaImage> strip = Thumbnails::strip(file, 2, 2, 100);
         ASSERT_EQ(strip.size(), 2u);
-        EXPECT_EQ(strip[0].height, 100);
-        EXPECT_LT(meanDifference(strip[0], reference(file, 0.5, PixelSize(strip[0].width, 100))), 4) << rotation;
+        EXPECT_EQ(strip[0].height(), 100);
+        EXPECT_LT(meanDifference(strip[0], reference(file, 0.5, sizeOf(strip[0]))), 4) << rotation;
     }
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <new>
 #include <vector>
@@ -24,24 +23,6 @@ int64_t timestamp(const AVFrame* f) { return f->best_effort_timestamp != AV_NOPT
 bool quarterTurn(ImageOrientation o) {
     return o == ImageOrientation::left || o == ImageOrientation::right || o == ImageOrientation::leftMirrored ||
            o == ImageOrientation::rightMirrored;
-}
-
-// The stored pixel that shows at (x, y) of the upright picture, for a stored picture of w × h.
-struct Source {
-    int64_t x, y;
-};
-Source storedPixel(ImageOrientation o, int64_t x, int64_t y, int64_t w, int64_t h) {
-    switch (o) {
-        case ImageOrientation::up: return {x, y};
-        case ImageOrientation::upMirrored: return {w - 1 - x, y};
-        case ImageOrientation::down: return {w - 1 - x, h - 1 - y};
-        case ImageOrientation::downMirrored: return {x, h - 1 - y};
-        case ImageOrientation::leftMirrored: return {y, x};
-        case ImageOrientation::right: return {y, h - 1 - x};
-        case ImageOrientation::rightMirrored: return {w - 1 - y, h - 1 - x};
-        case ImageOrientation::left: return {w - 1 - y, x};
-    }
-    return {x, y};
 }
 
 // The colour matrix of a decoded picture for libswscale; pictures that do not say are BT.709.
@@ -86,7 +67,7 @@ struct VideoFrames::State {
     // The time asked for: frames that end by it are never shown.
     int64_t skipEndingBy = std::numeric_limits<int64_t>::min();
     SwsContextPtr scaler;
-    std::vector<uint8_t> scaled;
+    RgbaImage scaled;  // as stored, before it is turned upright
 
     // Decodes the next frame into `into`; false when the track has no more.
     bool pull(AVFrame* into) {
@@ -154,7 +135,7 @@ struct VideoFrames::State {
         return e ? std::optional<int64_t>(e->timestamp) : std::nullopt;
     }
 
-    void render(const AVFrame* f, PixelSize size, uint8_t* pixels, size_t stride) {
+    void render(const AVFrame* f, PixelSize size, RgbaImage& into) {
         const bool turned = quarterTurn(orientation);
         const int width = int(turned ? size.height : size.width);
         const int height = int(turned ? size.width : size.height);
@@ -166,20 +147,13 @@ struct VideoFrames::State {
             sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(colourSpace(f)), fullRange(f),
                                      sws_getCoefficients(SWS_CS_ITU709), 1, 0, 1 << 16, 1 << 16);
         const bool upright = orientation == ImageOrientation::up;
-        const size_t scaledStride = size_t(width) * 4;
-        if (!upright) scaled.resize(scaledStride * size_t(height));
-        uint8_t* out[4] = {upright ? pixels : scaled.data(), nullptr, nullptr, nullptr};
-        int outStride[4] = {int(upright ? stride : scaledStride), 0, 0, 0};
+        RgbaImage& target = upright ? into : scaled;
+        target.reset(width, height);
+        uint8_t* out[4] = {target.data(), nullptr, nullptr, nullptr};
+        int outStride[4] = {int(target.stride()), 0, 0, 0};
         if (sws_scale(scaler.get(), f->data, f->linesize, 0, f->height, out, outStride) != height)
             throw VideoFrameError("can't convert the picture");
-        if (upright) return;
-        for (int64_t y = 0; y < size.height; ++y) {
-            uint8_t* row = pixels + size_t(y) * stride;
-            for (int64_t x = 0; x < size.width; ++x) {
-                Source s = storedPixel(orientation, x, y, width, height);
-                std::memcpy(row + x * 4, scaled.data() + size_t(s.y) * scaledStride + size_t(s.x) * 4, 4);
-            }
-        }
+        if (!upright) orient(scaled, int(orientation), into);
     }
 };
 
@@ -225,7 +199,7 @@ PixelSize VideoFrames::fittedSize(PixelSize box) const {
                      std::max<int64_t>(1, std::llround(double(shown.height) * scale)));
 }
 
-void VideoFrames::frame(double seconds, Accuracy accuracy, PixelSize size, uint8_t* pixels, size_t stride) {
+void VideoFrames::frame(double seconds, Accuracy accuracy, PixelSize size, RgbaImage& into) {
     if (std::isnan(seconds)) throw VideoFrameError("no time");
     State& s = *state_;
     const AVRational tb = s.stream->time_base;
@@ -241,13 +215,13 @@ void VideoFrames::frame(double seconds, Accuracy accuracy, PixelSize size, uint8
         s.seek(target);
         // Nearby: the key frame the seek lands on stands in for the time.
         if (accuracy == Accuracy::nearby && (s.hasCurrent = s.pull(s.current.get()))) {
-            s.render(s.current.get(), size, pixels, stride);
+            s.render(s.current.get(), size, into);
             return;
         }
     }
     s.advance(target);
     if (!s.hasCurrent) throw VideoFrameError("the movie has no frames");
-    s.render(s.current.get(), size, pixels, stride);
+    s.render(s.current.get(), size, into);
 }
 
 }  // namespace reelcore::platform

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "Reelcore/model/PreviewSpec.h"
+#include "Reelcore/platform/Image.h"
 #include "Reelcore/platform/MediaProbe.h"
 
 namespace reelcore::platform {
@@ -17,7 +18,7 @@ public:
 };
 
 // Single pictures of one video track, decoded on demand: upright as the track's transform shows
-// them, scaled down to a size and converted to straight 8-bit BGRA. Asking for later times
+// them, scaled to a size and converted to opaque BGRA images. Asking for later times
 // decodes on from where the last request ended, seeking only where that saves work.
 class VideoFrames {
 public:
@@ -41,11 +42,10 @@ public:
     // limit), never enlarged, at least 1×1.
     PixelSize fittedSize(PixelSize box) const;
 
-    // Writes the picture at `seconds` (before the first frame: the first; after the last: the
-    // last), scaled to `size`, to `pixels`: `size.height` rows of `stride` bytes, top row first,
-    // 4 bytes per pixel in the order blue, green, red, alpha (opaque). Throws VideoFrameError
-    // when the track gives no frame or the time is not a number.
-    void frame(double seconds, Accuracy accuracy, PixelSize size, uint8_t* pixels, size_t stride);
+    // The picture at `seconds` (before the first frame: the first; after the last: the last),
+    // upright and scaled to `size`, into `into`. Throws VideoFrameError when the track gives no
+    // frame or the time is not a number.
+    void frame(double seconds, Accuracy accuracy, PixelSize size, RgbaImage& into);
 
 private:
     struct State;

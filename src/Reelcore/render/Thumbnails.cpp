@@ -20,11 +20,10 @@ constexpr int waveformRate = 8'000;
 // Times are asked for on the 1/600 s grid that movie time scales share.
 double onTimeGrid(double seconds) { return std::round(seconds * 600) / 600; }
 
-ThumbnailImage picture(platform::VideoFrames& frames, double seconds, platform::VideoFrames::Accuracy accuracy,
-                       PixelSize size) {
-    ThumbnailImage image{size.width, size.height, size_t(size.width) * 4, {}};
-    image.pixels.resize(image.stride * size_t(size.height));
-    frames.frame(seconds, accuracy, size, image.pixels.data(), image.stride);
+RgbaImage picture(platform::VideoFrames& frames, double seconds, platform::VideoFrames::Accuracy accuracy,
+                  PixelSize size) {
+    RgbaImage image;
+    frames.frame(seconds, accuracy, size, image);
     return image;
 }
 
@@ -87,8 +86,8 @@ std::vector<double> stripTimes(double duration, int count) {
     return times;
 }
 
-std::vector<ThumbnailImage> strip(const std::filesystem::path& url, double duration, int count, int64_t height) {
-    std::vector<ThumbnailImage> images;
+std::vector<RgbaImage> strip(const std::filesystem::path& url, double duration, int count, int64_t height) {
+    std::vector<RgbaImage> images;
     const std::vector<double> times = stripTimes(duration, count);
     if (times.empty()) return images;
     std::optional<platform::VideoFrames> frames;
@@ -108,7 +107,7 @@ std::vector<ThumbnailImage> strip(const std::filesystem::path& url, double durat
     return images;
 }
 
-ThumbnailImage frame(const std::filesystem::path& url, double seconds, PixelSize maxSize) {
+RgbaImage frame(const std::filesystem::path& url, double seconds, PixelSize maxSize) {
     platform::VideoFrames frames = openFrames(url);
     return picture(frames, onTimeGrid(seconds), platform::VideoFrames::Accuracy::exact, frames.fittedSize(maxSize));
 }

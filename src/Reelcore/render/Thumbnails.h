@@ -8,6 +8,7 @@
 
 #include "Reelcore/model/ExportOptions.h"
 #include "Reelcore/model/PreviewSpec.h"
+#include "Reelcore/platform/Image.h"
 
 namespace reelcore {
 
@@ -28,34 +29,22 @@ struct Waveform {
     friend bool operator==(const Waveform&, const Waveform&) = default;
 };
 
-// A picture of a recording: 8-bit BGRA, `height` rows of `stride` bytes from the top. Every
-// pixel is opaque, so straight and premultiplied alpha are the same here.
-// Interim type: the library's shared image type (RgbaImage, platform/Image.h) is to replace it;
-// platform::VideoFrames::frame writes into any buffer with a stride, so only the allocation in
-// Thumbnails.cpp (picture()) and these declarations change.
-struct ThumbnailImage {
-    int64_t width = 0;
-    int64_t height = 0;
-    size_t stride = 0;
-    std::vector<uint8_t> pixels;
-};
-
 namespace Thumbnails {
 
 // The times the strip shows: the middle of each of `count` equal parts of `duration`, on a
 // 1/600 s grid.
 std::vector<double> stripTimes(double duration, int count);
 
-// Pictures of the movie at stripTimes(duration, count), upright, each fitted into 2 × height
+// Opaque pictures of the movie at stripTimes(duration, count), upright, each fitted into 2 × height
 // by height. A picture may come from the key frame before its time. Pictures that cannot be
 // made are left out, so an unreadable file gives none; count ≤ 0 or duration ≤ 0 gives none
 // without opening the file.
-std::vector<ThumbnailImage> strip(const std::filesystem::path& url, double duration, int count, int64_t height);
+std::vector<RgbaImage> strip(const std::filesystem::path& url, double duration, int count, int64_t height);
 
 // The movie's frame at exactly `seconds` (on a 1/600 s grid; past the last frame: the last
 // frame), upright, fitted into `maxSize` (a side of 0 or less does not limit). Throws
 // platform::MediaOpenError and platform::VideoFrameError (also for a file without video).
-ThumbnailImage frame(const std::filesystem::path& url, double seconds, PixelSize maxSize);
+RgbaImage frame(const std::filesystem::path& url, double seconds, PixelSize maxSize);
 
 }  // namespace Thumbnails
 
