@@ -132,6 +132,9 @@ TEST(PCMAudioRead, OtherRatesAndLayoutsBecomeStereoAtTheAskedRate) {
         {"mono48k.wav", {"-c:a", "pcm_s16le"}, platform::MediaKind::song},
         {"mono48k.flac", {"-c:a", "flac"}, platform::MediaKind::song},
         {"mono48k.ogg", {"-c:a", "libvorbis"}, platform::MediaKind::song},
+        {"mono48k.aac", {"-c:a", "aac"}, platform::MediaKind::song},
+        {"mono48k.aiff", {"-c:a", "pcm_s16be"}, platform::MediaKind::song},
+        {"mono48k.caf", {"-c:a", "alac"}, platform::MediaKind::song},
         {"mono48k.mov", {"-c:a", "aac"}, platform::MediaKind::movie},
     };
     for (const auto& c : cases) {
