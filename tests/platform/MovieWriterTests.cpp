@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -124,6 +127,27 @@ void writeShortMovie(const fs::path& file) {
     EXPECT_EQ(writer.audioFrames(), 66'150);
     writer.finish();
 }
+
+// Caps the size of files this process writes; writing beyond fails with EFBIG.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, handler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    void (*handler_)(int);
+    rlimit saved_{};
+};
 
 }  // namespace
 
@@ -310,4 +334,37 @@ TEST(MovieWriter, FailuresSayWhatWentWrong) {
     EXPECT_THROW(MovieWriter(dir / "odd.mp4", odd), MovieWriteError);
     EXPECT_FALSE(fs::exists(dir / "odd.mp4"));
     EXPECT_THROW(MovieWriter(dir / "out.mkv", smallSettings()), MovieWriteError);
+
+    // A file that cannot grow any further while frames are being written: the failure
+    // comes back from an append or from finish(), and stays; the file goes.
+    const fs::path capped = dir / "capped.mp4";
+    {
+        MovieWriter writer(capped, smallSettings());
+        std::vector<uint8_t> noise(size_t(width) * height * 4);
+        const std::vector<int16_t> pcm = tone(1470);
+        uint32_t seed = 1;
+        std::string failure;
+        {
+            FileSizeLimit limit(100'000);
+            try {
+                for (int i = 0; i < 60; ++i) {
+                    for (auto& b : noise) b = uint8_t((seed = seed * 1664525 + 1013904223) >> 24);
+                    writer.appendVideo(noise.data(), width * 4);
+                    writer.appendAudio(pcm.data(), 1470);
+                }
+                ADD_FAILURE() << "60 frames fitted into 100 kB";
+                writer.finish();
+            } catch (const MovieWriteError& e) {
+                failure = e.what();
+            }
+        }
+        EXPECT_EQ(failure, "writing the movie: File too large");
+        try {
+            writer.finish();
+            FAIL() << "finished after a failure";
+        } catch (const MovieWriteError& e) {
+            EXPECT_EQ(e.what(), failure);
+        }
+    }
+    EXPECT_FALSE(fs::exists(capped));
 }

@@ -79,6 +79,9 @@ TEST(VideoDecoder, StopsBeforeTheEndTime) {
     auto held = decoder.frameAt(0.9);
     ASSERT_TRUE(held);
     EXPECT_NEAR(held->time(), 14 / fps, 1e-9);
+    auto earlier = decoder.frameAt(0.1);
+    ASSERT_TRUE(earlier);
+    EXPECT_NEAR(earlier->time(), 3 / fps, 1e-9);
 }
 
 TEST(VideoDecoder, FrameAtGivesTheFrameShownAtThatTime) {

@@ -67,7 +67,9 @@ public:
     int64_t audioFrames() const;
 
     // Video and audio may be appended from two threads (one each) at the same time. finish()
-    // and cancel() come after the last append has returned.
+    // and cancel() come after the last append has returned. The file is interleaved by time:
+    // packets of the side that runs ahead wait in memory until the other side catches up,
+    // so keep the two close (sound is cheap to run ahead; pictures are not).
 
     // Flushes both encoders, writes the trailer and closes the file. Throws MovieWriteError.
     void finish();

@@ -164,14 +164,14 @@ struct VideoDecoder::State {
 
     // Restarts at a key frame whose picture is presented at or before `t`. The index holds
     // decoding times, and with reordered frames a key frame may be presented after the time
-    // it is found for; then it steps back further.
+    // it is found for; then it steps back further (also when nothing came before the end time).
     void seekFor(double t) {
         double target = t;
         double step = 1;
         for (;;) {
             restartAt(target);
             upcoming = pull();
-            if (!upcoming || upcoming->time() <= t + timeTolerance || fromStart) return;
+            if (fromStart || (upcoming && upcoming->time() <= t + timeTolerance)) return;
             target -= step;
             step *= 2;
         }
@@ -241,9 +241,13 @@ std::optional<VideoFrame> VideoDecoder::next() {
     return frame;
 }
 
-void VideoDecoder::seek(double seconds) { state_->seekFor(seconds); }
+void VideoDecoder::seek(double seconds) {
+    if (!std::isfinite(seconds)) throw std::invalid_argument("seek: not a time");
+    state_->seekFor(seconds);
+}
 
 std::optional<VideoFrame> VideoDecoder::frameAt(double seconds) {
+    if (!std::isfinite(seconds)) throw std::invalid_argument("frameAt: not a time");
     State& s = *state_;
     // Past the end time the last frame before it holds.
     if (s.options.endTime) seconds = std::min(seconds, *s.options.endTime - 2 * timeTolerance);
