@@ -9,6 +9,7 @@
 #include "Reelcore/platform/Process.h"
 #include "support/MovieFixtures.h"
 #include "support/OpenWatch.h"
+#include "support/SampleReports.h"
 
 using namespace reelcore;
 using namespace reelcore::testing;
@@ -224,6 +225,16 @@ TEST(MediaInspectorMovies, ReportsWhatTheFileHoldsAsFfprobeDoes) {
     }
 }
 
+TEST(MediaInspectorMovies, FieldOrderMarksInterlacedVideo) {
+    MovieSpec spec = smallSpec("interlaced.mov");
+    spec.audio = FixtureAudio::none;
+    // ffmpeg writes the field atom for ProRes.
+    spec.videoCodec = {"-c:v", "prores_ks", "-flags", "+ildct", "-field_order", "tt"};
+    MediaReport r = MediaInspector::inspect(movie(spec));
+    ASSERT_TRUE(r.video);
+    EXPECT_TRUE(r.video->isInterlaced);
+}
+
 TEST(MediaInspectorMovies, CoverArtIsNotAVideoTrack) {
     fs::path file = makeOnce("cover-art.mp4", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=0.3",
                                                "-f", "lavfi", "-i", "color=red:size=64x64:duration=0.04", "-map",
@@ -306,27 +317,11 @@ TEST(MediaInspectorErrors, TextAndPlaylistsNamedMovRefusedWithoutOpeningAnything
 // JSON form
 
 TEST(MediaInspectorJson, WritesTheFieldsAndReadsThemBack) {
-    MediaReport r;
+    MediaReport r = uploadReadyReport();
     r.url = "/tmp/My Take #1 (50%).mp4";
-    r.fileSize = 123456789;
-    r.fileExtension = "mp4";
-    r.duration = 20.5;
-    r.videoTrackCount = 1;
-    VideoInfo v;
-    v.codec = "avc1";
-    v.codecName = "H.264";
-    v.encodedSize = {1920, 886};
-    v.displaySize = {886, 1920};
-    v.nominalFrameRate = 30;
-    v.peakFrameRate = 31;
-    v.frameCount = 615;
-    v.isVariableFrameRate = true;
-    v.bitRate = 10.5e6;
-    v.h264 = H264ProfileLevel{100, 40};
-    v.duration = 20.5;
-    r.video = v;
-    r.audio.push_back({"aac ", "AAC", 2, 44100, 255000});
-
+    r.video->encodedSize = {1920, 886};
+    r.video->isVariableFrameRate = true;
+    r.video->bitRate = 10.5e6;
     nlohmann::json j = r;
     EXPECT_EQ(j["url"], "file:///tmp/My%20Take%20%231%20(50%25).mp4");
     EXPECT_EQ(j["video"]["h264"], (nlohmann::json{{"profileIDC", 100}, {"levelIDC", 40}}));

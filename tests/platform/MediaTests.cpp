@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 
 #include "Reelcore/platform/Media.h"
@@ -40,6 +42,22 @@ TEST(MediaOpen, MissingFileIsAReadErrorNotAWrongKind) {
         EXPECT_FALSE(e.notMedia());
         EXPECT_EQ(e.reason(), "No such file or directory");
     }
+}
+
+TEST(MediaOpen, FoldersAndPipesAreNoMedia) {
+    fs::create_directories(fixtureDir());
+    fs::path fifo = fixtureDir() / "pipe.mov";
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& p : {fifo, fixtureDir()}) {
+        try {
+            openInput(p, MediaKind::movie);
+            ADD_FAILURE() << "opened " << p;
+        } catch (const MediaOpenError& e) {
+            EXPECT_TRUE(e.notMedia()) << p;
+        }
+    }
+    fs::remove(fifo);
 }
 
 TEST(MediaOpen, PathsAreTakenLiterallyAndMadeAbsolute) {

@@ -10,6 +10,7 @@
 #include "Reelcore/model/FileURL.h"
 #include "Reelcore/model/JsonFields.h"
 #include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/Files.h"
 #include "Reelcore/platform/MediaProbe.h"
 
 namespace reelcore {
@@ -86,10 +87,10 @@ std::string H264ProfileLevel::levelName() const { return fmt::format("{}.{}", le
 
 std::string H264ProfileLevel::description() const { return profileName() + " " + levelName(); }
 
-std::string MediaReport::fileName() const { return url.filename().string(); }
+std::string MediaReport::fileName() const { return files::lastComponent(url); }
 
 InspectionError::InspectionError(fs::path url, std::string reason)
-    : std::runtime_error("Can't read " + url.filename().string() + ": " + reason),
+    : std::runtime_error("Can't read " + files::lastComponent(url) + ": " + reason),
       url_(std::move(url)),
       reason_(std::move(reason)) {}
 

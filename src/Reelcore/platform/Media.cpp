@@ -74,6 +74,11 @@ std::string errorText(int averror) {
 void FormatContextDeleter::operator()(AVFormatContext* p) const {
     if (p) avformat_close_input(&p);
 }
+void OutputFormatContextDeleter::operator()(AVFormatContext* p) const {
+    if (!p) return;
+    if (p->oformat && !(p->oformat->flags & AVFMT_NOFILE)) avio_closep(&p->pb);
+    avformat_free_context(p);
+}
 void CodecContextDeleter::operator()(AVCodecContext* p) const {
     if (p) avcodec_free_context(&p);
 }
@@ -105,6 +110,11 @@ FormatContextPtr openInput(const std::filesystem::path& path, MediaKind kind) {
     std::error_code ec;
     std::filesystem::path absolute = std::filesystem::absolute(path, ec);
     if (ec) throw MediaOpenError(ec.message(), false);
+    // A pipe or a device would be read forever, a folder not at all.
+    std::filesystem::file_status status = std::filesystem::status(absolute, ec);
+    if (ec) throw MediaOpenError(errorText(AVERROR(ec.value())), false);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw MediaOpenError("not a regular file", true);
     const std::string url = "file:" + absolute.string();
 
     defaultIoOpen();

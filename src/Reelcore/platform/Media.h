@@ -47,7 +47,12 @@ void quietLibraries();
 // FFmpeg's text for an AVERROR code.
 std::string errorText(int averror);
 
+// An input opened by openInput().
 struct FormatContextDeleter {
+    void operator()(AVFormatContext* p) const;
+};
+// A muxer's context: closes its file when it opened one, then frees the context.
+struct OutputFormatContextDeleter {
     void operator()(AVFormatContext* p) const;
 };
 struct CodecContextDeleter {
@@ -67,6 +72,7 @@ struct SwrContextDeleter {
 };
 
 using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextDeleter>;
+using OutputFormatContextPtr = std::unique_ptr<AVFormatContext, OutputFormatContextDeleter>;
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
@@ -80,7 +86,7 @@ PacketPtr makePacket();
 // Opens `path` for reading (headers read, streams listed; nothing decoded). The path is made
 // absolute and prefixed with "file:", only the file protocol is allowed, only the demuxers of
 // `kind`, and the demuxer may open no other file than this one (no playlists, no references).
-// Throws MediaOpenError.
+// Folders, pipes and devices are refused. Throws MediaOpenError.
 FormatContextPtr openInput(const std::filesystem::path& path, MediaKind kind);
 
 }  // namespace reelcore::platform

@@ -4,32 +4,9 @@
 
 #include "Reelcore/model/ExportOptions.h"
 #include "Reelcore/model/PreviewSpec.h"
+#include "Reelcore/platform/Geometry.h"
 
 namespace reelcore {
-
-struct PointD {
-    double x = 0;
-    double y = 0;
-    friend bool operator==(const PointD&, const PointD&) = default;
-};
-
-// A rectangle of doubles, top-left origin, y downwards.
-struct RectD {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-
-    double minX() const { return x; }
-    double minY() const { return y; }
-    double maxX() const { return x + width; }
-    double maxY() const { return y + height; }
-    double midX() const { return x + width / 2; }
-    double midY() const { return y + height / 2; }
-    // Half-open: the left and top edges are inside, the right and bottom edges outside.
-    bool contains(PointD p) const { return p.x >= x && p.x < maxX() && p.y >= y && p.y < maxY(); }
-    friend bool operator==(const RectD&, const RectD&) = default;
-};
 
 // Where the recording's picture lies in the output frame of one export (top-left origin).
 struct FrameGeometry {
