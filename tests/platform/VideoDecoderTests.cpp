@@ -35,7 +35,8 @@ MovieSpec reorderedSpec() {
 size_t pictureHash(const VideoFrame& frame) {
     const AVFrame& f = frame.avFrame();
     std::string luma;
-    for (int y = 0; y < f.height; ++y) luma.append(reinterpret_cast<const char*>(f.data[0] + y * f.linesize[0]), f.width);
+    for (int y = 0; y < f.height; ++y)
+        luma.append(reinterpret_cast<const char*>(f.data[0] + y * f.linesize[0]), f.width);
     return std::hash<std::string>()(luma);
 }
 
@@ -186,4 +187,19 @@ TEST(VideoDecoder, CoverArtIsNotTheVideoTrack) {
     int count = 0;
     while (decoder.next()) ++count;
     EXPECT_EQ(count, 6);
+}
+
+TEST(VideoDecoder, PicturesWithAlphaComePremultiplied) {
+    const fs::path file = makeOnce(
+        "half-red.mov", {"-f", "lavfi", "-i", "color=c=red@0.5:size=64x64:duration=0.1,format=rgba", "-c:v", "png"});
+    auto decoder = VideoDecoder::open(file);
+    auto frame = decoder.next();
+    ASSERT_TRUE(frame);
+    std::vector<uint8_t> bgra(32 * 32 * 4);
+    frame->convertTo(bgra.data(), 32 * 4, 32, 32);
+    const uint8_t* p = &bgra[(16 * 32 + 16) * 4];
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[1], 0);
+    EXPECT_NEAR(p[2], 128, 1);
+    EXPECT_NEAR(p[3], 128, 1);
 }

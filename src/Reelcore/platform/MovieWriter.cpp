@@ -154,7 +154,8 @@ struct MovieWriter::State {
     // after the samples it was given.
     void writeLastAudio() {
         if (!heldAudio->data) return;
-        if (heldAudio->pts != AV_NOPTS_VALUE && audioPts > heldAudio->pts) heldAudio->duration = audioPts - heldAudio->pts;
+        if (heldAudio->pts != AV_NOPTS_VALUE && audioPts > heldAudio->pts)
+            heldAudio->duration = audioPts - heldAudio->pts;
         write(heldAudio.get(), audio.get(), audioStream);
     }
 

@@ -147,12 +147,13 @@ struct VideoDecoder::State {
 
     void restartAt(double target) {
         fromStart = target <= startTime;
-        const int64_t ts = fromStart ? int64_t(std::floor(startTime / timeBase)) : int64_t(std::floor(target / timeBase));
-        int rc = av_seek_frame(format.get(), stream->index, ts, AVSEEK_FLAG_BACKWARD);
+        auto seekTo = [&](double t) {
+            return av_seek_frame(format.get(), stream->index, int64_t(std::floor(t / timeBase)), AVSEEK_FLAG_BACKWARD);
+        };
+        int rc = seekTo(fromStart ? startTime : target);
         if (rc < 0 && !fromStart) {
             fromStart = true;
-            rc = av_seek_frame(format.get(), stream->index, int64_t(std::floor(startTime / timeBase)),
-                               AVSEEK_FLAG_BACKWARD);
+            rc = seekTo(startTime);
         }
         if (rc < 0) throw VideoDecodeError(errorText(rc));
         avcodec_flush_buffers(codec.get());
