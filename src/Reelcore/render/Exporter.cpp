@@ -1,0 +1,231 @@
+#include "Reelcore/render/Exporter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "Reelcore/model/SourceInfo.h"
+#include "Reelcore/platform/Files.h"
+#include "Reelcore/platform/MediaProbe.h"
+#include "Reelcore/platform/MovieWriter.h"
+#include "Reelcore/platform/VideoDecoder.h"
+#include "Reelcore/render/ExportJob.h"
+#include "Reelcore/render/FrameGeometry.h"
+#include "Reelcore/render/Music.h"
+#include "Reelcore/render/OverlayRenderer.h"
+
+namespace reelcore {
+
+namespace fs = std::filesystem;
+
+// MARK: - CancelToken
+
+struct CancelState {
+    std::mutex mutex;
+    bool cancelled = false;
+    int64_t nextId = 0;
+    std::vector<std::pair<int64_t, std::function<void()>>> actions;
+};
+
+CancelToken::CancelToken() : state_(std::make_shared<CancelState>()) {}
+
+void CancelToken::cancel() {
+    // The actions run under the state's lock, so a handler being removed waits for its action.
+    std::lock_guard lock(state_->mutex);
+    if (state_->cancelled) return;
+    state_->cancelled = true;
+    for (auto& [id, action] : state_->actions) action();
+}
+
+bool CancelToken::isCancelled() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->cancelled;
+}
+
+std::unique_ptr<CancelToken::Handler> CancelToken::onCancel(std::function<void()> action) const {
+    std::lock_guard lock(state_->mutex);
+    if (state_->cancelled) action();
+    const int64_t id = state_->nextId++;
+    state_->actions.emplace_back(id, std::move(action));
+    return std::unique_ptr<Handler>(new Handler(state_, id));
+}
+
+CancelToken::Handler::~Handler() {
+    std::lock_guard lock(state_->mutex);
+    std::erase_if(state_->actions, [&](const auto& entry) { return entry.first == id_; });
+}
+
+namespace PreviewExporter {
+
+namespace {
+
+std::string text(const char* what) { return what && *what ? what : "unknown error"; }
+
+// The output must not be the recording: clearing the output path would delete it.
+void refuseSameFile(const fs::path& source, const fs::path& output) {
+    std::error_code ec;
+    if (fs::equivalent(source, output, ec))
+        throw ExportError::writerFailed("the output is the recording itself; choose another file");
+}
+
+// Removes a file or link at the output path; a folder or anything else there is an error and
+// stays. Nothing there is fine.
+void clearOutput(const fs::path& output) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(output, ec);
+    if (ec || status.type() == fs::file_type::not_found) return;
+    const std::string name = files::lastComponent(output);
+    if (status.type() == fs::file_type::directory) throw ExportError::writerFailed(name + " is a folder");
+    if (status.type() != fs::file_type::regular && status.type() != fs::file_type::symlink)
+        throw ExportError::writerFailed(name + " is not a regular file");
+    fs::remove(output, ec);  // a failure shows when the writer creates the file
+}
+
+// The song's sound over the preview, from its offset.
+PCMAudio readSong(const MusicTrack& music, double seconds, double rate) {
+    const std::string name = files::lastComponent(music.url());
+    std::vector<platform::AudioTrack> tracks;
+    try {
+        tracks = platform::MediaProbe::open(music.url(), platform::MediaKind::song).audioTracks();
+    } catch (const platform::MediaOpenError& e) {
+        if (e.notMedia()) throw MusicError::noAudio(name);
+        throw files::ReadError(name, e.reason());
+    }
+    if (tracks.empty()) throw MusicError::noAudio(name);
+    return PCMAudio::read(music.url(), platform::MediaKind::song, tracks, music.offset(), seconds, rate);
+}
+
+platform::VideoDecoder openPicture(const SourceInfo& info, const ExportPlan& plan) {
+    // Decoding stops 1 s after the last clip.
+    const double end = plan.clips.empty() ? plan.start + plan.sourceSeconds : plan.clips.back().end;
+    platform::VideoDecoder::Options options;
+    options.endTime = std::max(0.1, std::min(info.duration, end + 1.0));
+    options.conversionThreads = 1;
+    try {
+        platform::VideoDecoder decoder = platform::VideoDecoder::open(info.url, options);
+        // Frames before the key frame ahead of the first clip are never shown.
+        if (!plan.clips.empty() && plan.clips.front().start > 1.0) decoder.seek(plan.clips.front().start);
+        return decoder;
+    } catch (const platform::MediaOpenError& e) {
+        throw ExportError::readerFailed(e.reason());
+    } catch (const platform::VideoDecodeError&) {
+        throw ExportError::readerFailed("can't decode the video track");
+    }
+}
+
+// Until the frame renderer is in: the picture scaled into the geometry's rectangle on black.
+class PlainPainter : public ExportJob::Painter {
+public:
+    PlainPainter(const FrameGeometry& geometry, const OverlayRenderer& overlays)
+        : geometry_(geometry), overlays_(overlays) {}
+
+    void renderBase(const platform::VideoFrame& frame, RgbaImage& into) override {
+        const int w = int(geometry_.outputSize.width), h = int(geometry_.outputSize.height);
+        into.reset(w, h);
+        const RectD r = geometry_.videoRect;
+        const int pw = std::max(1, int(std::lround(r.width))), ph = std::max(1, int(std::lround(r.height)));
+        picture_.reset(pw, ph);
+        frame.convertTo(picture_.data(), int(picture_.stride()), pw, ph);
+        const int x0 = int(std::lround(r.x)), y0 = int(std::lround(r.y));
+        for (int y = 0; y < h; ++y) {
+            uint32_t* row = into.row(y);
+            std::fill(row, row + w, 0xFF000000u);
+            const int sy = y - y0;
+            if (sy < 0 || sy >= ph) continue;
+            const uint32_t* src = picture_.row(sy);
+            for (int x = std::max(0, x0); x < std::min(w, x0 + pw); ++x) row[x] = src[x - x0];
+        }
+    }
+
+    void renderOverlays(const RgbaImage& base, RgbaImage& into, double time) override {
+        into.reset(base.width(), base.height());
+        for (int y = 0; y < base.height(); ++y) std::copy_n(base.row(y), base.width(), into.row(y));
+        overlays_.composite(into, time);
+    }
+
+private:
+    FrameGeometry geometry_;
+    const OverlayRenderer& overlays_;
+    RgbaImage picture_;
+};
+
+}  // namespace
+
+ExportPlan exportPreview(const fs::path& source, const fs::path& output, const ExportOptions& options,
+                         std::function<void(double)> progress, CancelToken cancel, const ExportTuning& tuning) {
+    // 1. Output type, and never the recording itself.
+    if (!platform::MovieWriter::containerFor(output)) {
+        std::string extension = output.extension().string();
+        if (!extension.empty()) extension.erase(0, 1);
+        throw ExportError::unsupportedOutputType(extension);
+    }
+    refuseSameFile(source, output);
+
+    // 2., 3. The recording and the plan.
+    const SourceInfo info = SourceInfo::load(source);
+    const ExportPlan plan =
+        PreviewExporter::plan(SourceSummary{info.displaySize, info.duration, !info.audioTracks.empty()}, options);
+    const EncodingSettings& encoding = options.encoding;
+    const double rate = encoding.audioSampleRate;
+    // The sound lasts exactly as long as the pictures.
+    const int64_t totalAudioFrames = std::llround(double(plan.frameCount) * rate / double(encoding.frameRate));
+
+    // 4., 5. The whole sound track.
+    PCMAudio sound = plan.keepsSourceAudio
+                         ? PCMAudio::read(source, platform::MediaKind::movie, info.audioTracks, plan.clips, rate)
+                         : PCMAudio{{}, rate};
+    if (options.music) sound = sound.mixed(readSong(*options.music, plan.duration, rate), *options.music, totalAudioFrames);
+
+    // 6. The picture, decoded ahead from here on.
+    FrameSource frames(openPicture(info, plan));
+
+    // 7.–12. The output path cleared, the writer on it.
+    refuseSameFile(source, output);
+    clearOutput(output);
+    platform::MovieWriter::Settings settings;
+    settings.width = int(plan.outputSize.width);
+    settings.height = int(plan.outputSize.height);
+    settings.encoding = encoding;
+    settings.preset = tuning.preset;
+    std::optional<platform::MovieWriter> writer;
+    try {
+        writer.emplace(output, settings);
+    } catch (const platform::MovieWriteError& e) {
+        throw ExportError::writerFailed(text(e.what()));
+    }
+
+    // 13. What draws the frames.
+    const FrameGeometry geometry(info.displaySize, plan.outputSize, plan.fit, options.layout);
+    const OverlayRenderer overlays(options.overlays.visible(plan.shownRanges()), geometry, options.layout.watermark());
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const int renderThreads = tuning.renderThreads > 0 ? tuning.renderThreads : (cores >= 4 ? 2 : 1);
+
+    ExportJob::Parts parts;
+    parts.writer = &*writer;
+    parts.frames = &frames;
+    for (int i = 0; i < renderThreads; ++i) parts.painters.push_back(std::make_unique<PlainPainter>(geometry, overlays));
+    parts.overlays = &overlays;
+    parts.audio = &sound;
+    parts.plan = plan;
+    parts.encoding = encoding;
+    parts.progress = std::move(progress);
+    parts.totalAudioFrames = totalAudioFrames;
+    parts.conversionThreads = std::max(1, int(cores) / renderThreads);
+
+    // 14., 15. The job, stopped by the token.
+    ExportJob job(std::move(parts));
+    {
+        auto handler = cancel.onCancel([&job] { job.cancel(); });
+        job.run();
+    }
+    frames.stop();
+    return plan;
+}
+
+}  // namespace PreviewExporter
+
+}  // namespace reelcore
