@@ -158,6 +158,28 @@ TEST(ImageOps, CompositeScaled) {
     EXPECT_EQ(canvas.at(2, 4), 0u);
 }
 
+TEST(ImageOps, DrawScaledCoversTheTarget) {
+    // Red | blue enlarged four times at x = 1: the edge columns extend outwards, the seam blends.
+    RgbaImage halves = solid(2, 1, Color{1, 0, 0, 1});
+    fill(halves, RectI{1, 0, 1, 1}, Color{0, 0, 1, 1});
+    RgbaImage target = solid(10, 3, Color{0, 1, 0, 1});
+    drawScaled(target, halves, 1, 0, 4);
+    for (int y = 0; y < 3; ++y) {
+        EXPECT_EQ(target.at(0, y), opaque(255, 0, 0));
+        EXPECT_EQ(target.at(2, y), opaque(255, 0, 0));
+        EXPECT_TRUE(near(target.at(3, y), opaque(223, 0, 32)));
+        EXPECT_TRUE(near(target.at(5, y), opaque(96, 0, 159)));
+        EXPECT_EQ(target.at(9, y), opaque(0, 0, 255));
+    }
+    // Reduction samples between source pixels the same way.
+    RgbaImage ramp(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) ramp.row(y)[x] = opaque(uint8_t(x * 32), uint8_t(y * 32), 0);
+    RgbaImage half(4, 4);
+    drawScaled(half, ramp, 0, 0, 0.5);
+    EXPECT_TRUE(near(half.at(1, 2), opaque(80, 144, 0)));
+}
+
 TEST(ImageOps, RoundedRectMask) {
     AlphaMask mask = AlphaMask::roundedRect(100, 60, RectD{10, 10.5, 80, 40}, 12);
     EXPECT_EQ(mask.at(50, 30), 255);

@@ -353,6 +353,61 @@ void compositeScaled(RgbaImage& target, const RgbaImage& source, double x, doubl
     }
 }
 
+void drawScaled(RgbaImage& target, const RgbaImage& source, double x, double y, double scale) {
+    if (target.empty()) return;
+    if (source.empty() || !(scale > 0) || !std::isfinite(scale) || !std::isfinite(x) || !std::isfinite(y)) {
+        fill(target, Color{0, 0, 0, 0});
+        return;
+    }
+    // Source position and blend weight of every target column and row, clamped to the source.
+    auto axis = [&](int outSize, int inSize, double offset, std::vector<std::pair<int, uint32_t>>& table) {
+        table.resize(size_t(outSize));
+        for (int i = 0; i < outSize; ++i) {
+            double u = std::clamp((i + 0.5 - offset) / scale - 0.5, 0.0, double(inSize - 1));
+            int i0 = std::min(int(u), inSize - 1);
+            table[size_t(i)] = {i0, uint32_t(std::lround((u - i0) * 256))};
+        }
+    };
+    thread_local std::vector<std::pair<int, uint32_t>> xs, ys;
+    thread_local std::vector<uint32_t> upper, lower;
+    axis(target.width(), source.width(), x, xs);
+    axis(target.height(), source.height(), y, ys);
+    const int w = target.width(), lastX = source.width() - 1, lastY = source.height() - 1;
+    // Each source row is widened once into a target-wide row; an output row blends two of them.
+    auto widen = [&](int sy, std::vector<uint32_t>& into) {
+        into.resize(size_t(w));
+        const uint32_t* in = source.row(sy);
+        for (int i = 0; i < w; ++i) {
+            auto [sx, fx] = xs[size_t(i)];
+            into[size_t(i)] = lerpPixel(in[sx], in[std::min(sx + 1, lastX)], fx);
+        }
+    };
+    int upperRow = -1, lowerRow = -1;
+    for (int ty = 0; ty < target.height(); ++ty) {
+        auto [sy, fy] = ys[size_t(ty)];
+        int sy1 = std::min(sy + 1, lastY);
+        if (upperRow != sy) {
+            if (lowerRow == sy) {
+                std::swap(upper, lower);
+                std::swap(upperRow, lowerRow);
+            } else {
+                widen(sy, upper);
+                upperRow = sy;
+            }
+        }
+        if (lowerRow != sy1) {
+            widen(sy1, lower);
+            lowerRow = sy1;
+        }
+        uint32_t* out = target.row(ty);
+        if (fy == 0) {
+            std::memcpy(out, upper.data(), size_t(w) * 4);
+            continue;
+        }
+        for (int i = 0; i < w; ++i) out[i] = lerpPixel(upper[size_t(i)], lower[size_t(i)], fy);
+    }
+}
+
 namespace {
 
 // Runs `partial(x, coverage)` for the pixels of [x0, x1) of a mask row whose coverage is between

@@ -156,6 +156,10 @@ void compositeOver(RgbaImage& target, const RgbaImage& source, int x, int y, flo
 // `target`; bilinear sampling, so fractional positions move smoothly.
 void compositeScaled(RgbaImage& target, const RgbaImage& source, double x, double y, double scale,
                      float opacity = 1.f);
+// Replaces every pixel of `target` with `source` scaled by `scale` about its top-left corner, which
+// lands at (x, y): bilinear, with the source's edge pixels extended without end, so the whole target
+// is covered whatever the placement. For enlarging a small, blurred picture into a backdrop.
+void drawScaled(RgbaImage& target, const RgbaImage& source, double x, double y, double scale);
 // Source-over of `source` at (x, y) seen through `mask` at (maskX, maskY): the source's coverage is
 // multiplied by the mask's, and nothing of the source shows outside the mask.
 void compositeMasked(RgbaImage& target, const RgbaImage& source, int x, int y, const AlphaMask& mask, int maskX,
