@@ -6,43 +6,15 @@
 
 #include "Reelcore/platform/Drawing.h"
 #include "Reelcore/platform/Image.h"
-#include "Reelcore/platform/Text.h"
 #include "Reelcore/render/StatusBar.h"
+#include "render/PhoneFrame.h"
 
 using namespace reelcore;
+using reelcore::testing::phoneFrame;
 
 namespace {
 
 uint32_t opaque(uint8_t r, uint8_t g, uint8_t b) { return pixel::make(r, g, b, 255); }
-
-// A phone-like frame: a bar of `bar` colour holding a real clock and symbols, content below, and
-// a pattern in every pixel so that any change shows.
-RgbaImage phoneFrame(int w, int h, const Color& bar, const Color& glyphs) {
-    RgbaImage frame(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            frame.row(y)[x] = opaque(uint8_t(40 + x % 97), uint8_t(60 + y % 89), uint8_t(120 + (x + y) % 71));
-    const int t = int(std::lround(3 * 46.0));
-    fill(frame, RectI{0, 0, w, t}, bar);
-    // Something else in the screen's outer corners.
-    fill(frame, RectI{0, 0, 24, 24}, Color{0.5, 0, 0, 1});
-    fill(frame, RectI{w - 24, 0, 24, 24}, Color{0.5, 0, 0, 1});
-    Painter p(frame);
-    p.setColor(glyphs);
-    TextStyle style;
-    style.size = 52;
-    TextLayout clock("12:07", style);
-    clock.draw(p, 0.13 * w, 40);
-    // Symbols: weak signal, a battery running low.
-    for (int i = 0; i < 4; ++i) p.rect(RectD{0.71 * w + i * 16, 100.0 - i * 8, 10, 12.0 + i * 8});
-    p.fill();
-    p.setLineWidth(3);
-    p.roundedRect(RectD{0.86 * w, 80, 80, 38}, 10);
-    p.stroke();
-    p.rect(RectD{0.86 * w + 6, 86, 20, 26});
-    p.fill();
-    return frame;
-}
 
 struct InkBox {
     int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;

@@ -1,0 +1,167 @@
+#include "Reelcore/render/FrameRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "Reelcore/model/Planner.h"
+
+namespace reelcore {
+
+namespace {
+
+constexpr Color black{0, 0, 0, 1};
+
+// Half away from zero.
+int whole(double v) { return int(std::lround(v)); }
+
+// The social backdrop's colour work, in linear light: saturation 1.25, then every channel darkened
+// to 42 % and lifted by a slight blue-grey.
+ColorMatrix backdropColor() {
+    ColorMatrix darken;
+    darken.rows = {{{0.42f, 0, 0, 0}, {0, 0.42f, 0, 0}, {0, 0, 0.42f, 0}, {0, 0, 0, 1}}};
+    darken.bias = {0.018f, 0.019f, 0.024f, 0};
+    return ColorMatrix::saturation(1.25f).then(darken);
+}
+
+[[noreturn]] void cannotDraw(const char* what) { throw ExportError::writerFailed(fmt::format("couldn't {}", what)); }
+
+}  // namespace
+
+FrameRenderer::FrameRenderer(FrameGeometry geometry, ImageOrientation orientation,
+                             std::shared_ptr<const FrameOverlays> overlays, std::optional<StatusBarCleaner> statusBar,
+                             int scalerThreads)
+    : geometry_(std::move(geometry)),
+      orientation_(orientation),
+      overlays_(std::move(overlays)),
+      statusBar_(std::move(statusBar)),
+      scaler_(std::make_unique<Scaler>(scalerThreads)) {
+    const int cw = int(geometry_.outputSize.width), ch = int(geometry_.outputSize.height);
+    canvas_ = {0, 0, cw, ch};
+    // The geometry's rectangle may have fractional edges (the App Store layout's top edge, every
+    // right and bottom edge); each edge is rounded to a whole pixel, moving it by at most half a
+    // pixel, and the picture is scaled to exactly the rounded size.
+    const RectD& v = geometry_.videoRect;
+    const int left = whole(v.minX()), top = whole(v.minY());
+    picture_ = {left, top, std::max(whole(v.maxX()) - left, 1), std::max(whole(v.maxY()) - top, 1)};
+
+    if (!geometry_.layout.isSocial()) return;
+    const double sw = double(std::max<int64_t>(geometry_.sourceSize.width, 1));
+    const double sh = double(std::max<int64_t>(geometry_.sourceSize.height, 1));
+    // One eighth of the scale that makes the source cover the frame.
+    const double k = std::max(ch / sh, cw / sw) * 0.125;
+    backdropWidth_ = std::max(whole(sw * k), 1);
+    backdropHeight_ = std::max(whole(sh * k), 1);
+
+    // The card's rounded rectangle in the picture's own pixels.
+    const RectD card{v.minX() - left, v.minY() - top, v.width, v.height};
+    card_ = AlphaMask::roundedRect(picture_.width, picture_.height, card, geometry_.cornerRadius);
+
+    // Shadow and border, in a box around the card that holds the whole blurred shadow.
+    const double m = std::min(cw, ch), r = geometry_.cornerRadius;
+    const double border = std::max(std::round(0.0022 * m), 2.0);
+    const double drop = 0.02 * m, sigma = 0.03 * m;
+    const int reach = int(std::ceil(3 * sigma + border)) + 2;
+    decorRect_ = RectI{picture_.x - reach, picture_.y - reach, picture_.width + 2 * reach,
+                       picture_.height + 2 * reach + int(std::ceil(drop))}
+                     .intersected(canvas_);
+    if (decorRect_.empty()) return;
+    decor_ = RgbaImage(decorRect_.width, decorRect_.height);
+    const double ox = -decorRect_.x, oy = -decorRect_.y;
+    const RectD shadow{v.minX() + ox, v.minY() + drop + oy, v.width, v.height};
+    fillMasked(decor_, AlphaMask::roundedRect(decor_.width(), decor_.height(), shadow, r), 0, 0,
+               Color{0, 0, 0, 0.55});
+    GaussianBlur().apply(decor_, sigma, BlurEdge::transparent);
+    const RectD ring{v.minX() - border + ox, v.minY() - border + oy, v.width + 2 * border, v.height + 2 * border};
+    fillMasked(decor_, AlphaMask::roundedRect(decor_.width(), decor_.height(), ring, r + border), 0, 0,
+               Color{1, 1, 1, 0.2});
+}
+
+FrameRenderer::~FrameRenderer() = default;
+FrameRenderer::FrameRenderer(FrameRenderer&&) noexcept = default;
+FrameRenderer& FrameRenderer::operator=(FrameRenderer&&) noexcept = default;
+
+std::optional<PixelSize> FrameRenderer::directSize() const {
+    if (orientation_ != ImageOrientation::up || statusBar_) return std::nullopt;
+    return PixelSize{picture_.width, picture_.height};
+}
+
+void FrameRenderer::renderBase(RgbaImage& frame, RgbaImage& into) {
+    if (frame.empty()) cannotDraw("draw an empty frame");
+    RgbaImage* upright = &frame;
+    if (orientation_ != ImageOrientation::up) {
+        orient(frame, int(orientation_), upright_);
+        upright = &upright_;
+    }
+    if (statusBar_) statusBar_->apply(*upright);
+    // A frame of another size than the recording's is scaled to the picture all the same.
+    const RgbaImage* picture = upright;
+    if (upright->width() != picture_.width || upright->height() != picture_.height) {
+        scaled_.reset(picture_.width, picture_.height);
+        if (!scaler_->scale(*upright, scaled_, ScaleFilter::lanczos)) cannotDraw("scale the recording's frame");
+        picture = &scaled_;
+    }
+    compose(*picture, *upright, into);
+}
+
+void FrameRenderer::renderBaseScaled(const RgbaImage& picture, RgbaImage& into) {
+    if (!directSize()) throw std::invalid_argument("the frame needs turning or cleaning at its full size");
+    if (picture.width() != picture_.width || picture.height() != picture_.height)
+        throw std::invalid_argument(fmt::format("a picture of {}×{} where {}×{} was expected", picture.width(),
+                                                picture.height(), picture_.width, picture_.height));
+    compose(picture, picture, into);
+}
+
+void FrameRenderer::compose(const RgbaImage& picture, const RgbaImage& source, RgbaImage& into) {
+    into.reset(canvas_.width, canvas_.height);
+    if (!geometry_.layout.isSocial()) {
+        // Fit leaves black bars; in fill the overflow is cut off at the canvas.
+        fill(into, black);
+        compositeOver(into, picture, picture_.x, picture_.y);
+        return;
+    }
+    drawBackdrop(source, into);
+    if (!decor_.empty()) compositeOver(into, decor_, decorRect_.x, decorRect_.y);
+    compositeMasked(into, picture, picture_.x, picture_.y, card_, picture_.x, picture_.y);
+}
+
+void FrameRenderer::drawBackdrop(const RgbaImage& source, RgbaImage& into) {
+    // The colour work runs on the small picture, before it is enlarged eight times over the frame.
+    backdrop_.reset(backdropWidth_, backdropHeight_);
+    if (!scaler_->scale(source, backdrop_, ScaleFilter::lanczos)) cannotDraw("scale the social backdrop");
+    blur_.apply(backdrop_, 9, BlurEdge::clamp);
+    static const ColorMatrix color = backdropColor();
+    applyColorMatrix(backdrop_, color, ColorSpace::linear);
+    // Centred on the frame; the edges extend, so the backdrop covers the whole canvas.
+    const double x = (canvas_.width - backdropWidth_ * 8.0) / 2, y = (canvas_.height - backdropHeight_ * 8.0) / 2;
+    drawScaled(into, backdrop_, x, y, 8);
+}
+
+void FrameRenderer::renderOverlays(const RgbaImage& base, RgbaImage& into, double time) {
+    if (base.width() != canvas_.width || base.height() != canvas_.height)
+        throw std::invalid_argument("the base picture is not the size of the output frame");
+    if (&base != &into) {
+        into.reset(canvas_.width, canvas_.height);
+        const size_t bytes = size_t(canvas_.width) * 4;
+        for (int y = 0; y < canvas_.height; ++y) std::memcpy(into.row(y), base.row(y), bytes);
+    }
+    if (hasOverlays()) overlays_->composite(into, time);
+}
+
+std::optional<StillImage> FrameRenderer::cgImage(RgbaImage& frame, double time) {
+    try {
+        renderBase(frame, still_);
+    } catch (const ExportError&) {
+        return std::nullopt;
+    }
+    if (hasOverlays()) overlays_->composite(still_, time);
+    StillImage image{still_.width(), still_.height(), {}};
+    toStraightRgba(still_, image.rgba);
+    return image;
+}
+
+}  // namespace reelcore

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Reelcore/model/ExportOptions.h"
+#include "Reelcore/platform/Geometry.h"
+#include "Reelcore/platform/Image.h"
+#include "Reelcore/platform/Scaler.h"
+#include "Reelcore/render/FrameGeometry.h"
+#include "Reelcore/render/StatusBar.h"
+
+namespace reelcore {
+
+// What the frame renderer needs of the overlays (caption cards, tap markers, watermark): whether
+// there is anything to draw, and drawing it over a finished picture at a recording time.
+class FrameOverlays {
+public:
+    virtual ~FrameOverlays() = default;
+    virtual bool hasContent() const = 0;
+    virtual void composite(RgbaImage& over, double time) const = 0;
+};
+
+// One output frame as 8-bit straight RGBA (sRGB), rows packed (width × 4 bytes).
+struct StillImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+// Composes output frames of one preview from decoded recording frames: turns the frame upright,
+// cleans its status bar, scales it (Lanczos) into the geometry's video rectangle and fills the rest
+// of the frame — black in the App Store layout; in the social layout a blurred, saturated and
+// darkened backdrop of the same frame under a rounded, bordered card with a drop shadow — and
+// draws the overlays. The export, the still and the live preview all draw through it.
+//
+// Everything that does not depend on the frame (placement, card mask, shadow and border, the
+// status bar's masks) is made once, here; rendering reuses the renderer's scratch buffers and
+// allocates nothing once they have grown. So a renderer serves one thread at a time.
+//
+// Rendering either draws every pixel of the output or throws ExportError writerFailed: an output
+// buffer is never left holding an earlier frame.
+//
+// The pixel values are those of the decoded frame (BT.709 in the export); the writer tags the
+// encoded frames BT.709.
+class FrameRenderer {
+public:
+    // `statusBar`: present when the plan cleans the status bar and the recording qualifies.
+    // `scalerThreads`: threads for each Lanczos scale (0: as many as the machine has).
+    FrameRenderer(FrameGeometry geometry, ImageOrientation orientation, std::shared_ptr<const FrameOverlays> overlays,
+                  std::optional<StatusBarCleaner> statusBar, int scalerThreads = 1);
+    ~FrameRenderer();
+    FrameRenderer(FrameRenderer&&) noexcept;
+    FrameRenderer& operator=(FrameRenderer&&) noexcept;
+
+    const FrameGeometry& geometry() const { return geometry_; }
+    ImageOrientation orientation() const { return orientation_; }
+    const std::shared_ptr<const FrameOverlays>& overlays() const { return overlays_; }
+    const std::optional<StatusBarCleaner>& statusBar() const { return statusBar_; }
+    // (0, 0, output width, output height).
+    RectI canvas() const { return canvas_; }
+    // Where the scaled picture lies in the output, in whole pixels (it may reach beyond `canvas`).
+    RectI pictureRect() const { return picture_; }
+    // Whether the overlays have anything to draw.
+    bool hasOverlays() const { return overlays_ && overlays_->hasContent(); }
+
+    // The base picture (everything but the overlays) of a decoded frame, as stored (before turning
+    // upright), into `into`, which is resized to the canvas. The frame is scratch: the status bar
+    // is cleaned in it when the frame needs no turning.
+    void renderBase(RgbaImage& frame, RgbaImage& into);
+
+    // The fast path, for a decoder that converts and scales in one step: when the frame needs
+    // neither turning nor cleaning, the size to convert it to (the picture's size in the output);
+    // renderBaseScaled then takes that picture. Nothing when the full-size frame is needed.
+    std::optional<PixelSize> directSize() const;
+    // The base picture from a frame already converted to `directSize()`. Throws
+    // std::invalid_argument for a picture of another size or a renderer without a direct size.
+    void renderBaseScaled(const RgbaImage& picture, RgbaImage& into);
+
+    // The overlays at a recording time over a base picture (one renderBase filled) into `into`,
+    // resized to the canvas; `into` may be `base` itself.
+    void renderOverlays(const RgbaImage& base, RgbaImage& into, double time);
+
+    // The whole output frame of a decoded frame with the overlays at a recording time, in 8-bit
+    // straight RGBA; nothing when it cannot be drawn.
+    std::optional<StillImage> cgImage(RgbaImage& frame, double time);
+
+private:
+    void compose(const RgbaImage& picture, const RgbaImage& source, RgbaImage& into);
+    void drawBackdrop(const RgbaImage& source, RgbaImage& into);
+
+    FrameGeometry geometry_;
+    ImageOrientation orientation_;
+    std::shared_ptr<const FrameOverlays> overlays_;
+    std::optional<StatusBarCleaner> statusBar_;
+    RectI canvas_;
+    RectI picture_;
+
+    // Social layout, made once: the backdrop's small size, the card's mask over `picture_`, and the
+    // shadow with the border over their own box of the canvas.
+    int backdropWidth_ = 0;
+    int backdropHeight_ = 0;
+    AlphaMask card_;
+    RgbaImage decor_;
+    RectI decorRect_;
+
+    // Scratch, reused frame after frame.
+    std::unique_ptr<Scaler> scaler_;
+    GaussianBlur blur_;
+    RgbaImage upright_;
+    RgbaImage scaled_;
+    RgbaImage backdrop_;
+    RgbaImage still_;
+};
+
+}  // namespace reelcore
