@@ -180,6 +180,45 @@ TEST(ImageOps, DrawScaledCoversTheTarget) {
     EXPECT_TRUE(near(half.at(1, 2), opaque(80, 144, 0)));
 }
 
+TEST(ImageOps, LanczosResampling) {
+    Resampler resampler;
+    // Weights sum to one: a plain colour stays exactly itself, reduced or enlarged.
+    RgbaImage plain = solid(37, 23, Color{0.8, 0.3, 0.1, 1});
+    for (auto [w, h] : {std::pair{9, 5}, std::pair{80, 51}, std::pair{37, 11}, std::pair{1, 1}}) {
+        RgbaImage out(w, h);
+        resampler.scale(plain, out);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) ASSERT_EQ(out.at(x, y), plain.at(0, 0)) << w << "×" << h;
+    }
+    // A reduction averages fine detail instead of picking every other pixel.
+    RgbaImage checks(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) checks.row(y)[x] = (x + y) % 2 ? opaque(255, 255, 255) : opaque(0, 0, 0);
+    RgbaImage small(16, 16);
+    resampler.scale(checks, small);
+    EXPECT_TRUE(near(small.at(8, 8), opaque(128, 128, 128), 2));
+    // A smooth ramp keeps its values where the samples fall; a single column spreads sideways.
+    RgbaImage ramp(100, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 100; ++x) ramp.row(y)[x] = opaque(uint8_t(2 * x), 0, 0);
+    RgbaImage doubled(200, 6);
+    resampler.scale(ramp, doubled);
+    EXPECT_NEAR(pixel::red(doubled.at(101, 2)), 100, 1);  // source x = 50.25
+    RgbaImage column = solid(1, 4, Color{0, 0, 1, 1});
+    RgbaImage wide(5, 4);
+    resampler.scale(column, wide);
+    EXPECT_EQ(wide.at(4, 3), opaque(0, 0, 255));
+    // The kernel's overshoot at a hard edge never leaves colour stronger than its alpha.
+    RgbaImage edge(20, 1);
+    fill(edge, RectI{10, 0, 10, 1}, Color{1, 1, 1, 1});
+    RgbaImage stretched(57, 1);
+    resampler.scale(edge, stretched);
+    for (int x = 0; x < 57; ++x) {
+        uint32_t p = stretched.at(x, 0);
+        ASSERT_LE(pixel::red(p), pixel::alpha(p)) << x;
+    }
+}
+
 TEST(ImageOps, RoundedRectMask) {
     AlphaMask mask = AlphaMask::roundedRect(100, 60, RectD{10, 10.5, 80, 40}, 12);
     EXPECT_EQ(mask.at(50, 30), 255);

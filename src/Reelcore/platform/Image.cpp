@@ -623,6 +623,160 @@ void GaussianBlur::blurDirect(RgbaImage& image, double sigma, BlurEdge edge) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Lanczos resampling
+
+namespace {
+
+double lanczos3(double x) {
+    x = std::abs(x);
+    if (x < 1e-9) return 1;
+    if (x >= 3) return 0;
+    const double px = M_PI * x;
+    return 3 * std::sin(px) * std::sin(px / 3) / (px * px);
+}
+
+void buildAxis(Resampler::Axis& axis, int in, int out) {
+    if (axis.inSize == in && axis.outSize == out) return;
+    axis.inSize = in;
+    axis.outSize = out;
+    axis.first.assign(size_t(out), 0);
+    axis.offset.assign(size_t(out), 0);
+    axis.count.assign(size_t(out), 0);
+    axis.weights.clear();
+    const double ratio = double(out) / in;
+    const double squeeze = std::min(ratio, 1.0);  // a reduction widens the kernel
+    const double support = 3 / squeeze;
+    std::vector<double> w;
+    for (int i = 0; i < out; ++i) {
+        const double centre = (i + 0.5) / ratio - 0.5;
+        const int lo = int(std::floor(centre - support)) + 1, hi = int(std::floor(centre + support));
+        // Taps beyond the edges fall on the edge pixels.
+        const int first = std::clamp(lo, 0, in - 1), last = std::clamp(hi, 0, in - 1);
+        w.assign(size_t(last - first + 1), 0.0);
+        double sum = 0;
+        for (int j = lo; j <= hi; ++j) {
+            double v = lanczos3((j - centre) * squeeze);
+            w[size_t(std::clamp(j, 0, in - 1) - first)] += v;
+            sum += v;
+        }
+        // Fixed point with 14 fraction bits, summing to exactly one (the rounding goes to the
+        // largest weight); weights that round to nothing at the ends are dropped.
+        std::vector<int> q(w.size());
+        int total = 0;
+        size_t largest = 0;
+        for (size_t k = 0; k < w.size(); ++k) {
+            q[k] = int(std::lround(w[k] / sum * Resampler::one));
+            total += q[k];
+            if (std::abs(w[k]) > std::abs(w[largest])) largest = k;
+        }
+        q[largest] += Resampler::one - total;
+        int a = 0, b = int(q.size());
+        while (a < b - 1 && q[size_t(a)] == 0) ++a;
+        while (b > a + 1 && q[size_t(b - 1)] == 0) --b;
+        // The passes take taps in pairs: an odd count gets a zero weight on a neighbour that
+        // exists (or, with a single source pixel, on the one pixel).
+        int from = first + a, n = b - a;
+        axis.first[size_t(i)] = from;
+        axis.offset[size_t(i)] = int(axis.weights.size());
+        bool padFront = n % 2 == 1 && from + n >= in && from > 0;
+        if (padFront) axis.weights.push_back(0), --axis.first[size_t(i)];
+        for (int k = a; k < b; ++k) axis.weights.push_back(int16_t(q[size_t(k)]));
+        if (n % 2 == 1 && !padFront) axis.weights.push_back(0);
+        axis.count[size_t(i)] = n + (n % 2);
+    }
+}
+
+// The vertical pass keeps 6 fraction bits in 16-bit lanes (room for the kernel's overshoot); the
+// horizontal pass brings them back to bytes.
+constexpr int kDownShift = 8, kAcrossShift = 20;
+
+#ifndef __SSE2__
+// Premultiplied channels within 0…255 with the colour no stronger than the alpha.
+inline uint32_t clampPremultiplied(int b, int g, int r, int a) {
+    a = std::clamp(a, 0, 255);
+    auto c = [&](int v) { return uint32_t(std::clamp(v, 0, a)); };
+    return c(b) | c(g) << 8 | c(r) << 16 | uint32_t(a) << 24;
+}
+#endif
+
+}  // namespace
+
+void Resampler::scale(const RgbaImage& source, RgbaImage& into) {
+    if (source.empty() || into.empty()) return;
+    const int sw = source.width(), sh = source.height(), dw = into.width(), dh = into.height();
+    buildAxis(across_, sw, dw);
+    buildAxis(down_, sh, dh);
+    const int bytes = sw * 4;
+    // Whole 16-byte blocks: rows are padded to 32 bytes, so the last block stays in the row.
+    const int blocks = (bytes + 15) / 16;
+    row_.resize(size_t(blocks) * 16 + 8);
+    int16_t* row = row_.data();
+    for (int y = 0; y < dh; ++y) {
+        // Down: the source rows under this output row, blended into one row of 16-bit lanes.
+        const int first = down_.first[size_t(y)], n = down_.count[size_t(y)];
+        const int16_t* wv = down_.weights.data() + down_.offset[size_t(y)];
+        // A tap past the last row (the zero weight of an odd count with a single source row) reads
+        // the last row again.
+        auto sourceRow = [&](int k) { return source.row(std::min(first + k, sh - 1)); };
+#ifdef __SSE2__
+        const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi32(1 << (kDownShift - 1));
+        for (int i = 0; i < blocks; ++i) {
+            __m128i acc[4] = {zero, zero, zero, zero};
+            for (int k = 0; k < n; k += 2) {
+                // Two rows at a time: their bytes interleaved, each pair multiplied by the pair
+                // of weights and summed (pmaddwd).
+                __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(sourceRow(k)) + i);
+                __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(sourceRow(k + 1)) + i);
+                __m128i w = _mm_set1_epi32(int(uint32_t(uint16_t(wv[k])) | uint32_t(uint16_t(wv[k + 1])) << 16));
+                __m128i lo = _mm_unpacklo_epi8(a, b), hi = _mm_unpackhi_epi8(a, b);
+                acc[0] = _mm_add_epi32(acc[0], _mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), w));
+                acc[1] = _mm_add_epi32(acc[1], _mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), w));
+                acc[2] = _mm_add_epi32(acc[2], _mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), w));
+                acc[3] = _mm_add_epi32(acc[3], _mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), w));
+            }
+            for (__m128i& v : acc) v = _mm_srai_epi32(_mm_add_epi32(v, half), kDownShift);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i * 16), _mm_packs_epi32(acc[0], acc[1]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i * 16 + 8), _mm_packs_epi32(acc[2], acc[3]));
+        }
+#else
+        for (int i = 0; i < bytes; ++i) {
+            int acc = 0;
+            for (int k = 0; k < n; ++k) acc += int(reinterpret_cast<const uint8_t*>(sourceRow(k))[i]) * wv[k];
+            row[i] = int16_t(std::clamp((acc + (1 << (kDownShift - 1))) >> kDownShift, -32768, 32767));
+        }
+#endif
+        // Across: the same with pairs of neighbouring pixels.
+        uint32_t* out = into.row(y);
+        for (int x = 0; x < dw; ++x) {
+            const int16_t* src = row + size_t(across_.first[size_t(x)]) * 4;
+            const int16_t* wh = across_.weights.data() + across_.offset[size_t(x)];
+            const int m = across_.count[size_t(x)];
+#ifdef __SSE2__
+            __m128i acc = _mm_setzero_si128();
+            for (int k = 0; k < m; k += 2) {
+                __m128i p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + k * 4));
+                __m128i q = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + k * 4 + 4));
+                __m128i w = _mm_set1_epi32(int(uint32_t(uint16_t(wh[k])) | uint32_t(uint16_t(wh[k + 1])) << 16));
+                acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(p, q), w));
+            }
+            acc = _mm_srai_epi32(_mm_add_epi32(acc, _mm_set1_epi32(1 << (kAcrossShift - 1))), kAcrossShift);
+            // Channels within 0…255, the colour no stronger than the alpha.
+            __m128i v = _mm_packs_epi32(acc, acc);
+            __m128i a = _mm_min_epi16(_mm_max_epi16(_mm_shufflelo_epi16(v, 0xFF), zero), _mm_set1_epi16(255));
+            v = _mm_min_epi16(_mm_max_epi16(v, zero), a);
+            out[x] = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+#else
+            int32_t c[4] = {0, 0, 0, 0};
+            for (int k = 0; k < m; ++k)
+                for (int ch = 0; ch < 4; ++ch) c[ch] += int32_t(src[k * 4 + ch]) * wh[k];
+            for (int32_t& v : c) v = (v + (1 << (kAcrossShift - 1))) >> kAcrossShift;
+            out[x] = clampPremultiplied(c[0], c[1], c[2], c[3]);
+#endif
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Colour
 
 ColorMatrix ColorMatrix::saturation(float amount) {

@@ -176,6 +176,31 @@ enum class BlurEdge {
     clamp,        // the edge pixels extend without end
 };
 
+// Lanczos-3 resampling of a premultiplied picture to the size `into` already has, in fixed point,
+// the edge pixels extended without end. Reductions widen the kernel, so fine detail averages out
+// instead of aliasing. The weights are kept while the sizes stay the same, and the scratch rows
+// between calls, so rescaling frame after frame allocates nothing.
+class Resampler {
+public:
+    void scale(const RgbaImage& source, RgbaImage& into);
+
+    static constexpr int one = 1 << 14;  // a weight of 1
+
+    struct Axis {
+        int inSize = -1;
+        int outSize = -1;
+        std::vector<int> first;      // first source index of every output index
+        std::vector<int> offset;     // where its weights start in `weights`
+        std::vector<int> count;      // how many
+        std::vector<int16_t> weights;  // summing to `one` for each output index
+    };
+
+private:
+    Axis across_;
+    Axis down_;
+    std::vector<int16_t> row_;  // one source-wide row after the vertical pass, four lanes per pixel
+};
+
 // Separable Gaussian blur of standard deviation `sigma` (pixels), in place. Large sigmas blur a
 // copy shrunk by a whole factor and enlarge it again. Keeps its scratch buffers between calls.
 class GaussianBlur {

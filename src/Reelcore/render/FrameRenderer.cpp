@@ -28,18 +28,15 @@ ColorMatrix backdropColor() {
     return ColorMatrix::saturation(1.25f).then(darken);
 }
 
-[[noreturn]] void cannotDraw(const char* what) { throw ExportError::writerFailed(fmt::format("couldn't {}", what)); }
 
 }  // namespace
 
 FrameRenderer::FrameRenderer(FrameGeometry geometry, ImageOrientation orientation,
-                             std::shared_ptr<const FrameOverlays> overlays, std::optional<StatusBarCleaner> statusBar,
-                             int scalerThreads)
+                             std::shared_ptr<const FrameOverlays> overlays, std::optional<StatusBarCleaner> statusBar)
     : geometry_(std::move(geometry)),
       orientation_(orientation),
       overlays_(std::move(overlays)),
-      statusBar_(std::move(statusBar)),
-      scaler_(std::make_unique<Scaler>(scalerThreads)) {
+      statusBar_(std::move(statusBar)) {
     const int cw = int(geometry_.outputSize.width), ch = int(geometry_.outputSize.height);
     canvas_ = {0, 0, cw, ch};
     // The geometry's rectangle may have fractional edges (the App Store layout's top edge, every
@@ -66,24 +63,40 @@ FrameRenderer::FrameRenderer(FrameGeometry geometry, ImageOrientation orientatio
     const double border = std::max(std::round(0.0022 * m), 2.0);
     const double drop = 0.02 * m, sigma = 0.03 * m;
     const int reach = int(std::ceil(3 * sigma + border)) + 2;
-    decorRect_ = RectI{picture_.x - reach, picture_.y - reach, picture_.width + 2 * reach,
-                       picture_.height + 2 * reach + int(std::ceil(drop))}
-                     .intersected(canvas_);
-    if (decorRect_.empty()) return;
-    decor_ = RgbaImage(decorRect_.width, decorRect_.height);
-    const double ox = -decorRect_.x, oy = -decorRect_.y;
+    const RectI box = RectI{picture_.x - reach, picture_.y - reach, picture_.width + 2 * reach,
+                            picture_.height + 2 * reach + int(std::ceil(drop))}
+                          .intersected(canvas_);
+    if (box.empty()) return;
+    RgbaImage decor(box.width, box.height);
+    const double ox = -box.x, oy = -box.y;
     const RectD shadow{v.minX() + ox, v.minY() + drop + oy, v.width, v.height};
-    fillMasked(decor_, AlphaMask::roundedRect(decor_.width(), decor_.height(), shadow, r), 0, 0,
-               Color{0, 0, 0, 0.55});
-    GaussianBlur().apply(decor_, sigma, BlurEdge::transparent);
+    fillMasked(decor, AlphaMask::roundedRect(box.width, box.height, shadow, r), 0, 0, Color{0, 0, 0, 0.55});
+    GaussianBlur().apply(decor, sigma, BlurEdge::transparent);
     const RectD ring{v.minX() - border + ox, v.minY() - border + oy, v.width + 2 * border, v.height + 2 * border};
-    fillMasked(decor_, AlphaMask::roundedRect(decor_.width(), decor_.height(), ring, r + border), 0, 0,
-               Color{1, 1, 1, 0.2});
-}
+    fillMasked(decor, AlphaMask::roundedRect(box.width, box.height, ring, r + border), 0, 0, Color{1, 1, 1, 0.2});
 
-FrameRenderer::~FrameRenderer() = default;
-FrameRenderer::FrameRenderer(FrameRenderer&&) noexcept = default;
-FrameRenderer& FrameRenderer::operator=(FrameRenderer&&) noexcept = default;
+    // The card is opaque between its rounded corners, a pixel in from its sides: the layer is kept
+    // only around that middle, in four pieces.
+    RectI middle{int(std::ceil(v.minX())) + 1, int(std::ceil(v.minY() + r)) + 1, 0, 0};
+    middle.width = int(std::floor(v.maxX())) - 1 - middle.x;
+    middle.height = int(std::floor(v.maxY() - r)) - 1 - middle.y;
+    middle = middle.intersected(box);
+    std::vector<RectI> pieces;
+    if (middle.empty()) {
+        pieces = {box};
+    } else {
+        pieces = {{box.x, box.y, box.width, middle.y - box.y},
+                  {box.x, middle.maxY(), box.width, box.maxY() - middle.maxY()},
+                  {box.x, middle.y, middle.x - box.x, middle.height},
+                  {middle.maxX(), middle.y, box.maxX() - middle.maxX(), middle.height}};
+    }
+    for (const RectI& piece : pieces) {
+        if (piece.empty()) continue;
+        Piece p{piece, {}};
+        crop(decor, RectI{piece.x - box.x, piece.y - box.y, piece.width, piece.height}, p.image);
+        decor_.push_back(std::move(p));
+    }
+}
 
 std::optional<PixelSize> FrameRenderer::directSize() const {
     if (orientation_ != ImageOrientation::up || statusBar_) return std::nullopt;
@@ -91,7 +104,8 @@ std::optional<PixelSize> FrameRenderer::directSize() const {
 }
 
 void FrameRenderer::renderBase(RgbaImage& frame, RgbaImage& into) {
-    if (frame.empty()) cannotDraw("draw an empty frame");
+    // Nothing to draw from: fail rather than hand on whatever the output buffer held.
+    if (frame.empty()) throw ExportError::writerFailed("couldn't draw an empty frame");
     RgbaImage* upright = &frame;
     if (orientation_ != ImageOrientation::up) {
         orient(frame, int(orientation_), upright_);
@@ -102,10 +116,10 @@ void FrameRenderer::renderBase(RgbaImage& frame, RgbaImage& into) {
     const RgbaImage* picture = upright;
     if (upright->width() != picture_.width || upright->height() != picture_.height) {
         scaled_.reset(picture_.width, picture_.height);
-        if (!scaler_->scale(*upright, scaled_, ScaleFilter::lanczos)) cannotDraw("scale the recording's frame");
+        pictureScale_.scale(*upright, scaled_);
         picture = &scaled_;
     }
-    compose(*picture, *upright, into);
+    compose(*picture, into);
 }
 
 void FrameRenderer::renderBaseScaled(const RgbaImage& picture, RgbaImage& into) {
@@ -113,10 +127,10 @@ void FrameRenderer::renderBaseScaled(const RgbaImage& picture, RgbaImage& into) 
     if (picture.width() != picture_.width || picture.height() != picture_.height)
         throw std::invalid_argument(fmt::format("a picture of {}×{} where {}×{} was expected", picture.width(),
                                                 picture.height(), picture_.width, picture_.height));
-    compose(picture, picture, into);
+    compose(picture, into);
 }
 
-void FrameRenderer::compose(const RgbaImage& picture, const RgbaImage& source, RgbaImage& into) {
+void FrameRenderer::compose(const RgbaImage& picture, RgbaImage& into) {
     into.reset(canvas_.width, canvas_.height);
     if (!geometry_.layout.isSocial()) {
         // Fit leaves black bars; in fill the overflow is cut off at the canvas.
@@ -124,15 +138,17 @@ void FrameRenderer::compose(const RgbaImage& picture, const RgbaImage& source, R
         compositeOver(into, picture, picture_.x, picture_.y);
         return;
     }
-    drawBackdrop(source, into);
-    if (!decor_.empty()) compositeOver(into, decor_, decorRect_.x, decorRect_.y);
+    // The backdrop is made from the scaled picture: it is reduced much further still, so nothing of
+    // the full-size frame would survive its blur, and the smaller picture is quicker to reduce.
+    drawBackdrop(picture, into);
+    for (const Piece& piece : decor_) compositeOver(into, piece.image, piece.rect.x, piece.rect.y);
     compositeMasked(into, picture, picture_.x, picture_.y, card_, picture_.x, picture_.y);
 }
 
-void FrameRenderer::drawBackdrop(const RgbaImage& source, RgbaImage& into) {
+void FrameRenderer::drawBackdrop(const RgbaImage& picture, RgbaImage& into) {
     // The colour work runs on the small picture, before it is enlarged eight times over the frame.
     backdrop_.reset(backdropWidth_, backdropHeight_);
-    if (!scaler_->scale(source, backdrop_, ScaleFilter::lanczos)) cannotDraw("scale the social backdrop");
+    backdropScale_.scale(picture, backdrop_);
     blur_.apply(backdrop_, 9, BlurEdge::clamp);
     static const ColorMatrix color = backdropColor();
     applyColorMatrix(backdrop_, color, ColorSpace::linear);

@@ -8,7 +8,6 @@
 #include "Reelcore/model/ExportOptions.h"
 #include "Reelcore/platform/Geometry.h"
 #include "Reelcore/platform/Image.h"
-#include "Reelcore/platform/Scaler.h"
 #include "Reelcore/render/FrameGeometry.h"
 #include "Reelcore/render/StatusBar.h"
 
@@ -48,12 +47,8 @@ struct StillImage {
 class FrameRenderer {
 public:
     // `statusBar`: present when the plan cleans the status bar and the recording qualifies.
-    // `scalerThreads`: threads for each Lanczos scale (0: as many as the machine has).
     FrameRenderer(FrameGeometry geometry, ImageOrientation orientation, std::shared_ptr<const FrameOverlays> overlays,
-                  std::optional<StatusBarCleaner> statusBar, int scalerThreads = 1);
-    ~FrameRenderer();
-    FrameRenderer(FrameRenderer&&) noexcept;
-    FrameRenderer& operator=(FrameRenderer&&) noexcept;
+                  std::optional<StatusBarCleaner> statusBar);
 
     const FrameGeometry& geometry() const { return geometry_; }
     ImageOrientation orientation() const { return orientation_; }
@@ -88,8 +83,8 @@ public:
     std::optional<StillImage> cgImage(RgbaImage& frame, double time);
 
 private:
-    void compose(const RgbaImage& picture, const RgbaImage& source, RgbaImage& into);
-    void drawBackdrop(const RgbaImage& source, RgbaImage& into);
+    void compose(const RgbaImage& picture, RgbaImage& into);
+    void drawBackdrop(const RgbaImage& picture, RgbaImage& into);
 
     FrameGeometry geometry_;
     ImageOrientation orientation_;
@@ -99,15 +94,19 @@ private:
     RectI picture_;
 
     // Social layout, made once: the backdrop's small size, the card's mask over `picture_`, and the
-    // shadow with the border over their own box of the canvas.
+    // shadow with the border, in pieces around the card's opaque middle (which covers them).
+    struct Piece {
+        RectI rect;
+        RgbaImage image;
+    };
     int backdropWidth_ = 0;
     int backdropHeight_ = 0;
     AlphaMask card_;
-    RgbaImage decor_;
-    RectI decorRect_;
+    std::vector<Piece> decor_;
 
     // Scratch, reused frame after frame.
-    std::unique_ptr<Scaler> scaler_;
+    Resampler pictureScale_;
+    Resampler backdropScale_;
     GaussianBlur blur_;
     RgbaImage upright_;
     RgbaImage scaled_;
