@@ -102,6 +102,9 @@ TEST(MusicTrack, GainCurve) {
     // Overlapping fades multiply.
     const MusicTrack overlapping("/s.m4a", 0, 1, 2, 2);
     EXPECT_NEAR(overlapping.gain(1, 2), quarter * quarter, 1e-12);
+    // Found by fuzzing: an endless fade-out over a huge end gave a gain that was not a number.
+    const MusicTrack endless("/s.m4a", 0, 0.5, 0, std::numeric_limits<double>::infinity());
+    EXPECT_EQ(endless.gain(1e-300, std::numeric_limits<double>::max()), 0);
 }
 
 TEST(MusicError, Message) {
@@ -150,4 +153,13 @@ TEST(ImageOrientation, DisplaySizeThroughTransform) {
     EXPECT_EQ(displaySize(PixelSize(1179, 2556), AffineTransform::identity()), PixelSize(1179, 2556));
     // Scaled by a half: 442.5 rounds away from zero.
     EXPECT_EQ(displaySize(PixelSize(885, 1921), {0.5, 0, 0, 0.5, 0, 0}), PixelSize(443, 961));
+}
+
+// Found by fuzzing: sides beyond 64 bits or not a number were converted to integers unchecked.
+TEST(ImageOrientation, DisplaySizeOfHostileValuesIsZero) {
+    constexpr int64_t lowest = std::numeric_limits<int64_t>::min();
+    const double notANumber = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(displaySize(PixelSize(lowest, lowest), AffineTransform::identity()), PixelSize(0, 0));
+    EXPECT_EQ(displaySize(PixelSize(1920, 1080), {1e300, 0, 0, 1, 0, 0}), PixelSize(0, 1080));
+    EXPECT_EQ(displaySize(PixelSize(1920, 1080), {notANumber, 0, 0, 1, 0, 0}), PixelSize(0, 1080));
 }

@@ -445,3 +445,39 @@ TEST(Painter, ShapesAndPng) {
     wide.fill();
     EXPECT_EQ(tooWide.at(0, 0), 0u);
 }
+
+TEST(Painter, ClipUntilRestore) {
+    RgbaImage image(40, 20);
+    {
+        Painter p(image);
+        p.setColor(Color{1, 1, 1, 1});
+        p.save();
+        p.rect(RectD{0, 0, 20, 20});
+        p.clip();
+        p.rect(RectD{0, 0, 40, 10});
+        p.fill();
+        p.restore();
+        p.rect(RectD{0, 10, 40, 10});
+        p.fill();
+    }
+    EXPECT_EQ(image.at(5, 5), opaque(255, 255, 255));
+    EXPECT_EQ(image.at(30, 5), 0u);  // outside the clip
+    EXPECT_EQ(image.at(30, 15), opaque(255, 255, 255));  // drawn after the clip was lifted
+}
+
+TEST(ImageOps, RoundedRectWithDropShadow) {
+    RgbaImage image(100, 100);
+    fill(image, Color{1, 1, 1, 1});
+    const Color card{0.2, 0.4, 0.6, 0.5};
+    fillRoundedRect(image, RectD{30, 30, 40, 40}, 8, card, Shadow{{0, 6}, 3, Color::gray(0, 0.5)});
+    // Beneath the shape the shadow (0.5 × the fill's 0.5) darkens the white; the shape lies over it.
+    const double shadowed = 1 - 0.25;
+    EXPECT_TRUE(near(image.at(50, 50), opaque(uint8_t(std::lround(255 * (0.5 * 0.2 + 0.5 * shadowed))),
+                                             uint8_t(std::lround(255 * (0.5 * 0.4 + 0.5 * shadowed))),
+                                             uint8_t(std::lround(255 * (0.5 * 0.6 + 0.5 * shadowed))))));
+    // The shadow falls downwards and fades out with the blur.
+    EXPECT_LT(pixel::red(image.at(50, 72)), 235);
+    EXPECT_EQ(pixel::red(image.at(50, 27)), 255);
+    EXPECT_EQ(image.at(50, 95), opaque(255, 255, 255));
+    EXPECT_EQ(image.at(5, 50), opaque(255, 255, 255));
+}

@@ -51,8 +51,9 @@ double MusicTrack::gain(double t, double end) const {
     if (!(t >= 0 && t < end)) return 0;
     constexpr double quarterTurn = std::numbers::pi / 2;
     double g = volume_;
-    if (fadeIn_ > 0 && t < fadeIn_) g *= std::sin(quarterTurn * t / fadeIn_);
-    if (fadeOut_ > 0 && end - t < fadeOut_) g *= std::sin(quarterTurn * (end - t) / fadeOut_);
+    // The share of the fade first, so that huge times and endless fades stay numbers.
+    if (fadeIn_ > 0 && t < fadeIn_) g *= std::sin(quarterTurn * (t / fadeIn_));
+    if (fadeOut_ > 0 && end - t < fadeOut_) g *= std::sin(quarterTurn * ((end - t) / fadeOut_));
     return g;
 }
 
@@ -80,12 +81,20 @@ ImageOrientation imageOrientation(const AffineTransform& t) {
     return ImageOrientation::up;
 }
 
+namespace {
+// Rounded half away from zero; 0 for a length that is not a number or does not fit 64 bits.
+int64_t roundedLength(double v) {
+    const double r = std::round(v);
+    return r >= 0 && r < 0x1p63 ? int64_t(r) : 0;
+}
+}  // namespace
+
 PixelSize displaySize(PixelSize natural, const AffineTransform& t) {
     const double w = double(natural.width), h = double(natural.height);
     // The bounding box of the transformed rectangle; the translation does not change its size.
     const double width = std::fabs(t.a * w) + std::fabs(t.c * h);
     const double height = std::fabs(t.b * w) + std::fabs(t.d * h);
-    return PixelSize(int64_t(std::round(width)), int64_t(std::round(height)));
+    return PixelSize(roundedLength(width), roundedLength(height));
 }
 
 }  // namespace reelcore

@@ -174,7 +174,8 @@ struct AffineTransform {
 ImageOrientation imageOrientation(const AffineTransform& transform);
 
 // The size of the stored picture `natural` shown through `transform`: the transformed
-// rectangle's width and height, rounded half away from zero.
+// rectangle's width and height, rounded half away from zero. A side that is not a number or
+// does not fit 64 bits (a hostile transform) is 0.
 PixelSize displaySize(PixelSize natural, const AffineTransform& transform);
 
 }  // namespace reelcore

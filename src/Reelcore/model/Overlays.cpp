@@ -58,19 +58,6 @@ Overlays::Localized Overlays::localized(const CaptionStrings* strings, const std
 
 // MARK: JSON
 
-namespace {
-
-template <class Enum>
-Enum enumMember(const JsonCoding::Json& j, std::string_view key, Enum absent, std::optional<Enum> (*parse)(std::string_view)) {
-    auto text = JsonCoding::optionalString(j, key);
-    if (!text) return absent;
-    if (auto value = parse(*text)) return *value;
-    throw JsonCoding::DecodeError(JsonCoding::DecodeError::Kind::corrupt, {std::string(key)},
-                            "unknown " + std::string(key) + " \"" + *text + "\"");
-}
-
-}  // namespace
-
 // The writers build a local object and hand it over only when complete: a failure inside the
 // constructor of a json value would otherwise leave its members behind.
 void to_json(nlohmann::json& j, const Caption& caption) {
@@ -93,7 +80,7 @@ void from_json(const nlohmann::json& j, Caption& caption) {
     c.text = text ? *text : c.key.value_or("");
     c.start = JsonCoding::requiredNumber(j, "start");
     c.end = JsonCoding::requiredNumber(j, "end");
-    c.position = enumMember(j, "position", CaptionPosition::top, captionPositionFromString);
+    c.position = JsonCoding::optionalEnum(j, "position", captionPositionFromString).value_or(CaptionPosition::top);
     caption = std::move(c);
 }
 
@@ -129,7 +116,7 @@ void from_json(const nlohmann::json& j, Overlays& overlays) {
     Overlays o;
     o.captions = JsonCoding::list<Caption>(j, "captions", [](const JsonCoding::Json& item) { return item.get<Caption>(); });
     o.taps = JsonCoding::list<TapMarker>(j, "taps", [](const JsonCoding::Json& item) { return item.get<TapMarker>(); });
-    o.style = enumMember(j, "style", CaptionStyle::light, captionStyleFromString);
+    o.style = JsonCoding::optionalEnum(j, "style", captionStyleFromString).value_or(CaptionStyle::light);
     overlays = std::move(o);
 }
 

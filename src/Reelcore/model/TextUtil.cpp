@@ -52,4 +52,42 @@ size_t utf8Length(std::string_view s) {
     return n;
 }
 
+namespace {
+
+bool isWhiteSpace(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// The code point of the UTF-8 sequence s[from, to); U+FFFD for anything malformed.
+char32_t decodeAt(std::string_view s, size_t from, size_t to) {
+    auto lead = static_cast<unsigned char>(s[from]);
+    size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || to - from != length) return 0xFFFD;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t i = from + 1; i < to; ++i) c = c << 6 | (static_cast<unsigned char>(s[i]) & 0x3F);
+    return c;
+}
+
+bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+}  // namespace
+
+std::string_view trimmed(std::string_view s) {
+    size_t begin = 0, end = s.size();
+    while (begin < end) {
+        size_t next = begin + 1;
+        while (next < end && isContinuation(s[next])) ++next;
+        if (!isWhiteSpace(decodeAt(s, begin, next))) break;
+        begin = next;
+    }
+    while (end > begin) {
+        size_t last = end - 1;
+        while (last > begin && isContinuation(s[last])) --last;
+        if (!isWhiteSpace(decodeAt(s, last, end))) break;
+        end = last;
+    }
+    return s.substr(begin, end - begin);
+}
+
 }  // namespace reelcore::text

@@ -16,5 +16,7 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
 std::vector<std::string> split(std::string_view s, char separator);
 // Number of Unicode code points in a UTF-8 text (for column padding).
 size_t utf8Length(std::string_view s);
+// The text without Unicode white space and line breaks at either end (UTF-8).
+std::string_view trimmed(std::string_view s);
 
 }  // namespace reelcore::text

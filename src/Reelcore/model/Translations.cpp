@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "Reelcore/model/JsonCoding.h"
 #include "Reelcore/model/TextUtil.h"
 #include "Reelcore/platform/Files.h"
 #include "Reelcore/platform/PropertyList.h"
@@ -113,15 +114,6 @@ CaptionStrings loadLprojFolders(const fs::path& path) {
     return strings;
 }
 
-// 1-based line and column of a byte offset, for a JSON syntax error.
-std::pair<size_t, size_t> lineAndColumn(std::string_view text, size_t offset) {
-    offset = std::min(offset, text.size());
-    size_t line = 1, lineStart = 0;
-    for (size_t i = 0; i < offset; ++i)
-        if (text[i] == '\n') ++line, lineStart = i + 1;
-    return {line, offset - lineStart + 1};
-}
-
 // The translated text of one localisation: its string unit, else the "other" case of its first
 // variation kind that has one (nested variations included).
 std::optional<std::string> catalogValue(const json& localization) {
@@ -153,12 +145,9 @@ CaptionStrings loadCatalog(const fs::path& path) {
     const std::string name = files::lastComponent(path);
     json document;
     try {
-        document = json::parse(bytes);
-    } catch (const json::parse_error& error) {
-        auto [line, column] = lineAndColumn(bytes, error.byte > 0 ? error.byte - 1 : 0);
-        throw files::ReadError(name, fmt::format("invalid JSON at line {}, column {}", line, column));
-    } catch (const json::exception&) {
-        throw files::ReadError(name, "invalid JSON");
+        document = JsonCoding::parse(bytes);
+    } catch (const JsonCoding::DecodeError& error) {
+        throw files::ReadError(name, error.description());
     }
     auto entries = document.is_object() ? document.find("strings") : document.end();
     if (!document.is_object() || entries == document.end() || !entries->is_object())

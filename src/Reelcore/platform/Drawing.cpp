@@ -79,6 +79,7 @@ void Painter::ellipse(const RectD& r) {
 void Painter::fill() { cairo_fill(cr_); }
 void Painter::fillPreserve() { cairo_fill_preserve(cr_); }
 void Painter::stroke() { cairo_stroke(cr_); }
+void Painter::clip() { cairo_clip(cr_); }
 
 bool writePng(const RgbaImage& image, const std::string& path) {
     if (image.empty()) return false;

@@ -46,6 +46,9 @@ public:
     void fill();
     void fillPreserve();
     void stroke();
+    // Restricts drawing to the current path (within any clip set before) and starts a new path;
+    // `restore` lifts it again.
+    void clip();
 
     _cairo* native() const { return cr_; }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <locale.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/Uuid.h"
 
 namespace reelcore::files {
 
@@ -16,6 +18,9 @@ ReadError::ReadError(std::string name, std::string reason)
     : std::runtime_error("Couldn't read " + name + ": " + reason + "."),
       name_(std::move(name)),
       reason_(std::move(reason)) {}
+
+WriteError::WriteError(std::string name, std::error_code code)
+    : std::runtime_error("Couldn't write " + name + ": " + reason(code) + "."), name_(std::move(name)), code_(code) {}
 
 std::string lastComponent(const std::filesystem::path& path) {
     auto p = path;
@@ -44,6 +49,66 @@ struct Descriptor {
 };
 
 std::error_code lastError() { return {errno, std::system_category()}; }
+
+// Removes a file when it goes out of scope, unless released.
+struct TemporaryFile {
+    std::filesystem::path path;
+    bool armed = true;
+    ~TemporaryFile() {
+        if (armed) ::unlink(path.c_str());
+    }
+};
+
+// Moves `from` to `to` unless something is at `to`, without a moment in which another writer
+// could slip in between the check and the move.
+int renameNoReplace(const char* from, const char* to) {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    // A file system without the flag: a hard link fails just the same when `to` exists.
+    if (::link(from, to) != 0) return -1;
+    ::unlink(from);
+    return 0;
+}
+
+enum class Replace { allowed, never };
+
+void writeThroughTemporary(const std::filesystem::path& path, std::string_view data, Replace replace) {
+    const std::string name = lastComponent(path);
+    const auto fail = [&](std::error_code code) { return WriteError(name, code); };
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+
+    // A hidden name beside the target, kept well below the longest name a folder allows.
+    TemporaryFile temporary{{}, false};
+    Descriptor file{-1};
+    for (int attempt = 0; file.fd < 0; ++attempt) {
+        temporary.path = folder / ("." + path.filename().string().substr(0, 160) + "." + Uuid::random().string() + ".tmp");
+        file.fd = ::open(temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file.fd < 0 && (errno != EEXIST || attempt == 3)) throw fail(lastError());
+    }
+    temporary.armed = true;
+
+    for (size_t written = 0; written < data.size();) {
+        ssize_t n = ::write(file.fd, data.data() + written, data.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw fail(lastError());
+        }
+        written += size_t(n);
+    }
+    if (::fsync(file.fd) != 0) throw fail(lastError());
+    const int fd = file.fd;
+    file.fd = -1;
+    if (::close(fd) != 0) throw fail(lastError());
+
+    const int moved = replace == Replace::allowed ? ::rename(temporary.path.c_str(), path.c_str())
+                                                  : renameNoReplace(temporary.path.c_str(), path.c_str());
+    if (moved != 0) throw fail(lastError());
+    temporary.armed = false;
+
+    // Make the new name itself durable; the data is already safe, so a failure here is not one of the write.
+    Descriptor directory{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (directory.fd >= 0) ::fsync(directory.fd);
+}
 
 }  // namespace
 
@@ -83,6 +148,14 @@ std::vector<std::filesystem::path> listFolder(const std::filesystem::path& path)
     std::sort(entries.begin(), entries.end(),
               [](const auto& a, const auto& b) { return a.filename().native() < b.filename().native(); });
     return entries;
+}
+
+void writeAtomically(const std::filesystem::path& path, std::string_view data) {
+    writeThroughTemporary(path, data, Replace::allowed);
+}
+
+void createAtomically(const std::filesystem::path& path, std::string_view data) {
+    writeThroughTemporary(path, data, Replace::never);
 }
 
 }  // namespace reelcore::files

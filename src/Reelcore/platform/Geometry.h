@@ -9,6 +9,13 @@ struct PointD {
     friend bool operator==(const PointD&, const PointD&) = default;
 };
 
+// A size of doubles.
+struct SizeD {
+    double width = 0;
+    double height = 0;
+    friend bool operator==(const SizeD&, const SizeD&) = default;
+};
+
 // A rectangle of doubles.
 struct RectD {
     double x = 0;

@@ -779,6 +779,19 @@ void Resampler::scale(const RgbaImage& source, RgbaImage& into) {
 // ---------------------------------------------------------------------------------------------
 // Colour
 
+void fillRoundedRect(RgbaImage& image, const RectD& rect, double radius, const Color& color, const Shadow& shadow) {
+    if (image.empty()) return;
+    const int w = image.width(), h = image.height();
+    RgbaImage layer(w, h);
+    Color tint = shadow.color;
+    tint.a *= color.a;
+    const RectD dropped{rect.x + shadow.offset.x, rect.y + shadow.offset.y, rect.width, rect.height};
+    fillMasked(layer, AlphaMask::roundedRect(w, h, dropped, radius), 0, 0, tint);
+    GaussianBlur().apply(layer, shadow.sigma, BlurEdge::transparent);
+    compositeOver(image, layer, 0, 0);
+    fillMasked(image, AlphaMask::roundedRect(w, h, rect, radius), 0, 0, color);
+}
+
 ColorMatrix ColorMatrix::saturation(float amount) {
     // The luminance weights of the colour controls.
     const float lr = 0.2125f, lg = 0.7154f, lb = 0.0721f;

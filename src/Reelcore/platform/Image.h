@@ -229,6 +229,17 @@ struct ColorMatrix {
     ColorMatrix then(const ColorMatrix& next) const;
 };
 
+// A drop shadow: the shape moved by `offset`, in `color` (times the opacity of the shape's own
+// fill), blurred with standard deviation `sigma`.
+struct Shadow {
+    PointD offset;
+    double sigma = 0;
+    Color color;
+};
+
+// Fills an anti-aliased rounded rectangle (radius clamped to half the shorter side) over its drop shadow.
+void fillRoundedRect(RgbaImage& image, const RectD& rect, double radius, const Color& color, const Shadow& shadow);
+
 enum class ColorSpace { srgb, linear };
 
 // Applies the matrix to every pixel; with `linear` the colour components are converted to linear

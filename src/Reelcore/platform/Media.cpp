@@ -46,19 +46,19 @@ int openOnlyTheFile(AVFormatContext* s, AVIOContext** pb, const char* url, int f
     return defaultIoOpen()(s, pb, url, flags, options);
 }
 
-void quietLibraries() {
-    static std::once_flag once;
-    // Failures come back as errors with their own texts; FFmpeg's console chatter would only
-    // clutter the programs' output.
-    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
-}
-
 struct DictionaryOwner {
     AVDictionary* dict = nullptr;
     ~DictionaryOwner() { av_dict_free(&dict); }
 };
 
 }  // namespace
+
+void quietLibraries() {
+    static std::once_flag once;
+    // Failures come back as errors with their own texts; FFmpeg's console chatter would only
+    // clutter the programs' output.
+    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+}
 
 std::string_view formatWhitelist(MediaKind kind) { return kind == MediaKind::movie ? movieFormats : songFormats; }
 

@@ -41,6 +41,9 @@ private:
     bool notMedia_;
 };
 
+// Keeps FFmpeg's own messages off the console; every component that uses FFmpeg calls it.
+void quietLibraries();
+
 // FFmpeg's text for an AVERROR code.
 std::string errorText(int averror);
 

@@ -1,0 +1,105 @@
+#include "Reelcore/platform/PictureConverter.h"
+
+extern "C" {
+#include <libavutil/buffer.h>
+#include <libavutil/error.h>
+#include <libavutil/frame.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace reelcore::platform {
+
+namespace {
+
+bool isRGB(int format) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(format));
+    return desc && (desc->flags & AV_PIX_FMT_FLAG_RGB);
+}
+
+// The colour matrix of a YUV picture for libswscale: the frame's own tag, BT.709 when untagged.
+int colourSpace(const AVFrame& frame) {
+    switch (frame.colorspace) {
+        case AVCOL_SPC_BT709:
+        case AVCOL_SPC_FCC:
+        case AVCOL_SPC_BT470BG:
+        case AVCOL_SPC_SMPTE170M:
+        case AVCOL_SPC_SMPTE240M:
+        case AVCOL_SPC_BT2020_NCL:
+        case AVCOL_SPC_BT2020_CL: return frame.colorspace;
+        default: return AVCOL_SPC_BT709;
+    }
+}
+
+// 1 for full range. The JPEG pixel formats are full range whatever the tag says.
+int fullRange(const AVFrame& frame) {
+    if (isRGB(frame.format)) return 1;
+    switch (frame.format) {
+        case AV_PIX_FMT_YUVJ420P:
+        case AV_PIX_FMT_YUVJ422P:
+        case AV_PIX_FMT_YUVJ444P:
+        case AV_PIX_FMT_YUVJ440P:
+        case AV_PIX_FMT_YUVJ411P: return 1;
+        default: return frame.color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+    }
+}
+
+void freeNothing(void*, uint8_t*) {}
+
+}  // namespace
+
+PictureConverter::PictureConverter(int threads) : threads_(threads) {}
+PictureConverter::PictureConverter(PictureConverter&&) noexcept = default;
+PictureConverter& PictureConverter::operator=(PictureConverter&&) noexcept = default;
+PictureConverter::~PictureConverter() = default;
+
+int PictureConverter::convert(const AVFrame& src, AVFrame& dst, int swsFlags) {
+    Key key{src.width, src.height, src.format, colourSpace(src), fullRange(src),
+            dst.width, dst.height, dst.format, colourSpace(dst), fullRange(dst), swsFlags};
+    if (!context_ || !(key == key_)) {
+        context_.reset();
+        SwsContextPtr c(sws_alloc_context());
+        if (!c) return AVERROR(ENOMEM);
+        av_opt_set_int(c.get(), "srcw", src.width, 0);
+        av_opt_set_int(c.get(), "srch", src.height, 0);
+        av_opt_set_int(c.get(), "src_format", src.format, 0);
+        av_opt_set_int(c.get(), "dstw", dst.width, 0);
+        av_opt_set_int(c.get(), "dsth", dst.height, 0);
+        av_opt_set_int(c.get(), "dst_format", dst.format, 0);
+        av_opt_set_int(c.get(), "sws_flags", swsFlags, 0);
+        av_opt_set_int(c.get(), "threads", threads_, 0);
+        if (int rc = sws_init_context(c.get(), nullptr, nullptr); rc < 0) return rc;
+        // libswscale assumes BT.601 unless told otherwise; set both sides (it passes the
+        // details on to its slice contexts).
+        const bool yuvIn = !isRGB(src.format), yuvOut = !isRGB(dst.format);
+        if (yuvIn || yuvOut) {
+            int* inverse = nullptr;
+            int* table = nullptr;
+            int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
+            sws_getColorspaceDetails(c.get(), &inverse, &srcRange, &table, &dstRange, &brightness, &contrast,
+                                     &saturation);
+            sws_setColorspaceDetails(c.get(), sws_getCoefficients(yuvIn ? key.srcSpace : key.dstSpace), key.srcRange,
+                                     sws_getCoefficients(yuvOut ? key.dstSpace : key.srcSpace), key.dstRange,
+                                     brightness, contrast, saturation);
+        }
+        context_ = std::move(c);
+        key_ = key;
+    }
+    return sws_scale_frame(context_.get(), &dst, &src);
+}
+
+int borrowPixels(AVFrame& frame, const uint8_t* data, int stride, int width, int height, int format) {
+    av_frame_unref(&frame);
+    auto* pixels = const_cast<uint8_t*>(data);
+    frame.buf[0] = av_buffer_create(pixels, size_t(stride) * size_t(height), freeNothing, nullptr, 0);
+    if (!frame.buf[0]) return AVERROR(ENOMEM);
+    frame.data[0] = pixels;
+    frame.linesize[0] = stride;
+    frame.width = width;
+    frame.height = height;
+    frame.format = format;
+    return 0;
+}
+
+}  // namespace reelcore::platform

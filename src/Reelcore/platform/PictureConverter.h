@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Reelcore/platform/Media.h"
+
+// Pixel format conversion and scaling in one libswscale call, on slice threads, with the
+// context kept for as long as the pictures keep their shape. YUV sides use their frame's
+// colour tags (BT.709 and limited range when a frame has none); RGB sides are full range.
+namespace reelcore::platform {
+
+class PictureConverter {
+public:
+    // `threads`: libswscale's slice threads, 0 for one per core.
+    explicit PictureConverter(int threads = 0);
+    PictureConverter(PictureConverter&&) noexcept;
+    PictureConverter& operator=(PictureConverter&&) noexcept;
+    ~PictureConverter();
+
+    // Fills `dst` (size, format and buffers set) from `src`. `swsFlags` chooses the scaling
+    // filter. Returns 0, or the AVERROR code of the failure.
+    int convert(const AVFrame& src, AVFrame& dst, int swsFlags);
+
+    int threads() const { return threads_; }
+
+private:
+    int threads_;
+    SwsContextPtr context_;
+    struct Key {
+        int srcWidth, srcHeight, srcFormat, srcSpace, srcRange;
+        int dstWidth, dstHeight, dstFormat, dstSpace, dstRange;
+        int flags;
+        friend bool operator==(const Key&, const Key&) = default;
+    } key_{};
+};
+
+// Makes `frame` describe pixels the caller owns, without copying them: one plane of
+// `height` rows `stride` bytes apart. The frame holds a reference that frees nothing; the
+// pixels must outlive it. `frame` is unreferenced first.
+int borrowPixels(AVFrame& frame, const uint8_t* data, int stride, int width, int height, int format);
+
+}  // namespace reelcore::platform

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "Reelcore/platform/Media.h"
+
+// Decoding a movie's picture: the first video track, frame-threaded, frames handed out as
+// the decoder made them. A frame is converted to BGRA only when someone asks for it, so a
+// frame that is never shown costs nothing beyond its decoding.
+namespace reelcore::platform {
+
+// A failure while reading or decoding, with FFmpeg's text.
+class VideoDecodeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One decoded picture. Copies share it; it stays valid as long as any copy lives, also
+// after the decoder is gone, so frames can be decoded on one thread and drawn on another.
+class VideoFrame {
+public:
+    enum class Filter { bilinear, bicubic, area, lanczos };
+
+    // Presentation time in seconds on the track's timeline.
+    double time() const { return time_; }
+    // 1 for the first frame a decoder delivers, one more for each further one.
+    int64_t serial() const { return serial_; }
+    // The stored picture (cropping applied, rotation not).
+    int width() const;
+    int height() const;
+
+    // Writes the picture scaled to outWidth × outHeight into `bgra` (rows `stride` bytes
+    // apart) as premultiplied BGRA, alpha 255: conversion and scaling in one pass. YUV is
+    // read by the frame's colour tags, BT.709 limited range when it has none. Each thread
+    // keeps its own conversion context and reuses it while the shapes stay the same.
+    // Throws VideoDecodeError.
+    void convertTo(uint8_t* bgra, int stride, int outWidth, int outHeight, Filter filter = Filter::bicubic) const;
+
+    // The decoded picture itself, for callers that pass it on untouched.
+    const AVFrame& avFrame() const { return *frame_; }
+
+private:
+    friend class VideoDecoder;
+    VideoFrame(std::shared_ptr<const AVFrame> frame, double time, int64_t serial, int conversionThreads);
+
+    std::shared_ptr<const AVFrame> frame_;
+    double time_ = 0;
+    int64_t serial_ = 0;
+    int conversionThreads_ = 0;
+};
+
+class VideoDecoder {
+public:
+    struct Options {
+        int decodeThreads = 0;      // frame threads of the decoder; 0: one per core
+        int conversionThreads = 0;  // slice threads of each frame's BGRA conversion; 0: one per core
+        // Frames presented at or after this time (seconds) are not delivered; decoding stops there.
+        std::optional<double> endTime;
+    };
+
+    // Opens `path` through openInput (MediaOpenError) and its first video track that is not
+    // an attached picture (VideoDecodeError when there is none or it cannot be decoded).
+    static VideoDecoder open(const std::filesystem::path& path, Options options);
+    static VideoDecoder open(const std::filesystem::path& path) { return open(path, Options()); }
+
+    VideoDecoder(VideoDecoder&&) noexcept;
+    VideoDecoder& operator=(VideoDecoder&&) noexcept;
+    ~VideoDecoder();
+
+    // The stored picture size of the track.
+    int width() const;
+    int height() const;
+
+    // The next frame in presentation order; nothing after the last one, or once a frame
+    // reaches the end time. Frames without a presentation time are skipped.
+    // Throws VideoDecodeError on a read or decode failure.
+    std::optional<VideoFrame> next();
+
+    // Moves to the key frame at or before `seconds`; next() continues from there.
+    void seek(double seconds);
+
+    // The frame shown at `seconds`: the last one presented at or before it (the first frame
+    // for earlier times; the last frame for later ones). Reads on from the current position
+    // when the time lies ahead and no key frame between allows a jump; seeks otherwise.
+    // Nothing when the track yields no frame at all.
+    std::optional<VideoFrame> frameAt(double seconds);
+
+private:
+    struct State;
+    explicit VideoDecoder(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace reelcore::platform

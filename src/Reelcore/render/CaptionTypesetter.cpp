@@ -1,0 +1,140 @@
+#include "Reelcore/render/CaptionTypesetter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Reelcore/platform/Drawing.h"
+
+namespace reelcore {
+
+namespace {
+
+struct CardColors {
+    Color card;
+    Color text;
+    Color shadow;
+};
+
+CardColors colorsFor(CaptionStyle style) {
+    switch (style) {
+        case CaptionStyle::light: return {Color{1, 1, 1, 0.97}, Color{0.06, 0.06, 0.08, 1.0}, Color::gray(0, 0.28)};
+        case CaptionStyle::dark: return {Color{0.07, 0.07, 0.08, 0.88}, Color{1, 1, 1, 0.97}, Color::gray(0, 0.35)};
+    }
+    return colorsFor(CaptionStyle::light);
+}
+
+}  // namespace
+
+CaptionTypesetter::Metrics::Metrics(const FrameGeometry& geometry) {
+    const double w = double(geometry.outputSize.width), h = double(geometry.outputSize.height);
+    const double c = std::min(w, h);
+    // std::round rounds half away from zero.
+    fontSize = std::round((geometry.layout.isSocial() ? 0.064 : 0.056) * c);
+    maxWidth = std::round(std::min(1.3 * c, 0.86 * w));
+    paddingX = std::round(0.042 * c);
+    paddingY = std::round(0.03 * c);
+    cornerRadius = std::round(0.036 * c);
+    shadowRadius = std::round(0.03 * c);
+}
+
+TextStyle CaptionTypesetter::textStyle(double size, const std::optional<std::string>& language) {
+    TextStyle style;
+    style.size = size;
+    style.weight = FontWeight::bold;
+    style.language = language;
+    style.lineHeightMultiple = 1.04;
+    style.letterSpacing = -0.012 * size;
+    style.centered = true;
+    return style;
+}
+
+double CaptionTypesetter::balancedWidth(std::string_view text, const TextStyle& style, int lines, double maxWidth) {
+    double lo = 0.3 * maxWidth, hi = maxWidth;
+    for (int probe = 0; probe < 12; ++probe) {
+        const double mid = (lo + hi) / 2;
+        if (TextLayout(text, style, mid).lineCount() <= lines)
+            hi = mid;  // still as few lines: try narrower
+        else
+            lo = mid;
+    }
+    return std::min(hi + 1, maxWidth);
+}
+
+CaptionTypesetter::Typeset CaptionTypesetter::typeset(std::string_view text, const std::optional<std::string>& language,
+                                                      const FrameGeometry& geometry, const Color& color) {
+    const Metrics m(geometry);
+    const double limit = m.maxWidth - 2 * m.paddingX;
+
+    double step = sizeSteps.front(), size = 0;
+    TextStyle style;
+    std::shared_ptr<const TextLayout> lines;
+    for (size_t i = 0; i < sizeSteps.size(); ++i) {
+        step = sizeSteps[i];
+        size = std::round(m.fontSize * step);
+        style = textStyle(size, language);
+        lines = std::make_shared<const TextLayout>(text, style, limit);
+        if (lines->lineCount() <= maxLines) break;
+    }
+    const int n = lines->lineCount();
+    // Two or more lines are balanced: the same line count in the narrowest width.
+    if (n >= 2) lines = std::make_shared<const TextLayout>(text, style, balancedWidth(text, style, n, limit));
+
+    // The card never grows taller than the frame: an endless text is cut off at the frame's
+    // bottom rather than becoming a bitmap too large to draw.
+    const double textWidth = std::ceil(lines->width()) + 2;
+    const double fullHeight = std::ceil(lines->height());
+    const double textHeight = std::min(fullHeight, std::max(double(geometry.outputSize.height) - 2 * m.paddingY, 0.0));
+    const double cardHeight = 2 * m.paddingY + textHeight;
+    const double cardWidth = std::max(2 * m.paddingX + textWidth, 1.4 * cardHeight);
+
+    Typeset result;
+    result.text = std::move(lines);
+    result.color = color;
+    result.textSize = {textWidth, textHeight};
+    result.layout = CaptionLayout{{cardWidth, cardHeight}, n, size, step < 1.0, n > maxLines};
+    return result;
+}
+
+CaptionLayout CaptionTypesetter::layout(std::string_view text, const std::optional<std::string>& language,
+                                        const FrameGeometry& geometry) {
+    return typeset(text, language, geometry).layout;
+}
+
+std::optional<CaptionTypesetter::Card> CaptionTypesetter::image(std::string_view text,
+                                                                const std::optional<std::string>& language,
+                                                                const FrameGeometry& geometry, CaptionStyle style) {
+    const Metrics m(geometry);
+    const CardColors colors = colorsFor(style);
+    const Typeset set = typeset(text, language, geometry, colors.text);
+    const double cw = set.layout.cardSize.width, ch = set.layout.cardSize.height;
+
+    const int inset = int(std::ceil(2 * m.shadowRadius));
+    const int width = std::max(1, int(std::ceil(cw + 2 * inset)));
+    const int height = std::max(1, int(std::ceil(ch + 2 * inset)));
+    RgbaImage bitmap(width, height);
+    if (bitmap.empty()) return std::nullopt;
+
+    // The card lies `inset` from the left and bottom edges (any fraction of a pixel left over goes
+    // to the top and right margins).
+    const RectD card{double(inset), height - inset - ch, cw, ch};
+    const double radius = std::min(ch / 2, m.cornerRadius);
+
+    // The shadow falls 0.35 of its radius downwards; a blur radius is two standard deviations.
+    fillRoundedRect(bitmap, card, radius, colors.card,
+                    Shadow{{0, 0.35 * m.shadowRadius}, m.shadowRadius / 2, colors.shadow});
+
+    {
+        Painter painter(bitmap);
+        if (!painter.ok()) return std::nullopt;
+        painter.rect(card);
+        painter.clip();  // a text cut at the frame's height stays inside its card
+        painter.setColor(set.color);
+        // The lines are centred in their wrapping width, which is centred on the card; the text's
+        // top lies paddingY below the card's top.
+        const double wrap = set.text->wrapWidth().value_or(set.text->width());
+        set.text->draw(painter, card.midX() - wrap / 2, card.y + m.paddingY);
+    }
+    return Card{std::move(bitmap), set.layout, inset};
+}
+
+}  // namespace reelcore

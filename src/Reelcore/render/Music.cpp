@@ -1,0 +1,118 @@
+#include "Reelcore/render/Music.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "Reelcore/model/Planner.h"
+#include "Reelcore/platform/AudioDecoder.h"
+
+namespace reelcore {
+
+namespace {
+
+int wholeRate(double sampleRate) {
+    if (!(sampleRate >= 1 && sampleRate <= 1'000'000)) throw std::invalid_argument("sample rate");
+    return int(std::lround(sampleRate));
+}
+
+// Decodes through the platform layer, with its failures told as reader failures.
+std::optional<int64_t> decode(const platform::AudioDecodeRequest& request, const platform::AudioSink& sink) {
+    try {
+        return platform::decodeAudio(request, sink);
+    } catch (const platform::MediaOpenError& e) {
+        throw ExportError::readerFailed(e.reason());
+    } catch (const platform::AudioDecodeError& e) {
+        if (e.kind() == platform::AudioDecodeError::Kind::cannotDecode)
+            throw ExportError::readerFailed("can't decode the audio track");
+        throw ExportError::readerFailed(*e.what() ? e.what() : "audio");
+    }
+}
+
+}  // namespace
+
+PCMAudio PCMAudio::read(const std::filesystem::path& asset, platform::MediaKind kind,
+                        const std::vector<platform::AudioTrack>& tracks, double start, double seconds,
+                        double sampleRate) {
+    PCMAudio result{{}, sampleRate};
+    if (tracks.empty() || !(seconds > 0)) return result;
+    platform::AudioDecodeRequest request{asset, kind, tracks, wholeRate(sampleRate), channels};
+    // Frame n of the file's timeline lies at n / rate seconds; the range is whole frames.
+    request.first = std::llround(start * request.sampleRate);
+    request.end = request.first + std::llround(seconds * request.sampleRate);
+    result.data.reserve(size_t(*request.end - request.first) * channels);
+    std::optional<int64_t> firstFrame = decode(request, [&](const int16_t* samples, size_t frames) {
+        result.data.insert(result.data.end(), samples, samples + frames * channels);
+    });
+    // Sound that began after the start is moved to its own time; sound from before the start,
+    // were any delivered, is dropped.
+    if (firstFrame) {
+        const int64_t late = *firstFrame - request.first;
+        if (late > 0) {
+            result.data.insert(result.data.begin(), size_t(late) * channels, int16_t(0));
+        } else if (late < 0) {
+            const size_t drop = std::min(result.data.size(), size_t(-late) * channels);
+            result.data.erase(result.data.begin(), result.data.begin() + std::ptrdiff_t(drop));
+        }
+    }
+    return result;
+}
+
+PCMAudio PCMAudio::read(const std::filesystem::path& asset, platform::MediaKind kind,
+                        const std::vector<platform::AudioTrack>& tracks, const std::vector<ClipRange>& clips,
+                        double sampleRate) {
+    if (clips.size() == 1) return read(asset, kind, tracks, clips.front().start, clips.front().length(), sampleRate);
+    PCMAudio result{{}, sampleRate};
+    if (clips.empty()) return result;
+
+    const int64_t fade = int64_t(0.01 * sampleRate);
+    for (size_t k = 0; k < clips.size(); ++k) {
+        const ClipRange& clip = clips[k];
+        PCMAudio part = read(asset, kind, tracks, clip.start, clip.length(), sampleRate);
+        const int64_t n = std::max<int64_t>(0, std::llround(clip.length() * sampleRate));
+        part.data.resize(size_t(n) * channels);
+        const int64_t m = std::min(fade, n / 2);
+        int16_t* frames = part.data.data();
+        for (int64_t i = 0; i < m; ++i) {
+            const double gain = double(i) / double(m);
+            // Products drop their fraction, toward zero.
+            if (k > 0)
+                for (int c = 0; c < channels; ++c) frames[i * channels + c] = int16_t(frames[i * channels + c] * gain);
+            if (k + 1 < clips.size())
+                for (int c = 0; c < channels; ++c)
+                    frames[(n - 1 - i) * channels + c] = int16_t(frames[(n - 1 - i) * channels + c] * gain);
+        }
+        result.data.insert(result.data.end(), part.data.begin(), part.data.end());
+    }
+    return result;
+}
+
+PCMAudio PCMAudio::mixed(const PCMAudio& other, const MusicTrack& music, int64_t frames) const {
+    frames = std::max<int64_t>(frames, 0);
+    PCMAudio result{std::vector<int16_t>(size_t(frames) * channels, 0), sampleRate};
+    std::copy_n(data.begin(), std::min(data.size(), result.data.size()), result.data.begin());
+
+    const int64_t n = std::min(other.frameCount(), frames);
+    const double end = double(n) / sampleRate;
+    for (int64_t k = 0; k < n; ++k) {
+        const double gain = music.gain(double(k) / sampleRate, end);
+        if (gain <= 0) continue;
+        for (int c = 0; c < channels; ++c) {
+            int16_t& out = result.data[size_t(k * channels + c)];
+            const double v = std::round(double(out) + double(other.data[size_t(k * channels + c)]) * gain);
+            out = int16_t(std::clamp(v, -32768.0, 32767.0));
+        }
+    }
+    return result;
+}
+
+void PCMAudio::copyFrames(int64_t from, int64_t count, int16_t* out) const {
+    if (count <= 0) return;
+    std::fill_n(out, count * channels, int16_t(0));
+    const int64_t begin = std::clamp<int64_t>(from, 0, frameCount());
+    const int64_t end = std::clamp<int64_t>(from + count, 0, frameCount());
+    if (begin < end)
+        std::copy(data.begin() + begin * channels, data.begin() + end * channels, out + (begin - from) * channels);
+}
+
+}  // namespace reelcore

@@ -1,0 +1,217 @@
+#include "Reelcore/render/OverlayRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/Drawing.h"
+#include "Reelcore/platform/Text.h"
+#include "Reelcore/render/CaptionTypesetter.h"
+
+namespace reelcore {
+
+namespace {
+
+// A tap shows from 0.09 s before its time (the disc drops in) to 0.62 s after (it fades out).
+constexpr double tapLead = 0.09;
+constexpr double tapTail = 0.62;
+constexpr double rippleLength = 0.5;
+constexpr double discHold = 0.24;
+// A card slides and fades in over 0.28 s and fades out over its last 0.22 s.
+constexpr double fadeInLength = 0.28;
+constexpr double fadeOutLength = 0.22;
+
+bool tapShowing(double sinceTap) { return -tapLead < sinceTap && sinceTap < tapTail; }
+
+struct CardState {
+    double fadeIn = 0;
+    double fadeOut = 0;
+    double eased = 0;  // fade-in with a cubic ease-out
+    double opacity = 0;
+
+    bool visible() const { return opacity > 0.001; }
+    bool steady() const { return fadeIn == 1 && fadeOut == 1; }
+};
+
+CardState cardState(const OverlayRenderer::Card& card, double t) {
+    CardState s;
+    s.fadeIn = std::clamp((t - card.start) / fadeInLength, 0.0, 1.0);
+    s.fadeOut = std::clamp((card.end - t) / fadeOutLength, 0.0, 1.0);
+    s.eased = 1 - std::pow(1 - s.fadeIn, 3);
+    s.opacity = std::min(s.fadeOut, s.eased);
+    return s;
+}
+
+// Opacity is applied only below 0.999; above, the image is drawn as it is.
+float applied(double opacity) { return opacity < 0.999 ? float(std::max(opacity, 0.0)) : 1.f; }
+
+// Draws `image` scaled by `scale` about its own top-left corner, its scaled extent centred on `center`.
+void drawCentered(RgbaImage& frame, const RgbaImage& image, PointD center, double scale, double opacity) {
+    compositeScaled(frame, image, center.x - image.width() * scale / 2, center.y - image.height() * scale / 2, scale,
+                    applied(opacity));
+}
+
+RectD inset(const RectD& r, double d) { return {r.x + d, r.y + d, r.width - 2 * d, r.height - 2 * d}; }
+
+}  // namespace
+
+OverlayRenderer::OverlayRenderer(const Overlays& overlays, const FrameGeometry& geometry,
+                                 const std::optional<std::string>& watermark) {
+    const double W = double(geometry.outputSize.width), H = double(geometry.outputSize.height);
+    const double m = std::min(W, H);
+    canvas_ = {0, 0, int(geometry.outputSize.width), int(geometry.outputSize.height)};
+
+    for (const Caption& caption : overlays.captions) {
+        std::string_view text = text::trimmed(caption.text);
+        if (text.empty() || !(caption.end > caption.start)) continue;
+        auto card = CaptionTypesetter::image(text, overlays.language, geometry, overlays.style);
+        if (!card) continue;
+        const double cw = card->layout.cardSize.width, ch = card->layout.cardSize.height;
+        const bool top = caption.position == CaptionPosition::top;
+        // The card's top edge from the top of the frame.
+        double cardTop;
+        if (!geometry.layout.isSocial()) {
+            cardTop = top ? 0.068 * H : 0.94 * H - ch;
+        } else if (top) {
+            // Centred in the band above the video card, never closer than 3.5 % to the frame's top.
+            cardTop = std::max(0.035 * H, (geometry.videoRect.minY() - ch) / 2);
+        } else {
+            // Clear of the watermark pill when there is one.
+            cardTop = H - (geometry.layout.watermark() ? 0.07 : 0.035) * H - ch;
+        }
+        // Whole pixels, half away from zero, for the card itself; the bitmap's margin (its inset
+        // from the card's left and bottom edges) lies around it, any fraction going to the top.
+        const double x = std::round((W - cw) / 2) - card->inset;
+        const double cardBottom = std::round(cardTop) + ch;
+        const double y = cardBottom + card->inset - card->image.height();
+        const double slide = (top ? -0.016 : 0.016) * m;  // a top card comes down, a bottom one rises
+        cards_.push_back(Card{std::move(card->image), {x, y}, caption.start, caption.end, slide});
+    }
+
+    for (const TapMarker& tap : overlays.taps) taps_.push_back(Tap{geometry.outputPoint(tap.x, tap.y), tap.time});
+
+    discSize_ = std::round(0.095 * m);
+    ringSize_ = std::round(2.3 * discSize_);
+    disc_ = discImage(1.25 * discSize_);
+    ring_ = ringImage(ringSize_);
+    if (watermark) watermark_ = watermarkImage(*watermark, geometry);
+}
+
+void OverlayRenderer::composite(RgbaImage& frame, double t) const {
+    for (const Tap& tap : taps_) {
+        const double d = t - tap.time;
+        if (!tapShowing(d)) continue;
+        if (d >= 0 && d < rippleLength) {
+            // The ring grows from the disc's size to its own while it fades.
+            const double p = d / rippleLength;
+            const double ease = 1 - std::pow(1 - p, 3);
+            drawCentered(frame, ring_, tap.center, (1 + 1.3 * ease) * discSize_ / ringSize_, 0.75 * (1 - p));
+        }
+        double opacity = 1, scale = 1;
+        if (d < 0) {  // drops in, shrinking to its size
+            const double g = (d + tapLead) / tapLead;
+            opacity = g;
+            scale = 1.22 - 0.22 * g;
+        } else if (d > discHold) {  // swells a little while it fades out
+            const double g = (d - discHold) / (tapTail - discHold);
+            opacity = 1 - g;
+            scale = 1 + 0.14 * g;
+        }
+        drawCentered(frame, disc_, tap.center, scale, opacity);
+    }
+
+    for (const Card& card : cards_) {
+        const CardState s = cardState(card, t);
+        if (!s.visible()) continue;
+        compositeScaled(frame, card.image, card.origin.x, card.origin.y + (1 - s.eased) * card.slide, 1.0,
+                        applied(s.opacity));
+    }
+
+    if (watermark_) compositeOver(frame, watermark_->image, watermark_->x, watermark_->y);
+}
+
+std::optional<std::vector<int>> OverlayRenderer::steadyKey(double t) const {
+    for (const Tap& tap : taps_)
+        if (tapShowing(t - tap.time)) return std::nullopt;
+    std::vector<int> key;
+    for (size_t i = 0; i < cards_.size(); ++i) {
+        const CardState s = cardState(cards_[i], t);
+        if (!s.visible()) continue;
+        if (!s.steady()) return std::nullopt;
+        key.push_back(int(i));
+    }
+    return key;
+}
+
+RgbaImage OverlayRenderer::discImage(double d) {
+    const int side = std::max(1, int(std::ceil(1.3 * d)));
+    RgbaImage image(side, side);
+    const double diameter = 0.8 * d, corner = (side - diameter) / 2;
+    const RectD disc{corner, corner, diameter, diameter};
+    // A translucent grey disc over a soft shadow (a blur radius is two standard deviations).
+    fillRoundedRect(image, disc, diameter / 2, Color{0.45, 0.45, 0.47, 0.55},
+                    Shadow{{0, 0.02 * d}, 0.06 * d, Color::gray(0, 0.4)});
+    const double w = 0.05 * d;
+    {
+        Painter painter(image);
+        painter.ellipse(inset(disc, -0.3 * w));  // a thin dark outline
+        painter.setColor(Color::gray(0, 0.3));
+        painter.setLineWidth(0.6 * w);
+        painter.stroke();
+        painter.ellipse(inset(disc, w / 2));  // the white rim
+        painter.setColor(Color::gray(1, 0.95));
+        painter.setLineWidth(w);
+        painter.stroke();
+    }
+    return image;
+}
+
+RgbaImage OverlayRenderer::ringImage(double x) {
+    const int side = std::max(1, int(std::ceil(6 + x)));
+    RgbaImage image(side, side);
+    const double f = 0.022 * x;
+    const RectD circle = inset(RectD{3, 3, x, x}, f);
+    {
+        Painter painter(image);
+        painter.ellipse(circle);
+        painter.setColor(Color::gray(0, 0.28));
+        painter.setLineWidth(2 * f);
+        painter.stroke();
+        painter.ellipse(circle);
+        painter.setColor(Color::gray(1, 1));
+        painter.setLineWidth(f);
+        painter.stroke();
+    }
+    return image;
+}
+
+std::optional<OverlayRenderer::PlacedImage> OverlayRenderer::watermarkImage(std::string_view text,
+                                                                            const FrameGeometry& geometry) {
+    const double W = double(geometry.outputSize.width), H = double(geometry.outputSize.height);
+    const double s = std::round(0.026 * std::min(W, H));
+    TextStyle style;
+    style.size = s;
+    style.weight = FontWeight::regular;
+    style.lineHeightMultiple = 1.04;
+    const TextLayout line(text, style);
+
+    const int width = std::max(1, int(std::ceil(2 * 0.9 * s + line.width())));
+    const int height = std::max(1, int(std::round(2 * s)));
+    RgbaImage image(width, height);
+    const RectD pill{0, 0, double(width), double(height)};
+    fillMasked(image, AlphaMask::roundedRect(width, height, pill, height / 2.0), 0, 0, Color::gray(0, 0.38));
+    {
+        Painter painter(image);
+        if (!painter.ok()) return std::nullopt;
+        // The baseline lies 0.14 s plus half the room the text leaves above the pill's bottom edge.
+        const double baseline = height - (0.14 * s + (height - s) / 2);
+        painter.setColor(Color::gray(1, 0.82));
+        line.draw(painter, 0.9 * s, baseline - line.baseline());
+    }
+    // Centred, its bottom edge 2.2 % of the height above the frame's bottom.
+    const int x = int(std::round((W - width) / 2));
+    const int y = int(H - std::round(0.022 * H)) - height;
+    return PlacedImage{std::move(image), x, y};
+}
+
+}  // namespace reelcore

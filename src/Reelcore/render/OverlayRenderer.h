@@ -1,0 +1,84 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Reelcore/model/Overlays.h"
+#include "Reelcore/platform/Geometry.h"
+#include "Reelcore/platform/Image.h"
+#include "Reelcore/render/FrameGeometry.h"
+
+namespace reelcore {
+
+// Draws what lies on top of the picture: caption cards, tap markers and the social watermark.
+// Everything that does not change with time (text layout, cards, the tap images, the watermark
+// pill) is drawn once when the renderer is made; per frame it only places, fades and scales those
+// bitmaps. Read-only after construction, so one renderer serves several threads.
+// Positions are in output pixels, top-left origin, y downwards.
+class OverlayRenderer {
+public:
+    struct Card {
+        RgbaImage image;    // the caption card with its shadow margin
+        PointD origin;      // where the bitmap's top-left corner lies once the card is in place
+        double start = 0;   // recording seconds
+        double end = 0;
+        double slide = 0;   // vertical offset the card starts from while it fades in (top: negative, from above)
+    };
+
+    struct Tap {
+        PointD center;  // in the output frame
+        double time = 0;
+    };
+
+    // A bitmap and where its top-left corner lies in the output frame.
+    struct PlacedImage {
+        RgbaImage image;
+        int x = 0;
+        int y = 0;
+    };
+
+    // Captions that are blank, that do not last or that cannot be drawn are left out.
+    OverlayRenderer(const Overlays& overlays, const FrameGeometry& geometry,
+                    const std::optional<std::string>& watermark);
+
+    // Draws every overlay visible at the recording time over `frame`, an image of the output
+    // size (what falls outside it is cut off). Allocates nothing.
+    void composite(RgbaImage& frame, double time) const;
+    // Nothing while an overlay moves or fades at that time; otherwise the ascending indices into
+    // `cards()` of the captions fully shown (possibly none). Equal keys mean identical overlays.
+    std::optional<std::vector<int>> steadyKey(double time) const;
+
+    // True when there is no card, no tap and no watermark: composing changes nothing.
+    bool isEmpty() const { return cards_.empty() && taps_.empty() && !watermark_; }
+
+    const std::vector<Card>& cards() const { return cards_; }
+    const std::vector<Tap>& taps() const { return taps_; }
+    const RgbaImage& disc() const { return disc_; }
+    double discSize() const { return discSize_; }
+    const RgbaImage& ring() const { return ring_; }
+    double ringSize() const { return ringSize_; }
+    const std::optional<PlacedImage>& watermark() const { return watermark_; }
+    RectI canvas() const { return canvas_; }
+
+    // The tap disc for a diameter d: a translucent grey disc of 0.8 d with a white rim, a thin dark
+    // outline and a soft shadow, in a square of ceil(1.3 d).
+    static RgbaImage discImage(double diameter);
+    // The ripple ring: a white circle with a dark edge, in a square of ceil(6 + diameter).
+    static RgbaImage ringImage(double diameter);
+    // The pill with the watermark text, centred near the frame's bottom; nothing when it cannot be drawn.
+    static std::optional<PlacedImage> watermarkImage(std::string_view text, const FrameGeometry& geometry);
+
+private:
+    std::vector<Card> cards_;
+    std::vector<Tap> taps_;
+    RgbaImage disc_;
+    double discSize_ = 0;
+    RgbaImage ring_;
+    double ringSize_ = 0;
+    std::optional<PlacedImage> watermark_;
+    RectI canvas_;
+};
+
+}  // namespace reelcore

@@ -1,0 +1,22 @@
+#include <gtest/gtest.h>
+
+#include "Reelcore/model/TextUtil.h"
+
+using namespace reelcore;
+
+TEST(TextUtil, TrimsUnicodeWhiteSpaceAtBothEnds) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"  Share \n", "Share"},
+        {"\t\r\n", ""},
+        {"", ""},
+        // No-break space, ideographic space, line separator; inner spaces stay.
+        {"\u00A0\u3000友達と 旅行\u2028", "友達と 旅行"},
+        {"a\u00A0b", "a\u00A0b"},
+        // Other characters sharing leading bytes with white space are kept.
+        {"\u3001x\u3001", "\u3001x\u3001"},
+        {"\u00A9 ", "\u00A9"},
+        // Malformed bytes are not white space.
+        {"\x80 x \xC2", "\x80 x \xC2"},
+    };
+    for (auto [in, out] : cases) EXPECT_EQ(text::trimmed(in), out) << in;
+}

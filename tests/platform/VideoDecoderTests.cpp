@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Reelcore/platform/VideoDecoder.h"
+#include "support/MovieFixtures.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+using namespace reelcore::platform;
+using namespace reelcore::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double fps = 30;
+
+// One second at 30 fps with reordered frames (B-frames) and a key frame every 10 frames,
+// the movie header first.
+MovieSpec reorderedSpec() {
+    MovieSpec spec = smallSpec("reordered.mp4");
+    spec.duration = 1;
+    spec.audio = FixtureAudio::none;
+    spec.videoCodec.insert(spec.videoCodec.end(), {"-g", "10", "-bf", "2", "-sc_threshold", "0"});
+    spec.extraOutputArgs = {"-movflags", "+faststart"};
+    return spec;
+}
+
+// Identifies a decoded picture by its luma.
+size_t pictureHash(const VideoFrame& frame) {
+    const AVFrame& f = frame.avFrame();
+    std::string luma;
+    for (int y = 0; y < f.height; ++y)
+        luma.append(reinterpret_cast<const char*>(f.data[0] + y * f.linesize[0]), f.width);
+    return std::hash<std::string>()(luma);
+}
+
+struct Decoded {
+    double time;
+    size_t hash;
+};
+
+std::vector<Decoded> decodeAll(const fs::path& file) {
+    auto decoder = VideoDecoder::open(file);
+    std::vector<Decoded> frames;
+    while (auto f = decoder.next()) frames.push_back({f->time(), pictureHash(*f)});
+    return frames;
+}
+
+}  // namespace
+
+TEST(VideoDecoder, DeliversEveryFrameInPresentationOrder) {
+    auto decoder = VideoDecoder::open(movie(reorderedSpec()));
+    EXPECT_EQ(decoder.width(), 320);
+    EXPECT_EQ(decoder.height(), 240);
+    int count = 0;
+    while (auto frame = decoder.next()) {
+        EXPECT_NEAR(frame->time(), count / fps, 1e-9);
+        EXPECT_EQ(frame->serial(), count + 1);
+        EXPECT_EQ(frame->width(), 320);
+        EXPECT_EQ(frame->avFrame().format, AV_PIX_FMT_YUV420P);  // as decoded, not converted
+        ++count;
+    }
+    EXPECT_EQ(count, 30);
+    EXPECT_FALSE(decoder.next());
+}
+
+TEST(VideoDecoder, StopsBeforeTheEndTime) {
+    auto decoder = VideoDecoder::open(movie(reorderedSpec()), {.endTime = 0.5});
+    std::vector<double> times;
+    while (auto frame = decoder.next()) times.push_back(frame->time());
+    ASSERT_EQ(times.size(), 15u);
+    EXPECT_NEAR(times.back(), 14 / fps, 1e-9);
+    // Later times hold the last frame before the end.
+    auto held = decoder.frameAt(0.9);
+    ASSERT_TRUE(held);
+    EXPECT_NEAR(held->time(), 14 / fps, 1e-9);
+    auto earlier = decoder.frameAt(0.1);
+    ASSERT_TRUE(earlier);
+    EXPECT_NEAR(earlier->time(), 3 / fps, 1e-9);
+}
+
+TEST(VideoDecoder, FrameAtGivesTheFrameShownAtThatTime) {
+    const fs::path file = movie(reorderedSpec());
+    const std::vector<Decoded> all = decodeAll(file);
+    ASSERT_EQ(all.size(), 30u);
+
+    auto decoder = VideoDecoder::open(file);
+    // Forward, far ahead, back, before a key frame whose picture comes later than its
+    // decoding time, before the first frame and past the last one.
+    const double requests[] = {0.52, 0.55, 0.9, 0.2, 0.64, 0.34, 0.0, -1.0, 0.99, 5.0, 0.7, 19 / fps};
+    for (double t : requests) {
+        SCOPED_TRACE(t);
+        auto frame = decoder.frameAt(t);
+        ASSERT_TRUE(frame);
+        const int expected = std::clamp(int(std::floor((t + 1e-4) * fps)), 0, 29);
+        EXPECT_NEAR(frame->time(), all[expected].time, 1e-9);
+        EXPECT_EQ(pictureHash(*frame), all[expected].hash);
+    }
+}
+
+TEST(VideoDecoder, FrameAtReadsOnOrJumpsWhicheverIsShorter) {
+    // One thread, so that the decoder does not read far ahead on its own.
+    auto decoder = VideoDecoder::open(movie(reorderedSpec()), {.decodeThreads = 1});
+    auto a = decoder.frameAt(12 / fps);
+    auto b = decoder.frameAt(13 / fps);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(b->serial(), a->serial() + 1) << "the next frame is read on, not decoded again";
+    // Frame 28 lies beyond the key frame at 20: decoding from there skips frames 14 to 19.
+    auto c = decoder.frameAt(28 / fps);
+    ASSERT_TRUE(c);
+    EXPECT_NEAR(c->time(), 28 / fps, 1e-9);
+    EXPECT_LT(c->serial() - b->serial(), 28 - 13);
+}
+
+TEST(VideoDecoder, SeekGoesToTheKeyFrameAtOrBefore) {
+    auto decoder = VideoDecoder::open(movie(reorderedSpec()));
+    const double targets[] = {0.5, 19.5 / fps, 0.1, 0.95};
+    const int keyFrames[] = {10, 10, 0, 20};
+    for (size_t i = 0; i < std::size(targets); ++i) {
+        SCOPED_TRACE(targets[i]);
+        decoder.seek(targets[i]);
+        auto frame = decoder.next();
+        ASSERT_TRUE(frame);
+        EXPECT_TRUE(frame->avFrame().key_frame);
+        EXPECT_NEAR(frame->time(), keyFrames[i] / fps, 1e-9);
+        auto following = decoder.next();
+        ASSERT_TRUE(following);
+        EXPECT_NEAR(following->time(), (keyFrames[i] + 1) / fps, 1e-9);
+    }
+}
+
+TEST(VideoDecoder, FramesOutliveTheDecoder) {
+    std::optional<VideoFrame> kept;
+    size_t hash = 0;
+    {
+        auto decoder = VideoDecoder::open(movie(reorderedSpec()));
+        kept = decoder.frameAt(0.5);
+        ASSERT_TRUE(kept);
+        hash = pictureHash(*kept);
+        for (int i = 0; i < 10; ++i) decoder.next();  // the decoder reuses its buffers meanwhile
+    }
+    EXPECT_EQ(pictureHash(*kept), hash);
+    std::vector<uint8_t> bgra(32 * 24 * 4);
+    kept->convertTo(bgra.data(), 32 * 4, 32, 24);
+}
+
+TEST(VideoDecoder, FailuresAreReported) {
+    // The movie header first, then half the media data.
+    const fs::path whole = movie(reorderedSpec());
+    const fs::path cut = fixtureDir() / "reordered-cut.mp4";
+    fs::copy_file(whole, cut, fs::copy_options::overwrite_existing);
+    fs::resize_file(cut, fs::file_size(whole) / 2);
+    auto decoder = VideoDecoder::open(cut);
+    try {
+        while (decoder.next()) {
+        }
+        FAIL() << "a cut file decoded to the end";
+    } catch (const VideoDecodeError& e) {
+        EXPECT_STREQ(e.what(), "Invalid data found when processing input");
+    }
+
+    MovieSpec sound = smallSpec("decoder-sound-only.m4a");
+    sound.hasVideo = false;
+    try {
+        VideoDecoder::open(movie(sound));
+        FAIL() << "opened a file without pictures";
+    } catch (const VideoDecodeError& e) {
+        EXPECT_STREQ(e.what(), "no video track");
+    }
+}
+
+TEST(VideoDecoder, CoverArtIsNotTheVideoTrack) {
+    // The attached picture comes first in the file.
+    const fs::path file = makeOnce("cover-first.mp4",
+                                   {"-f", "lavfi", "-i", "color=red:size=64x64:duration=0.04", "-f", "lavfi", "-i",
+                                    "testsrc2=size=320x240:rate=30:duration=0.2", "-map", "0:v", "-map", "1:v",
+                                    "-c:v:0", "png", "-disposition:v:0", "attached_pic", "-c:v:1", "libx264",
+                                    "-preset", "superfast"});
+    auto decoder = VideoDecoder::open(file);
+    EXPECT_EQ(decoder.width(), 320);
+    int count = 0;
+    while (decoder.next()) ++count;
+    EXPECT_EQ(count, 6);
+}
+
+TEST(VideoDecoder, PicturesWithAlphaComePremultiplied) {
+    const fs::path file = makeOnce(
+        "half-red.mov", {"-f", "lavfi", "-i", "color=c=red@0.5:size=64x64:duration=0.1,format=rgba", "-c:v", "png"});
+    auto decoder = VideoDecoder::open(file);
+    auto frame = decoder.next();
+    ASSERT_TRUE(frame);
+    std::vector<uint8_t> bgra(32 * 32 * 4);
+    frame->convertTo(bgra.data(), 32 * 4, 32, 32);
+    const uint8_t* p = &bgra[(16 * 32 + 16) * 4];
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[1], 0);
+    EXPECT_NEAR(p[2], 128, 1);
+    EXPECT_NEAR(p[3], 128, 1);
+}

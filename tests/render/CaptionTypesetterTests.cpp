@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Reelcore/render/CaptionTypesetter.h"
+
+using namespace reelcore;
+
+namespace {
+
+const FrameGeometry appStore({1179, 2556}, {886, 1920}, FitMode::fit, OutputLayout::appStore());
+const std::optional<std::string> noLanguage;
+
+// Text block width limit in the 886×1920 frame: 762 − 2 × 37.
+constexpr double limit = 688;
+
+}  // namespace
+
+TEST(CaptionTypesetter, MetricsFollowTheShortSide) {
+    struct Case {
+        PixelSize output;
+        OutputLayout layout;
+        double values[6];
+    };
+    const Case cases[] = {
+        {{886, 1920}, OutputLayout::appStore(), {50, 762, 37, 27, 32, 27}},
+        {{1080, 1920}, OutputLayout::social("Made with Reelsmith"), {69, 929, 45, 32, 39, 32}},
+        // The social layout only sets a larger font; the paddings stay those of the frame size.
+        {{886, 1920}, OutputLayout::social(), {57, 762, 37, 27, 32, 27}},
+        // Landscape: the short side is the height, the width limit 0.86 × width does not bind.
+        {{1920, 886}, OutputLayout::appStore(), {50, 1152, 37, 27, 32, 27}},
+    };
+    for (const auto& c : cases) {
+        CaptionTypesetter::Metrics m(FrameGeometry({1179, 2556}, c.output, FitMode::fit, c.layout));
+        const double got[6] = {m.fontSize, m.maxWidth, m.paddingX, m.paddingY, m.cornerRadius, m.shadowRadius};
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(got[i], c.values[i]) << c.output.description() << " field " << i;
+    }
+}
+
+TEST(CaptionTypesetter, SizeStepsAndOverflow) {
+    struct Case {
+        const char* text;
+        int lines;
+        double fontSize;
+        bool shrunk, overflows;
+    };
+    const Case cases[] = {
+        {"Plan trips with friends and share every moment of the journey with family", 3, 50, false, false},
+        // Four lines at full size, three at 0.92.
+        {"Plan trips with friends and share every moment of the journey with the whole family", 3, 46, true, false},
+        // Five lines even at 0.78: laid out in full.
+        {"Plan trips with friends and share every moment of the journey with everyone you love, all in one place, "
+         "every single day of the year, wherever you go",
+         5, 39, true, true},
+    };
+    for (const auto& c : cases) {
+        auto set = CaptionTypesetter::typeset(c.text, noLanguage, appStore);
+        const CaptionLayout& l = set.layout;
+        EXPECT_EQ(l.lineCount, c.lines) << c.text;
+        EXPECT_EQ(l.fontSize, c.fontSize) << c.text;
+        EXPECT_EQ(l.shrunk, c.shrunk) << c.text;
+        EXPECT_EQ(l.overflows, c.overflows) << c.text;
+        EXPECT_EQ(set.text->lineCount(), c.lines) << c.text;
+        // The card holds every line: padding 27 above and below, lines of about 1.36 ems.
+        EXPECT_EQ(l.cardSize.height, 2 * 27 + set.textSize.height) << c.text;
+        EXPECT_GT(set.textSize.height, c.lines * 1.3 * c.fontSize) << c.text;
+        EXPECT_LE(l.cardSize.width, 762 + 2) << c.text;
+        EXPECT_EQ(CaptionTypesetter::layout(c.text, noLanguage, appStore), l) << c.text;
+    }
+}
+
+TEST(CaptionTypesetter, OneLineIsNotBalanced) {
+    auto set = CaptionTypesetter::typeset("Share your trips", noLanguage, appStore);
+    EXPECT_EQ(set.layout.lineCount, 1);
+    EXPECT_EQ(set.text->wrapWidth(), limit);
+    EXPECT_EQ(set.layout.cardSize.width, 2 * 37 + set.textSize.width);
+    EXPECT_EQ(set.textSize.width, std::ceil(set.text->width()) + 2);
+    // A short word still gets a card 1.4 times as wide as high.
+    auto word = CaptionTypesetter::layout("Go", noLanguage, appStore);
+    EXPECT_EQ(word.lineCount, 1);
+    EXPECT_DOUBLE_EQ(word.cardSize.width, 1.4 * word.cardSize.height);
+}
+
+TEST(CaptionTypesetter, BalancedLinesHaveSimilarWidths) {
+    const std::string text = "Share every moment with your friends";
+    const TextStyle style = CaptionTypesetter::textStyle(50, noLanguage);
+    // With two lines, the shorter is about the one-line width less the longer.
+    const double oneLine = TextLayout(text, style).width();
+    auto shorterToLonger = [&](const TextLayout& lines) { return (oneLine - lines.width()) / lines.width(); };
+    const TextLayout greedy(text, style, limit);
+    ASSERT_EQ(greedy.lineCount(), 2);
+    ASSERT_LT(shorterToLonger(greedy), 0.6);  // greedy breaking leaves a short second line
+
+    auto set = CaptionTypesetter::typeset(text, noLanguage, appStore);
+    EXPECT_EQ(set.layout.lineCount, 2);
+    EXPECT_GT(shorterToLonger(*set.text), 0.75);
+    EXPECT_LE(*set.text->wrapWidth(), limit);
+    const double balanced = CaptionTypesetter::balancedWidth(text, style, 2, limit);
+    EXPECT_EQ(balanced, *set.text->wrapWidth());
+    EXPECT_EQ(TextLayout(text, style, balanced).lineCount(), 2);
+    EXPECT_EQ(TextLayout(text, style, balanced - 8).lineCount(), 3);
+    // Never wider than the limit, even when nothing narrower keeps the line count.
+    EXPECT_LE(CaptionTypesetter::balancedWidth("Share", style, 1, 200), 200);
+}
+
+TEST(CaptionTypesetter, EndlessTextIsCutAtTheFrameHeight) {
+    std::string text;
+    for (int i = 0; i < 900; ++i) text += "Plan trips with friends. ";
+    auto set = CaptionTypesetter::typeset(text, noLanguage, appStore);
+    const CaptionLayout& layout = set.layout;
+    EXPECT_TRUE(layout.overflows);
+    EXPECT_EQ(layout.lineCount, set.text->lineCount());
+    ASSERT_GT(set.text->height(), 32767);  // in full, beyond what a bitmap can be
+    EXPECT_EQ(layout.cardSize.height, 1920);
+    // It is drawn rather than dropped: a card of the frame's height plus its shadow margin.
+    auto card = CaptionTypesetter::image(text, noLanguage, appStore, CaptionStyle::dark);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->image.height(), 1920 + 2 * card->inset);
+}
+
+TEST(CaptionTypesetter, CardImage) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::optional<std::string> language;
+        CaptionStyle style;
+        Color fill;
+    };
+    const Case cases[] = {
+        {"latin light", "Share your trips", std::nullopt, CaptionStyle::light, Color{1, 1, 1, 0.97}},
+        {"japanese dark", "友達と旅行を計画しよう", "ja", CaptionStyle::dark, Color{0.07, 0.07, 0.08, 0.88}},
+        {"arabic light", "خطط لرحلاتك مع أصدقائك", "ar", CaptionStyle::light, Color{1, 1, 1, 0.97}},
+        {"hebrew dark", "תכננו טיולים עם חברים", "he", CaptionStyle::dark, Color{0.07, 0.07, 0.08, 0.88}},
+    };
+    for (const auto& c : cases) {
+        auto card = CaptionTypesetter::image(c.text, c.language, appStore, c.style);
+        ASSERT_TRUE(card) << c.name;
+        const RgbaImage& image = card->image;
+        const int inset = card->inset;
+        EXPECT_EQ(inset, 54) << c.name;  // twice the shadow radius
+        EXPECT_EQ(card->layout, CaptionTypesetter::layout(c.text, c.language, appStore)) << c.name;
+        EXPECT_EQ(image.width(), int(std::ceil(card->layout.cardSize.width)) + 2 * inset) << c.name;
+        EXPECT_EQ(image.height(), int(card->layout.cardSize.height) + 2 * inset) << c.name;
+
+        // Inside the card's left padding: the fill, darkened a little by the shadow beneath.
+        const int midY = image.height() / 2;
+        const uint32_t inside = image.at(inset + 10, midY);
+        EXPECT_NEAR(pixel::alpha(inside), 255 * c.fill.a, 8) << c.name;
+        EXPECT_NEAR(pixel::red(inside), 255 * c.fill.r * c.fill.a, 8) << c.name;
+        // The shadow falls downwards: darker below the card than above it, nothing in the corners.
+        const int below = pixel::alpha(image.at(image.width() / 2, image.height() - inset + 12));
+        const int above = pixel::alpha(image.at(image.width() / 2, inset - 12));
+        EXPECT_GT(below, above + 10) << c.name;
+        EXPECT_GT(above, 0) << c.name;
+        EXPECT_EQ(image.at(0, 0), 0u) << c.name;
+        EXPECT_EQ(image.at(image.width() - 1, image.height() - 1), 0u) << c.name;
+
+        // Text in the middle of the card, in the style's text colour.
+        int text = 0;
+        for (int x = inset; x < image.width() - inset; ++x) {
+            int red = pixel::red(image.at(x, midY));
+            text += c.style == CaptionStyle::light ? red < 60 : red > 200;
+        }
+        EXPECT_GT(text, 10) << c.name;
+    }
+}

@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "Reelcore/platform/Drawing.h"
+#include "Reelcore/render/CaptionTypesetter.h"
+#include "Reelcore/render/OverlayRenderer.h"
+
+using namespace reelcore;
+
+namespace {
+
+const FrameGeometry appStore({1179, 2556}, {886, 1920}, FitMode::fit, OutputLayout::appStore());
+const std::string watermarkText = "Made with Reelsmith";
+const FrameGeometry social({1179, 2556}, {1080, 1920}, FitMode::fit, OutputLayout::social(watermarkText));
+const FrameGeometry socialPlain({1179, 2556}, {1080, 1920}, FitMode::fit, OutputLayout::social());
+
+Caption caption(std::string text, double start, double end, CaptionPosition position = CaptionPosition::top) {
+    Caption c;
+    c.text = std::move(text);
+    c.start = start;
+    c.end = end;
+    c.position = position;
+    return c;
+}
+
+TapMarker tap(double time, double x, double y) {
+    TapMarker t;
+    t.time = time;
+    t.x = x;
+    t.y = y;
+    return t;
+}
+
+RgbaImage frameOf(const FrameGeometry& g, const Color& color) {
+    RgbaImage frame(int(g.outputSize.width), int(g.outputSize.height));
+    fill(frame, color);
+    return frame;
+}
+
+RgbaImage composed(const OverlayRenderer& overlays, const RgbaImage& base, double t) {
+    RgbaImage frame = base.clone();
+    overlays.composite(frame, t);
+    return frame;
+}
+
+int red(const RgbaImage& image, double x, double y) { return pixel::red(image.at(int(x), int(y))); }
+
+// The first and last rows of column x whose red is above `level`; {-1, -1} when none is.
+std::pair<int, int> brightRows(const RgbaImage& image, int x, int level) {
+    int first = -1, last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        if (pixel::red(image.at(x, y)) > level) {
+            if (first < 0) first = y;
+            last = y;
+        }
+    return {first, last};
+}
+
+const std::vector<int> noCards;
+
+}  // namespace
+
+TEST(OverlayRenderer, NothingToDraw) {
+    Overlays overlays;
+    overlays.captions = {caption(" \n\t", 0, 5), caption("Same time", 2, 2), caption("Backwards", 3, 1)};
+    OverlayRenderer renderer(overlays, appStore, std::nullopt);
+    EXPECT_TRUE(renderer.cards().empty());
+    EXPECT_TRUE(renderer.isEmpty());
+    EXPECT_EQ(renderer.canvas(), (RectI{0, 0, 886, 1920}));
+    const RgbaImage base = frameOf(appStore, Color{0.3, 0.5, 0.7, 1});
+    RgbaImage frame = composed(renderer, base, 2.5);
+    for (auto [x, y] : {std::pair{0, 0}, {443, 960}, {885, 1919}, {443, 140}}) EXPECT_EQ(frame.at(x, y), base.at(x, y));
+    EXPECT_EQ(renderer.steadyKey(2.5), noCards);
+}
+
+TEST(OverlayRenderer, SizesFollowTheShortSide) {
+    OverlayRenderer renderer(Overlays{}, appStore, std::nullopt);
+    EXPECT_EQ(renderer.discSize(), 84);  // 0.095 × 886
+    EXPECT_EQ(renderer.ringSize(), 193);
+    EXPECT_EQ(renderer.disc().width(), 137);  // ceil(1.3 × 1.25 × 84)
+    EXPECT_EQ(renderer.ring().width(), 199);
+    EXPECT_FALSE(renderer.watermark());
+}
+
+// A top caption from 2.0 to 3.0 s: it slides down and fades in until 2.28 s, stays until 2.78 s
+// and fades out, without moving, until 3.0 s.
+TEST(OverlayRenderer, CardTimeline) {
+    Overlays overlays;
+    overlays.captions = {caption("  Plan trips with your friends \n", 2.0, 3.0)};
+    OverlayRenderer renderer(overlays, appStore, std::nullopt);
+    ASSERT_EQ(renderer.cards().size(), 1u);
+    const RgbaImage black = frameOf(appStore, Color{0, 0, 0, 1});
+    const double slide = 0.016 * 886;
+    const int top = 131;       // round(0.068 × 1920)
+    const int card = 247;      // the light card's 0.97 white over black
+    const double x = 443;      // the top padding holds no text
+    auto eased = [](double t) { return 1 - std::pow(1 - (t - 2.0) / 0.28, 3); };
+
+    struct Case {
+        double t;
+        std::optional<std::vector<int>> key;
+        double top;  // the card's top edge; NAN: not drawn
+        double opacity;
+    };
+    const Case cases[] = {
+        {1.99, noCards, NAN, 0},
+        {2.05, std::nullopt, top - (1 - eased(2.05)) * slide, eased(2.05)},
+        {2.27, std::nullopt, top - (1 - eased(2.27)) * slide, eased(2.27)},
+        {2.29, std::vector<int>{0}, top, 1},
+        {2.77, std::vector<int>{0}, top, 1},
+        {2.9, std::nullopt, top, 0.1 / 0.22},
+        {3.0, noCards, NAN, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(renderer.steadyKey(c.t), c.key) << c.t;
+        RgbaImage frame = composed(renderer, black, c.t);
+        auto [first, last] = brightRows(frame, int(x), 16);
+        if (std::isnan(c.top)) {
+            EXPECT_EQ(first, -1) << c.t;
+            continue;
+        }
+        EXPECT_NEAR(first, c.top, 1.0) << c.t;
+        EXPECT_NEAR(red(frame, x, c.top + 12), card * c.opacity, 3) << c.t;
+    }
+    // Centred: the card's left edge lies at round((886 − card width) / 2).
+    const CaptionLayout layout = CaptionTypesetter::layout("Plan trips with your friends", std::nullopt, appStore);
+    RgbaImage frame = composed(renderer, black, 2.5);
+    const int middle = top + int(layout.cardSize.height / 2);
+    const int left = int(std::round((886 - layout.cardSize.width) / 2));
+    EXPECT_LT(red(frame, left - 1, middle), 16);
+    EXPECT_NEAR(red(frame, left, middle), card, 2);
+    EXPECT_EQ(brightRows(frame, int(x), 16).second, top + int(layout.cardSize.height) - 1);
+}
+
+TEST(OverlayRenderer, CardPlaces) {
+    struct Case {
+        const char* name;
+        const FrameGeometry* geometry;
+        CaptionPosition position;
+        bool watermark;
+        int top;     // the card's top edge; -1: given by the bottom edge
+        int bottom;  // the card's bottom edge (one past its last row); -1: given by the top
+    };
+    const Case cases[] = {
+        {"App Store top", &appStore, CaptionPosition::top, false, 131, -1},
+        {"App Store bottom", &appStore, CaptionPosition::bottom, false, -1, 1805},  // 0.94 × 1920
+        {"social bottom above the watermark", &social, CaptionPosition::bottom, true, -1, 1786},  // 7 %
+        {"social bottom", &socialPlain, CaptionPosition::bottom, false, -1, 1853},  // 3.5 %
+        {"social top", &social, CaptionPosition::top, true, 0, -1},  // centred above the video
+    };
+    for (const auto& c : cases) {
+        Overlays overlays;
+        overlays.captions = {caption("Share your trips", 0, 10, c.position)};
+        const std::optional<std::string> mark = c.watermark ? std::optional(watermarkText) : std::nullopt;
+        OverlayRenderer renderer(overlays, *c.geometry, mark);
+        const int height = int(CaptionTypesetter::layout("Share your trips", std::nullopt, *c.geometry).cardSize.height);
+        int top = c.top, bottom = c.bottom;
+        if (top == 0) top = int(std::round((c.geometry->videoRect.minY() - height) / 2));
+        if (top < 0) top = bottom - height;
+        if (bottom < 0) bottom = top + height;
+
+        const RgbaImage black = frameOf(*c.geometry, Color{0, 0, 0, 1});
+        RgbaImage frame = composed(renderer, black, 5);
+        // Above the watermark's white text (0.82): only the card is this bright.
+        auto [first, last] = brightRows(frame, int(c.geometry->outputSize.width / 2), 230);
+        EXPECT_EQ(first, top) << c.name;
+        EXPECT_EQ(last, bottom - 1) << c.name;
+        // The card comes from above (top) or below (bottom).
+        RgbaImage entering = composed(renderer, black, 0.01);
+        int moved = brightRows(entering, int(c.geometry->outputSize.width / 2), 2).first - top;
+        if (c.position == CaptionPosition::top)
+            EXPECT_LT(moved, -8) << c.name;
+        else
+            EXPECT_GT(moved, 8) << c.name;
+    }
+}
+
+// A tap at 5.0 s in the middle of the picture: the disc drops in from 4.91 s, the ring ripples out
+// until 5.5 s and the disc fades out until 5.62 s.
+TEST(OverlayRenderer, TapTimeline) {
+    Overlays overlays;
+    overlays.taps = {tap(5.0, 0.5, 0.5)};
+    OverlayRenderer renderer(overlays, appStore, std::nullopt);
+    ASSERT_EQ(renderer.taps().size(), 1u);
+    const PointD c = renderer.taps()[0].center;
+    EXPECT_EQ(c, appStore.outputPoint(0.5, 0.5));
+    const RgbaImage black = frameOf(appStore, Color{0, 0, 0, 1});
+    const int disc = 63;  // 0.45 grey at 0.55 over black
+
+    struct Case {
+        double t;
+        bool steady;
+        double centre;       // red at the tap's centre
+        double ringRadius;   // where the ring shows; 0: no ring
+    };
+    const Case cases[] = {
+        {4.90, true, 0, 0},
+        {4.92, false, disc * (0.01 / 0.09), 0},
+        {5.0, false, disc, 0},
+        {5.3, false, disc * (1 - 0.06 / 0.38), (96.5 - 0.022 * 193) * (1 + 1.3 * (1 - std::pow(0.4, 3))) * 84 / 193},
+        {5.5, false, disc * (1 - 0.26 / 0.38), 0},
+        {5.61, false, disc * (1 - 0.37 / 0.38), 0},
+        {5.62, true, 0, 0},
+    };
+    for (const auto& k : cases) {
+        EXPECT_EQ(renderer.steadyKey(k.t).has_value(), k.steady) << k.t;
+        RgbaImage frame = composed(renderer, black, k.t);
+        EXPECT_NEAR(red(frame, c.x, c.y), k.centre, 4) << k.t;
+        // Between the disc and the largest ring: only the ring, when it shows there.
+        for (double r = 60; r < 120; r += 1) {
+            int value = red(frame, c.x + r, c.y);
+            if (k.ringRadius > 0 && std::abs(r - k.ringRadius) < 1) {
+                EXPECT_GT(value, 40) << k.t << " at " << r;
+            } else if (k.ringRadius == 0 || std::abs(r - k.ringRadius) > 4) {
+                EXPECT_LT(value, 4) << k.t << " at " << r;
+            }
+        }
+    }
+    // At the tap, the ring starts at the disc's size: its white lies on the disc's rim.
+    RgbaImage atTap = composed(renderer, black, 5.0);
+    EXPECT_GT(red(atTap, c.x + 38, c.y), 230);
+    // Just before the tap the disc is larger than later: 1.22 times at first.
+    RgbaImage early = composed(renderer, black, 4.915);
+    EXPECT_GT(red(early, c.x + 46, c.y), 2);
+    EXPECT_LT(red(atTap, c.x + 46, c.y), 2);
+}
+
+TEST(OverlayRenderer, LayersTapsUnderCardsUnderWatermark) {
+    // A top caption on screen the whole time, one tap on its top padding, one on the watermark pill.
+    const RgbaImage white = frameOf(social, Color{1, 1, 1, 1});
+    Overlays captionOnly;
+    captionOnly.captions = {caption("Share your trips", 0, 10)};
+    OverlayRenderer probe(captionOnly, social, watermarkText);
+    ASSERT_TRUE(probe.watermark());
+    const auto& pill = *probe.watermark();
+    const double cardTop = probe.cards()[0].origin.y + 64;  // below the shadow margin, 2 × 32
+    const PointD onCard{540, cardTop + 8};
+    const PointD onPill{pill.x + 14.0, pill.y + pill.image.height() / 2.0};
+    auto fractions = [](PointD p) {
+        return PointD{(p.x - social.videoRect.x) / social.videoRect.width,
+                      (p.y - social.videoRect.y) / social.videoRect.height};
+    };
+    Overlays all = captionOnly;
+    for (PointD p : {onCard, onPill}) all.taps.push_back(tap(5.0, fractions(p).x, fractions(p).y));
+    Overlays tapsOnly;
+    tapsOnly.taps = all.taps;
+
+    RgbaImage full = composed(OverlayRenderer(all, social, watermarkText), white, 5.0);
+    RgbaImage withoutTaps = composed(probe, white, 5.0);
+    RgbaImage tapsAlone = composed(OverlayRenderer(tapsOnly, social, std::nullopt), white, 5.0);
+    ASSERT_LT(red(tapsAlone, onCard.x, onCard.y), 200);  // the disc shows on white
+    // The nearly opaque card hides the tap beneath it.
+    EXPECT_NEAR(red(full, onCard.x, onCard.y), red(withoutTaps, onCard.x, onCard.y), 6);
+    // The translucent pill darkens the tap beneath it to 62 %.
+    EXPECT_NEAR(red(full, onPill.x, onPill.y), 0.62 * red(tapsAlone, onPill.x, onPill.y), 3);
+}
+
+TEST(OverlayRenderer, WatermarkPill) {
+    OverlayRenderer renderer(Overlays{}, social, watermarkText);
+    EXPECT_FALSE(renderer.isEmpty());
+    ASSERT_TRUE(renderer.watermark());
+    const auto& pill = *renderer.watermark();
+    EXPECT_EQ(pill.image.height(), 56);  // 2 × round(0.026 × 1080)
+    EXPECT_EQ(pill.x, int(std::round((1080 - pill.image.width()) / 2.0)));
+    const RgbaImage white = frameOf(social, Color{1, 1, 1, 1});
+    RgbaImage frame = composed(renderer, white, 0);
+    // Rows 1822 to 1877: 42 pixels (2.2 %) above the bottom edge, black at 0.38 over white.
+    for (int x : {540, pill.x + 30, pill.x + pill.image.width() - 30}) {
+        EXPECT_EQ(red(frame, x, 1821), 255) << x;
+        EXPECT_NEAR(red(frame, x, 1822), 158, 2) << x;
+        EXPECT_NEAR(red(frame, x, 1877), 158, 2) << x;
+        EXPECT_EQ(red(frame, x, 1878), 255) << x;
+    }
+    EXPECT_EQ(red(frame, pill.x - 1, 1850), 255);
+    EXPECT_NEAR(red(frame, pill.x + 1, 1850), 158, 12);
+    // The text, white at 0.82, somewhere along the middle.
+    int text = 0;
+    for (int x = pill.x; x < pill.x + pill.image.width(); ++x) text += red(frame, x, 1845) > 200;
+    EXPECT_GT(text, 10);
+    // Steady: the watermark never animates.
+    EXPECT_EQ(renderer.steadyKey(0), noCards);
+}
+
+// A frame to look at: a light top caption, a dark bottom caption, a tap and the watermark.
+TEST(OverlayRenderer, SampleFrames) {
+    struct Sample {
+        const char* file;
+        std::optional<std::string> language;
+        const char* top;
+        const char* bottom;
+    };
+    const Sample samples[] = {
+        {"overlay-latin.png", std::nullopt, "Plan trips with friends and share every moment",
+         "Everyone sees the plan, live"},
+        {"overlay-japanese.png", "ja", "友達と旅行を計画して、すべての瞬間をシェアしよう", "みんなで予定をリアルタイムで確認"},
+    };
+    for (const auto& s : samples) {
+        RgbaImage frame = frameOf(social, Color{0.16, 0.2, 0.3, 1});
+        const RectD v = social.videoRect;
+        fill(frame, RectI{int(v.x), int(v.y), int(v.width), int(v.height)}, Color{0.85, 0.88, 0.92, 1});
+        Overlays light;
+        light.language = s.language;
+        light.captions = {caption(s.top, 0, 10)};
+        Overlays dark = light;
+        dark.style = CaptionStyle::dark;
+        dark.captions = {caption(s.bottom, 0, 10, CaptionPosition::bottom)};
+        dark.taps = {tap(5.0, 0.5, 0.4)};
+        OverlayRenderer(light, social, std::nullopt).composite(frame, 5.1);
+        OverlayRenderer(dark, social, watermarkText).composite(frame, 5.1);
+        EXPECT_TRUE(writePng(frame, std::string(TEST_BINARY_DIR "/") + s.file)) << s.file;
+    }
+}
