@@ -684,6 +684,10 @@ void buildAxis(Resampler::Axis& axis, int in, int out) {
         if (n % 2 == 1 && !padFront) axis.weights.push_back(0);
         axis.count[size_t(i)] = n + (n % 2);
     }
+    // Every count is even, so each output's weights start on a pair.
+    axis.pairs.resize(axis.weights.size() / 2);
+    for (size_t k = 0; k < axis.pairs.size(); ++k)
+        axis.pairs[k] = int32_t(uint32_t(uint16_t(axis.weights[2 * k])) | uint32_t(uint16_t(axis.weights[2 * k + 1])) << 16);
 }
 
 // The vertical pass keeps 6 fraction bits in 16-bit lanes (room for the kernel's overshoot); the
@@ -714,7 +718,8 @@ void Resampler::scale(const RgbaImage& source, RgbaImage& into) {
     for (int y = 0; y < dh; ++y) {
         // Down: the source rows under this output row, blended into one row of 16-bit lanes.
         const int first = down_.first[size_t(y)], n = down_.count[size_t(y)];
-        const int16_t* wv = down_.weights.data() + down_.offset[size_t(y)];
+        [[maybe_unused]] const int16_t* wv = down_.weights.data() + down_.offset[size_t(y)];
+        [[maybe_unused]] const int32_t* pv = down_.pairs.data() + down_.offset[size_t(y)] / 2;
         // A tap past the last row (the zero weight of an odd count with a single source row) reads
         // the last row again.
         auto sourceRow = [&](int k) { return source.row(std::min(first + k, sh - 1)); };
@@ -727,7 +732,7 @@ void Resampler::scale(const RgbaImage& source, RgbaImage& into) {
                 // of weights and summed (pmaddwd).
                 __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(sourceRow(k)) + i);
                 __m128i b = _mm_load_si128(reinterpret_cast<const __m128i*>(sourceRow(k + 1)) + i);
-                __m128i w = _mm_set1_epi32(int(uint32_t(uint16_t(wv[k])) | uint32_t(uint16_t(wv[k + 1])) << 16));
+                __m128i w = _mm_set1_epi32(pv[k / 2]);
                 __m128i lo = _mm_unpacklo_epi8(a, b), hi = _mm_unpackhi_epi8(a, b);
                 acc[0] = _mm_add_epi32(acc[0], _mm_madd_epi16(_mm_unpacklo_epi8(lo, zero), w));
                 acc[1] = _mm_add_epi32(acc[1], _mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), w));
@@ -749,14 +754,15 @@ void Resampler::scale(const RgbaImage& source, RgbaImage& into) {
         uint32_t* out = into.row(y);
         for (int x = 0; x < dw; ++x) {
             const int16_t* src = row + size_t(across_.first[size_t(x)]) * 4;
-            const int16_t* wh = across_.weights.data() + across_.offset[size_t(x)];
+            [[maybe_unused]] const int16_t* wh = across_.weights.data() + across_.offset[size_t(x)];
+            [[maybe_unused]] const int32_t* ph = across_.pairs.data() + across_.offset[size_t(x)] / 2;
             const int m = across_.count[size_t(x)];
 #ifdef __SSE2__
             __m128i acc = _mm_setzero_si128();
             for (int k = 0; k < m; k += 2) {
                 __m128i p = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + k * 4));
                 __m128i q = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + k * 4 + 4));
-                __m128i w = _mm_set1_epi32(int(uint32_t(uint16_t(wh[k])) | uint32_t(uint16_t(wh[k + 1])) << 16));
+                __m128i w = _mm_set1_epi32(ph[k / 2]);
                 acc = _mm_add_epi32(acc, _mm_madd_epi16(_mm_unpacklo_epi16(p, q), w));
             }
             acc = _mm_srai_epi32(_mm_add_epi32(acc, _mm_set1_epi32(1 << (kAcrossShift - 1))), kAcrossShift);

@@ -193,6 +193,7 @@ public:
         std::vector<int> offset;     // where its weights start in `weights`
         std::vector<int> count;      // how many
         std::vector<int16_t> weights;  // summing to `one` for each output index
+        std::vector<int32_t> pairs;    // the weights two by two, as the passes take them
     };
 
 private:
