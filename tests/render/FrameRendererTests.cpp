@@ -10,7 +10,9 @@
 #include "Reelcore/platform/Drawing.h"
 #include "Reelcore/platform/Image.h"
 #include "Reelcore/render/FrameRenderer.h"
+#include "Reelcore/platform/VideoDecoder.h"
 #include "render/PhoneFrame.h"
+#include "support/MovieFixtures.h"
 
 using namespace reelcore;
 
@@ -278,5 +280,39 @@ TEST(FrameRenderer, PhoneRecordingInBothLayouts) {
         }
         EXPECT_GT(changedInBar, 1000);
         EXPECT_TRUE(writePng(cleaned, std::string(TEST_BINARY_DIR "/frame-") + c.name + ".png"));
+    }
+}
+
+TEST(FrameRenderer, DecodedFrameByEitherPath) {
+    // The export's two ways in: the decoder converts at full size for renderBase, or straight to
+    // the picture's size for renderBaseScaled. Both give the same frame (up to the scaling filter).
+    auto spec = reelcore::testing::smallSpec("frame-renderer-portrait.mp4");
+    spec.width = 180;
+    spec.height = 390;
+    spec.audio = reelcore::testing::FixtureAudio::none;
+    spec.videoSource = "gradients";  // smooth, so that the filters agree and a misplacement shows
+    auto decoder = platform::VideoDecoder::open(reelcore::testing::movie(spec));
+    auto frame = decoder.next();
+    ASSERT_TRUE(frame);
+    for (const OutputLayout& layout : {OutputLayout::appStore(), OutputLayout::social()}) {
+        SCOPED_TRACE(layout.isSocial());
+        auto r = renderer({180, 390}, {150, 300}, FitMode::fit, layout);
+        ASSERT_TRUE(r.directSize());
+        RgbaImage full(frame->width(), frame->height()), picture(int(r.directSize()->width), int(r.directSize()->height));
+        frame->convertTo(full.data(), int(full.stride()), full.width(), full.height());
+        frame->convertTo(picture.data(), int(picture.stride()), picture.width(), picture.height(),
+                         platform::VideoFrame::Filter::lanczos);
+        RgbaImage byFull, byPicture;
+        r.renderBase(full, byFull);
+        r.renderBaseScaled(picture, byPicture);
+        double difference = 0;
+        for (int y = 0; y < 300; ++y) {
+            for (int x = 0; x < 150; ++x) {
+                uint32_t a = byFull.at(x, y), b = byPicture.at(x, y);
+                for (int shift = 0; shift < 32; shift += 8)
+                    difference += std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+            }
+        }
+        EXPECT_LT(difference / (150 * 300 * 4), 1.0);
     }
 }
