@@ -51,7 +51,10 @@ TEST(RgbaImage, AlignedRowsAndReusedStorage) {
     image.reset(100, 20);
     EXPECT_EQ(image.data(), storage);
     EXPECT_EQ(image.width(), 100);
-    EXPECT_EQ(image.stride(), 416);
+    EXPECT_EQ(image.stride(), 448);
+    // Room for whole blocks of 16 pixels in every row, as FFmpeg's converters write them.
+    for (int w : {1, 100, 180, 886, 1179})
+        EXPECT_GE(RgbaImage(w, 1).stride(), (w + 15) / 16 * 16 * 4) << w;
 
     fill(image, Color{1, 0, 0, 1});
     RgbaImage copy = image.clone();

@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
-#include <functional>
+#include <array>
 #include <memory>
 #include <stdexcept>
 
@@ -40,22 +40,11 @@ RgbaImage solid(int w, int h, const Color& c) {
 
 FrameRenderer renderer(PixelSize source, PixelSize output, FitMode fit, OutputLayout layout,
                        ImageOrientation orientation = ImageOrientation::up,
-                       std::shared_ptr<const FrameOverlays> overlays = nullptr,
+                       std::shared_ptr<const OverlayRenderer> overlays = nullptr,
                        std::optional<StatusBarCleaner> statusBar = std::nullopt) {
     return FrameRenderer(FrameGeometry(source, output, fit, std::move(layout)), orientation, std::move(overlays),
                          std::move(statusBar));
 }
-
-// Overlays drawn by a function, with the times they were asked for.
-struct TestOverlays : FrameOverlays {
-    std::function<void(RgbaImage&, double)> draw;
-    mutable std::vector<double> times;
-    bool hasContent() const override { return bool(draw); }
-    void composite(RgbaImage& over, double time) const override {
-        times.push_back(time);
-        draw(over, time);
-    }
-};
 
 // Quadrants of four colours: which way up a picture is shows in any of its corners.
 const uint32_t quadrant[4] = {opaque(255, 0, 0), opaque(0, 255, 0), opaque(0, 0, 255), opaque(255, 255, 0)};
@@ -204,30 +193,41 @@ TEST(FrameRenderer, SocialCardOverBackdrop) {
 }
 
 TEST(FrameRenderer, OverlaysAndStill) {
-    auto overlays = std::make_shared<TestOverlays>();
-    auto r = renderer({90, 100}, {90, 140}, FitMode::fit, OutputLayout::appStore(), ImageOrientation::up, overlays);
+    const PixelSize source{90, 100}, output{90, 140};
+    const FrameGeometry geometry(source, output, FitMode::fit, OutputLayout::appStore());
     RgbaImage frame = solid(90, 100, Color{0, 0, 1, 1});
     RgbaImage base, out;
-    r.renderBase(frame, base);
 
     // Nothing to draw: the base passes through.
-    EXPECT_FALSE(r.hasOverlays());
-    r.renderOverlays(base, out, 1.5);
+    auto none = renderer(source, output, FitMode::fit, OutputLayout::appStore(), ImageOrientation::up,
+                         std::make_shared<OverlayRenderer>(Overlays{}, geometry, std::nullopt));
+    EXPECT_FALSE(none.hasOverlays());
+    none.renderBase(frame, base);
+    none.renderOverlays(base, out, 1.5);
     for (int y = 0; y < 140; ++y)
         for (int x = 0; x < 90; ++x) ASSERT_EQ(out.at(x, y), base.at(x, y));
 
-    overlays->draw = [](RgbaImage& over, double) { fill(over, RectI{10, 10, 5, 5}, Color{1, 0, 0, 1}); };
+    // A tap in the picture's middle at 2 s shows over the base at 2.2 s, not at 10 s.
+    Overlays overlays;
+    overlays.taps.push_back(TapMarker{Uuid::random(), 2.0, 0.5, 0.5});
+    auto r = renderer(source, output, FitMode::fit, OutputLayout::appStore(), ImageOrientation::up,
+                      std::make_shared<OverlayRenderer>(overlays, geometry, std::nullopt));
     EXPECT_TRUE(r.hasOverlays());
-    r.renderOverlays(base, out, 2.5);
-    EXPECT_EQ(out.at(12, 12), opaque(255, 0, 0));
-    EXPECT_EQ(out.at(50, 70), opaque(0, 0, 255));
-    EXPECT_EQ(base.at(12, 12), black);  // the cached base stays clean
-    r.renderOverlays(base, base, 3.5);  // in place
-    EXPECT_EQ(base.at(12, 12), opaque(255, 0, 0));
-    EXPECT_EQ(overlays->times, (std::vector<double>{2.5, 3.5}));
+    r.renderBase(frame, base);
+    const uint32_t blue = opaque(0, 0, 255);
+    ASSERT_EQ(base.at(45, 70), blue);
+    r.renderOverlays(base, out, 2.2);
+    const uint32_t tapped = out.at(45, 70);
+    EXPECT_NE(tapped, blue);
+    EXPECT_EQ(out.at(45, 25), blue);
+    EXPECT_EQ(base.at(45, 70), blue);  // the cached base stays clean
+    r.renderOverlays(base, out, 10);
+    EXPECT_EQ(out.at(45, 70), blue);
+    r.renderOverlays(base, base, 2.2);  // in place
+    EXPECT_EQ(base.at(45, 70), tapped);
 
     // The still: straight RGBA of the whole frame with the overlays.
-    auto still = r.cgImage(frame, 4);
+    auto still = r.cgImage(frame, 2.2);
     ASSERT_TRUE(still);
     EXPECT_EQ(still->width, 90);
     EXPECT_EQ(still->height, 140);
@@ -236,8 +236,8 @@ TEST(FrameRenderer, OverlaysAndStill) {
         const uint8_t* p = &still->rgba[size_t(y * 90 + x) * 4];
         return std::array<int, 4>{p[0], p[1], p[2], p[3]};
     };
-    EXPECT_EQ(rgba(12, 12), (std::array<int, 4>{255, 0, 0, 255}));
-    EXPECT_EQ(rgba(50, 70), (std::array<int, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(rgba(45, 70), (std::array<int, 4>{pixel::red(tapped), pixel::green(tapped), pixel::blue(tapped), 255}));
+    EXPECT_EQ(rgba(45, 25), (std::array<int, 4>{0, 0, 255, 255}));
     EXPECT_EQ(rgba(0, 0), (std::array<int, 4>{0, 0, 0, 255}));
     RgbaImage empty;
     EXPECT_FALSE(r.cgImage(empty, 0));

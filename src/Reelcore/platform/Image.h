@@ -65,12 +65,14 @@ private:
     std::array<uint8_t, kSteps> toSrgb_{};
 };
 
-// An image that owns its pixels. Rows start on 32-byte boundaries; `reset` keeps the storage when it
-// is large enough, so a buffer can be reused frame after frame without allocating. Move-only: copies
+// An image that owns its pixels. Rows start on 64-byte boundaries, so every row has room for whole
+// blocks of 16 pixels: FFmpeg's converters write such blocks, past the last pixel of a row, and
+// must neither run into the next row nor past the last one. `reset` keeps the storage when it is
+// large enough, so a buffer can be reused frame after frame without allocating. Move-only: copies
 // are explicit (`clone`).
 class RgbaImage {
 public:
-    static constexpr size_t rowAlignment = 32;
+    static constexpr size_t rowAlignment = 64;
 
     RgbaImage() = default;
     // A transparent image; sides below 0 count as 0.

@@ -32,7 +32,7 @@ ColorMatrix backdropColor() {
 }  // namespace
 
 FrameRenderer::FrameRenderer(FrameGeometry geometry, ImageOrientation orientation,
-                             std::shared_ptr<const FrameOverlays> overlays, std::optional<StatusBarCleaner> statusBar)
+                             std::shared_ptr<const OverlayRenderer> overlays, std::optional<StatusBarCleaner> statusBar)
     : geometry_(std::move(geometry)),
       orientation_(orientation),
       overlays_(std::move(overlays)),

@@ -9,18 +9,10 @@
 #include "Reelcore/platform/Geometry.h"
 #include "Reelcore/platform/Image.h"
 #include "Reelcore/render/FrameGeometry.h"
+#include "Reelcore/render/OverlayRenderer.h"
 #include "Reelcore/render/StatusBar.h"
 
 namespace reelcore {
-
-// What the frame renderer needs of the overlays (caption cards, tap markers, watermark): whether
-// there is anything to draw, and drawing it over a finished picture at a recording time.
-class FrameOverlays {
-public:
-    virtual ~FrameOverlays() = default;
-    virtual bool hasContent() const = 0;
-    virtual void composite(RgbaImage& over, double time) const = 0;
-};
 
 // One output frame as 8-bit straight RGBA (sRGB), rows packed (width × 4 bytes).
 struct StillImage {
@@ -46,20 +38,21 @@ struct StillImage {
 // encoded frames BT.709.
 class FrameRenderer {
 public:
-    // `statusBar`: present when the plan cleans the status bar and the recording qualifies.
-    FrameRenderer(FrameGeometry geometry, ImageOrientation orientation, std::shared_ptr<const FrameOverlays> overlays,
+    // `overlays` may be null (nothing drawn over the base); `statusBar`: present when the plan
+    // cleans the status bar and the recording qualifies.
+    FrameRenderer(FrameGeometry geometry, ImageOrientation orientation, std::shared_ptr<const OverlayRenderer> overlays,
                   std::optional<StatusBarCleaner> statusBar);
 
     const FrameGeometry& geometry() const { return geometry_; }
     ImageOrientation orientation() const { return orientation_; }
-    const std::shared_ptr<const FrameOverlays>& overlays() const { return overlays_; }
+    const std::shared_ptr<const OverlayRenderer>& overlays() const { return overlays_; }
     const std::optional<StatusBarCleaner>& statusBar() const { return statusBar_; }
     // (0, 0, output width, output height).
     RectI canvas() const { return canvas_; }
     // Where the scaled picture lies in the output, in whole pixels (it may reach beyond `canvas`).
     RectI pictureRect() const { return picture_; }
-    // Whether the overlays have anything to draw.
-    bool hasOverlays() const { return overlays_ && overlays_->hasContent(); }
+    // Whether the overlays have anything to draw (a caption card, a tap or a watermark).
+    bool hasOverlays() const { return overlays_ && !overlays_->isEmpty(); }
 
     // The base picture (everything but the overlays) of a decoded frame, as stored (before turning
     // upright), into `into`, which is resized to the canvas. The frame is scratch: the status bar
@@ -88,7 +81,7 @@ private:
 
     FrameGeometry geometry_;
     ImageOrientation orientation_;
-    std::shared_ptr<const FrameOverlays> overlays_;
+    std::shared_ptr<const OverlayRenderer> overlays_;
     std::optional<StatusBarCleaner> statusBar_;
     RectI canvas_;
     RectI picture_;
