@@ -196,6 +196,8 @@ public:
         std::vector<int> count;      // how many
         std::vector<int16_t> weights;  // summing to `one` for each output index
         std::vector<int32_t> pairs;    // the weights two by two, as the passes take them
+        std::vector<int> quadOffset;   // where each output index's taps start in `quads`
+        std::vector<int16_t> quads;    // the weights four by four, laid out for 32-byte lanes
     };
 
 private:
