@@ -211,6 +211,14 @@ TEST(ImageOps, LanczosResampling) {
     RgbaImage wide(5, 4);
     resampler.scale(column, wide);
     EXPECT_EQ(wide.at(4, 3), opaque(0, 0, 255));
+    // A window of the scaled picture is exactly that part of the whole.
+    RgbaImage whole(80, 51), part;
+    resampler.scale(checks, whole);
+    resampler.scale(checks, 80, 51, RectI{10, 7, 30, 20}, part);
+    ASSERT_EQ(part.width(), 30);
+    ASSERT_EQ(part.height(), 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) ASSERT_EQ(part.at(x, y), whole.at(x + 10, y + 7)) << x << "," << y;
     // The kernel's overshoot at a hard edge never leaves colour stronger than its alpha.
     RgbaImage edge(20, 1);
     fill(edge, RectI{10, 0, 10, 1}, Color{1, 1, 1, 1});

@@ -123,6 +123,17 @@ TEST(FrameRenderer, FitLeavesBlackBarsAndFillCropsSymmetrically) {
     scaled.renderBase(ramp, out);
     // Output column c shows source column 25 + c / 2, whose red is 50 + c (± rounding of the scale).
     for (int c : {4, 50, 95}) EXPECT_NEAR(pixel::red(out.at(c, 50)), 50 + c, 2) << c;
+
+    // A very tall, thin recording filling a square: scaled 25 times, only the middle 100 of its
+    // 10,000 rows show, and only they are drawn.
+    RgbaImage thin(4, 400);
+    for (int y = 0; y < 400; ++y) fill(thin, RectI{0, y, 4, 1}, Color{y / 399.0, 0, 0, 1});
+    auto tall = renderer({4, 400}, {100, 100}, FitMode::fill, OutputLayout::appStore());
+    EXPECT_EQ(tall.pictureRect(), (RectI{0, -4950, 100, 10000}));
+    EXPECT_FALSE(tall.directSize());
+    tall.renderBase(thin, out);
+    // Output row r shows source row (4950 + r + ½) / 25 − ½.
+    for (int r : {0, 50, 99}) EXPECT_NEAR(pixel::red(out.at(50, r)), ((4950 + r + 0.5) / 25 - 0.5) * 255 / 399, 2) << r;
 }
 
 TEST(FrameRenderer, DirectPathMatchesTheFullPath) {

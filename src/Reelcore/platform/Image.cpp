@@ -639,20 +639,23 @@ double lanczos3(double x) {
     return 3 * std::sin(px) * std::sin(px / 3) / (px * px);
 }
 
-void buildAxis(Resampler::Axis& axis, int in, int out) {
-    if (axis.inSize == in && axis.outSize == out) return;
+// The taps of output indices [from, from + size) of a scale from `in` to `out` indices.
+void buildAxis(Resampler::Axis& axis, int in, int out, int from, int size) {
+    if (axis.inSize == in && axis.outSize == out && axis.from == from && axis.size == size) return;
     axis.inSize = in;
     axis.outSize = out;
-    axis.first.assign(size_t(out), 0);
-    axis.offset.assign(size_t(out), 0);
-    axis.count.assign(size_t(out), 0);
+    axis.from = from;
+    axis.size = size;
+    axis.first.assign(size_t(size), 0);
+    axis.offset.assign(size_t(size), 0);
+    axis.count.assign(size_t(size), 0);
     axis.weights.clear();
     const double ratio = double(out) / in;
     const double squeeze = std::min(ratio, 1.0);  // a reduction widens the kernel
     const double support = 3 / squeeze;
     std::vector<double> w;
-    for (int i = 0; i < out; ++i) {
-        const double centre = (i + 0.5) / ratio - 0.5;
+    for (int i = 0; i < size; ++i) {
+        const double centre = (from + i + 0.5) / ratio - 0.5;
         const int lo = int(std::floor(centre - support)) + 1, hi = int(std::floor(centre + support));
         // Taps beyond the edges fall on the edge pixels.
         const int first = std::clamp(lo, 0, in - 1), last = std::clamp(hi, 0, in - 1);
@@ -694,9 +697,9 @@ void buildAxis(Resampler::Axis& axis, int in, int out) {
         axis.pairs[k] = int32_t(uint32_t(uint16_t(axis.weights[2 * k])) | uint32_t(uint16_t(axis.weights[2 * k + 1])) << 16);
     // Four taps at a time for the wide horizontal pass: 16 lanes, the first pair four times over,
     // then the second; zero weights past the count.
-    axis.quadOffset.assign(size_t(out), 0);
+    axis.quadOffset.assign(size_t(size), 0);
     axis.quads.clear();
-    for (int i = 0; i < out; ++i) {
+    for (int i = 0; i < size; ++i) {
         axis.quadOffset[size_t(i)] = int(axis.quads.size());
         const int16_t* w = axis.weights.data() + axis.offset[size_t(i)];
         const int n = axis.count[size_t(i)];
@@ -780,7 +783,7 @@ __attribute__((target("avx2"))) void acrossPassAvx2(const int16_t* row, const Re
                                                      uint32_t* out) {
     const __m256i interleave = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15,  //
                                                 0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
-    for (int x = 0; x < across.outSize; ++x) {
+    for (int x = 0; x < across.size; ++x) {
         const int16_t* src = row + size_t(across.first[size_t(x)]) * 4;
         const int16_t* w = across.quads.data() + across.quadOffset[size_t(x)];
         const int n = across.count[size_t(x)];
@@ -797,10 +800,16 @@ __attribute__((target("avx2"))) void acrossPassAvx2(const int16_t* row, const Re
 #endif
 
 void Resampler::scale(const RgbaImage& source, RgbaImage& into) {
+    scale(source, into.width(), into.height(), into.bounds(), into);
+}
+
+void Resampler::scale(const RgbaImage& source, int width, int height, const RectI& part, RgbaImage& into) {
+    const RectI window = part.intersected({0, 0, width, height});
+    into.reset(window.width, window.height);
     if (source.empty() || into.empty()) return;
     const int sw = source.width(), sh = source.height(), dw = into.width(), dh = into.height();
-    buildAxis(across_, sw, dw);
-    buildAxis(down_, sh, dh);
+    buildAxis(across_, sw, width, window.x, dw);
+    buildAxis(down_, sh, height, window.y, dh);
     const int bytes = sw * 4;
     // Whole blocks of 16 or 32 bytes: rows are padded to 64 bytes, so the last block stays in the row.
     const int blocks = (bytes + 15) / 16;

@@ -185,13 +185,18 @@ enum class BlurEdge {
 class Resampler {
 public:
     void scale(const RgbaImage& source, RgbaImage& into);
+    // Only the part `window` of the source scaled to width × height, into `into` (resized to the
+    // window): a picture much larger than what shows of it costs only what shows.
+    void scale(const RgbaImage& source, int width, int height, const RectI& window, RgbaImage& into);
 
     static constexpr int one = 1 << 14;  // a weight of 1
 
     struct Axis {
         int inSize = -1;
         int outSize = -1;
-        std::vector<int> first;      // first source index of every output index
+        int from = 0;                // the first output index held
+        int size = -1;               // how many are held
+        std::vector<int> first;      // first source index of every output index held
         std::vector<int> offset;     // where its weights start in `weights`
         std::vector<int> count;      // how many
         std::vector<int16_t> weights;  // summing to `one` for each output index

@@ -28,7 +28,6 @@ ColorMatrix backdropColor() {
     return ColorMatrix::saturation(1.25f).then(darken);
 }
 
-
 }  // namespace
 
 FrameRenderer::FrameRenderer(FrameGeometry geometry, ImageOrientation orientation,
@@ -45,6 +44,7 @@ FrameRenderer::FrameRenderer(FrameGeometry geometry, ImageOrientation orientatio
     const RectD& v = geometry_.videoRect;
     const int left = whole(v.minX()), top = whole(v.minY());
     picture_ = {left, top, std::max(whole(v.maxX()) - left, 1), std::max(whole(v.maxY()) - top, 1)};
+    shown_ = picture_.intersected(canvas_);
 
     if (!geometry_.layout.isSocial()) return;
     const double sw = double(std::max<int64_t>(geometry_.sourceSize.width, 1));
@@ -100,6 +100,9 @@ FrameRenderer::FrameRenderer(FrameGeometry geometry, ImageOrientation orientatio
 
 std::optional<PixelSize> FrameRenderer::directSize() const {
     if (orientation_ != ImageOrientation::up || statusBar_) return std::nullopt;
+    // A picture that overflows the frame by far (fill with a very different aspect) is scaled
+    // only where it shows, which takes the full-size frame.
+    if (double(picture_.width) * picture_.height > 2.0 * canvas_.width * canvas_.height) return std::nullopt;
     return PixelSize{picture_.width, picture_.height};
 }
 
@@ -112,14 +115,15 @@ void FrameRenderer::renderBase(RgbaImage& frame, RgbaImage& into) {
         upright = &upright_;
     }
     if (statusBar_) statusBar_->apply(*upright);
-    // A frame of another size than the recording's is scaled to the picture all the same.
-    const RgbaImage* picture = upright;
-    if (upright->width() != picture_.width || upright->height() != picture_.height) {
-        scaled_.reset(picture_.width, picture_.height);
-        pictureScale_.scale(*upright, scaled_);
-        picture = &scaled_;
+    if (upright->width() == picture_.width && upright->height() == picture_.height) {
+        compose(*upright, picture_.x, picture_.y, into);
+        return;
     }
-    compose(*picture, into);
+    // Only the part of the picture that shows is scaled. A frame of another size than the
+    // recording's is scaled to the picture all the same.
+    pictureScale_.scale(*upright, picture_.width, picture_.height,
+                        RectI{shown_.x - picture_.x, shown_.y - picture_.y, shown_.width, shown_.height}, scaled_);
+    compose(scaled_, shown_.x, shown_.y, into);
 }
 
 void FrameRenderer::renderBaseScaled(const RgbaImage& picture, RgbaImage& into) {
@@ -127,22 +131,23 @@ void FrameRenderer::renderBaseScaled(const RgbaImage& picture, RgbaImage& into) 
     if (picture.width() != picture_.width || picture.height() != picture_.height)
         throw std::invalid_argument(fmt::format("a picture of {}×{} where {}×{} was expected", picture.width(),
                                                 picture.height(), picture_.width, picture_.height));
-    compose(picture, into);
+    compose(picture, picture_.x, picture_.y, into);
 }
 
-void FrameRenderer::compose(const RgbaImage& picture, RgbaImage& into) {
+void FrameRenderer::compose(const RgbaImage& picture, int x, int y, RgbaImage& into) {
     into.reset(canvas_.width, canvas_.height);
     if (!geometry_.layout.isSocial()) {
         // Fit leaves black bars; in fill the overflow is cut off at the canvas.
         fill(into, black);
-        compositeOver(into, picture, picture_.x, picture_.y);
+        compositeOver(into, picture, x, y);
         return;
     }
     // The backdrop is made from the scaled picture: it is reduced much further still, so nothing of
     // the full-size frame would survive its blur, and the smaller picture is quicker to reduce.
     drawBackdrop(picture, into);
     for (const Piece& piece : decor_) compositeOver(into, piece.image, piece.rect.x, piece.rect.y);
-    compositeMasked(into, picture, picture_.x, picture_.y, card_, picture_.x, picture_.y);
+    // The social card always lies wholly inside the frame, so the picture is all of it.
+    compositeMasked(into, picture, x, y, card_, picture_.x, picture_.y);
 }
 
 void FrameRenderer::drawBackdrop(const RgbaImage& picture, RgbaImage& into) {

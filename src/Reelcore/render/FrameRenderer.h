@@ -61,7 +61,8 @@ public:
 
     // The fast path, for a decoder that converts and scales in one step: when the frame needs
     // neither turning nor cleaning, the size to convert it to (the picture's size in the output);
-    // renderBaseScaled then takes that picture. Nothing when the full-size frame is needed.
+    // renderBaseScaled then takes that picture. Nothing when the full-size frame is needed (also
+    // when the picture would be more than twice the frame's area).
     std::optional<PixelSize> directSize() const;
     // The base picture from a frame already converted to `directSize()`. Throws
     // std::invalid_argument for a picture of another size or a renderer without a direct size.
@@ -76,7 +77,8 @@ public:
     std::optional<StillImage> cgImage(RgbaImage& frame, double time);
 
 private:
-    void compose(const RgbaImage& picture, RgbaImage& into);
+    // The base picture from the scaled picture (or the part of it that shows) at (x, y).
+    void compose(const RgbaImage& picture, int x, int y, RgbaImage& into);
     void drawBackdrop(const RgbaImage& picture, RgbaImage& into);
 
     FrameGeometry geometry_;
@@ -85,6 +87,7 @@ private:
     std::optional<StatusBarCleaner> statusBar_;
     RectI canvas_;
     RectI picture_;
+    RectI shown_;  // the part of `picture_` inside the canvas
 
     // Social layout, made once: the backdrop's small size, the card's mask over `picture_`, and the
     // shadow with the border, in pieces around the card's opaque middle (which covers them).
