@@ -169,6 +169,9 @@ TEST(FrameRenderer, SocialCardOverBackdrop) {
     RgbaImage out = solid(540, 960, Color{1, 0, 1, 1});
     r.renderBase(frame, out);
 
+    // Every pixel of the reused buffer is drawn anew.
+    for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 540; ++x) ASSERT_NE(out.at(x, y), opaque(255, 0, 255)) << x << "," << y;
     // The card's centre shows the recording.
     EXPECT_TRUE(near(out.at(int(v.midX()), int(v.midY())), orange.pixel(), 1));
     EXPECT_TRUE(near(out.at(int(v.minX()) + 30, int(v.minY()) + 30), orange.pixel(), 1));
