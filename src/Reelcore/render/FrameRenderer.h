@@ -31,8 +31,9 @@ struct StillImage {
 // status bar's masks) is made once, here; rendering reuses the renderer's scratch buffers and
 // allocates nothing once they have grown. So a renderer serves one thread at a time.
 //
-// Rendering either draws every pixel of the output or throws ExportError writerFailed: an output
-// buffer is never left holding an earlier frame.
+// Rendering either draws every pixel of the output or throws (ExportError writerFailed for a frame
+// it cannot draw, std::invalid_argument for a picture or base of the wrong size): an output buffer
+// is never left holding an earlier frame as if it were the new one.
 //
 // The pixel values are those of the decoded frame (BT.709 in the export); the writer tags the
 // encoded frames BT.709.

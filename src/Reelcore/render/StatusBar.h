@@ -63,8 +63,8 @@ struct StatusBarCleaner {
     // in linear BT.709 luma, white on a darker one.
     Color glyphColor(const RgbaImage& frame) const;
 
-    // The glyph drawers, in the painter's current colour, top-left origin with y down.
-    // "9:41" with its capitals centred on centerY.
+    // The glyph drawers, in black (only the coverage counts: the colour is chosen per frame),
+    // top-left origin with y down. "9:41" with its capitals centred on centerY.
     static void drawTime(Painter& painter, double centerX, double centerY, double size);
     // Four bars of rising height.
     static void drawSignal(Painter& painter, PointD center, double width, double height);
