@@ -6,11 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "Reelcore/platform/Uuid.h"
 
 namespace reelcore {
 
-class CaptionStrings;
+struct CaptionStrings;
 
 enum class CaptionPosition { top, bottom };
 std::string_view toString(CaptionPosition p);
@@ -61,6 +63,8 @@ struct Overlays {
     friend bool operator==(const Overlays&, const Overlays&) = default;
 
     bool isEmpty() const { return captions.empty() && taps.empty(); }
+    // The captions that overlap a range by more than an instant and the taps from 0.1 s before a
+    // range to its end, in their given order; style and language stay.
     Overlays visible(const std::vector<TimeRange>& ranges) const;
     Overlays visible(double from, double to) const;
 
@@ -73,5 +77,15 @@ struct Overlays::Localized {
     Overlays overlays;
     std::vector<Caption> missing;
 };
+
+// JSON objects keyed by the field names. Reading fills in what may be absent (a fresh id, the
+// key as text, top) and throws JsonCoding::DecodeError for anything malformed; writing throws
+// JsonCoding::EncodeError for a non-finite number. `Overlays` is written without its language.
+void to_json(nlohmann::json& j, const Caption& caption);
+void from_json(const nlohmann::json& j, Caption& caption);
+void to_json(nlohmann::json& j, const TapMarker& tap);
+void from_json(const nlohmann::json& j, TapMarker& tap);
+void to_json(nlohmann::json& j, const Overlays& overlays);
+void from_json(const nlohmann::json& j, Overlays& overlays);
 
 }  // namespace reelcore

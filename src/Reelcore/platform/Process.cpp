@@ -96,7 +96,13 @@ struct Process::State {
 
 Process::Process(std::unique_ptr<State> state) : state_(std::move(state)) {}
 Process::Process(Process&&) noexcept = default;
-Process& Process::operator=(Process&&) noexcept = default;
+Process& Process::operator=(Process&& other) noexcept {
+    if (this != &other) {
+        Process previous(std::move(state_));  // ends the child this object held, like the destructor
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
 
 Process::~Process() {
     if (!state_) return;
@@ -200,6 +206,14 @@ std::optional<ProcessResult> Process::waitFor(std::chrono::milliseconds timeout,
         if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
         std::this_thread::sleep_for(pollInterval);
     }
+}
+
+void Process::detach() {
+    if (!state_) return;
+    std::thread([state = std::move(state_)] {
+        state->reap(true);
+        if (state->drain.joinable()) state->drain.join();
+    }).detach();
 }
 
 }  // namespace reelcore::platform

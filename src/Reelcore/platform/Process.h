@@ -37,7 +37,7 @@ public:
 
     Process(Process&&) noexcept;
     Process& operator=(Process&&) noexcept;
-    ~Process();  // an unfinished child is killed and reaped
+    ~Process();  // an unfinished child is killed and reaped, unless it was detached
 
     int pid() const;
     bool isRunning();
@@ -48,6 +48,9 @@ public:
     // Waits at most `timeout`, checking every `pollInterval`; nothing when still running.
     std::optional<ProcessResult> waitFor(std::chrono::milliseconds timeout,
                                          std::chrono::milliseconds pollInterval = std::chrono::milliseconds(20));
+    // Lets the child run on by itself: a background thread keeps draining its outputs and
+    // reaps it when it ends. This object holds no process afterwards.
+    void detach();
 
 private:
     struct State;

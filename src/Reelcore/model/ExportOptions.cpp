@@ -1,0 +1,91 @@
+#include "Reelcore/model/ExportOptions.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <numbers>
+
+namespace reelcore {
+
+std::string_view toString(FitMode m) { return m == FitMode::fill ? "fill" : "fit"; }
+
+std::optional<FitMode> fitModeFromString(std::string_view text) {
+    for (auto m : allFitModes)
+        if (toString(m) == text) return m;
+    return std::nullopt;
+}
+
+OutputLayout OutputLayout::social(std::optional<std::string> watermark) {
+    OutputLayout layout;
+    layout.social_ = true;
+    layout.watermark_ = std::move(watermark);
+    return layout;
+}
+
+void to_json(nlohmann::json& j, const ClipRange& c) {
+    if (!std::isfinite(c.start) || !std::isfinite(c.end))
+        throw nlohmann::json::type_error::create(302, "clip start and end must be finite numbers", nullptr);
+    j = nlohmann::json{{"start", c.start}, {"end", c.end}};
+}
+
+void from_json(const nlohmann::json& j, ClipRange& c) {
+    const auto& start = j.at("start");
+    const auto& end = j.at("end");
+    if (!start.is_number() || !end.is_number())
+        throw nlohmann::json::type_error::create(302, "clip start and end must be numbers", &j);
+    c = ClipRange{start.get<double>(), end.get<double>()};
+}
+
+namespace {
+// At least 0; not a number gives 0.
+double atLeastZero(double v) { return v > 0 ? v : 0; }
+}  // namespace
+
+MusicTrack::MusicTrack(std::filesystem::path url, double offset, double volume, double fadeIn, double fadeOut)
+    : url_(std::move(url)),
+      offset_(atLeastZero(offset)),
+      volume_(std::isnan(volume) ? 1.0 : volume < 0 ? 0.0 : volume > 1 ? 1.0 : volume),
+      fadeIn_(atLeastZero(fadeIn)),
+      fadeOut_(atLeastZero(fadeOut)) {}
+
+double MusicTrack::gain(double t, double end) const {
+    if (!(t >= 0 && t < end)) return 0;
+    constexpr double quarterTurn = std::numbers::pi / 2;
+    double g = volume_;
+    if (fadeIn_ > 0 && t < fadeIn_) g *= std::sin(quarterTurn * t / fadeIn_);
+    if (fadeOut_ > 0 && end - t < fadeOut_) g *= std::sin(quarterTurn * (end - t) / fadeOut_);
+    return g;
+}
+
+MusicError::MusicError(Case kind, std::string name)
+    : kind_(kind), name_(std::move(name)), message_(name_ + " has no sound to use as music.") {}
+
+MusicError MusicError::noAudio(std::string name) { return MusicError(Case::noAudio, std::move(name)); }
+
+ImageOrientation imageOrientation(const AffineTransform& t) {
+    // std::round rounds half away from zero.
+    const double a = std::round(t.a), b = std::round(t.b), c = std::round(t.c), d = std::round(t.d);
+    struct Row {
+        double a, b, c, d;
+        ImageOrientation orientation;
+    };
+    static constexpr Row table[] = {
+        {0, 1, -1, 0, ImageOrientation::right},
+        {0, -1, 1, 0, ImageOrientation::left},
+        {-1, 0, 0, -1, ImageOrientation::down},
+        {-1, 0, 0, 1, ImageOrientation::upMirrored},
+        {1, 0, 0, -1, ImageOrientation::downMirrored},
+    };
+    for (const auto& row : table)
+        if (row.a == a && row.b == b && row.c == c && row.d == d) return row.orientation;
+    return ImageOrientation::up;
+}
+
+PixelSize displaySize(PixelSize natural, const AffineTransform& t) {
+    const double w = double(natural.width), h = double(natural.height);
+    // The bounding box of the transformed rectangle; the translation does not change its size.
+    const double width = std::fabs(t.a * w) + std::fabs(t.c * h);
+    const double height = std::fabs(t.b * w) + std::fabs(t.d * h);
+    return PixelSize(int64_t(std::round(width)), int64_t(std::round(height)));
+}
+
+}  // namespace reelcore

@@ -1,0 +1,156 @@
+#include "Reelcore/model/JsonCoding.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Reelcore/model/TextUtil.h"
+
+namespace reelcore::JsonCoding {
+
+static std::string decodeReason(DecodeError::Kind kind, const std::vector<std::string>& path,
+                                const std::string& description) {
+    if (kind == DecodeError::Kind::missingKey || path.empty()) return description;
+    return text::join(path, ".") + ": " + description;
+}
+
+DecodeError::DecodeError(Kind kind, std::vector<std::string> path, std::string description)
+    : std::runtime_error(decodeReason(kind, path, description)),
+      kind_(kind),
+      path_(std::move(path)),
+      description_(std::move(description)) {}
+
+std::string DecodeError::reason() const { return what(); }
+
+DecodeError DecodeError::within(std::string component) const {
+    auto path = path_;
+    path.insert(path.begin(), std::move(component));
+    return DecodeError(kind_, std::move(path), description_);
+}
+
+EncodeError EncodeError::nonFinite(std::vector<std::string> path) {
+    EncodeError error("can't write the non-finite number of \"" + text::join(path, ".") + "\" as JSON");
+    error.path_ = std::move(path);
+    return error;
+}
+
+EncodeError EncodeError::within(std::string component) const {
+    if (path_.empty()) return *this;
+    auto path = path_;
+    path.insert(path.begin(), std::move(component));
+    return nonFinite(std::move(path));
+}
+
+// Line and column (both from 1) of a byte offset.
+static std::pair<size_t, size_t> lineAndColumn(std::string_view text, size_t offset) {
+    offset = std::min(offset, text.size());
+    size_t line = 1, lineStart = 0;
+    for (size_t i = 0; i < offset; ++i)
+        if (text[i] == '\n') ++line, lineStart = i + 1;
+    return {line, offset - lineStart + 1};
+}
+
+Json parse(std::string_view text) {
+    try {
+        return Json::parse(text);
+    } catch (const Json::parse_error& error) {
+        auto [line, column] = lineAndColumn(text, error.byte > 0 ? error.byte - 1 : 0);
+        throw DecodeError(DecodeError::Kind::corrupt, {}, fmt::format("invalid JSON at line {}, column {}", line, column));
+    } catch (const Json::exception& error) {
+        // A number too large for a double, for example; the library's text without its "[json.exception…] " tag.
+        std::string_view what = error.what();
+        if (auto tagEnd = what.find("] "); what.starts_with("[json.exception") && tagEnd != what.npos)
+            what.remove_prefix(tagEnd + 2);
+        throw DecodeError(DecodeError::Kind::corrupt, {}, "invalid JSON: " + std::string(what));
+    }
+}
+
+void requireObject(const Json& value) {
+    if (!value.is_object())
+        throw DecodeError(DecodeError::Kind::wrongType, {}, std::string("expected an object, found ") + value.type_name());
+}
+
+const Json* member(const Json& object, std::string_view key) {
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return nullptr;
+    return &*it;
+}
+
+static DecodeError wrongType(std::string_view key, const char* expected, const Json& found) {
+    return DecodeError(DecodeError::Kind::wrongType, {std::string(key)},
+                       std::string("expected ") + expected + ", found " + found.type_name());
+}
+
+std::string stringValue(const Json& value) {
+    if (!value.is_string())
+        throw DecodeError(DecodeError::Kind::wrongType, {}, std::string("expected a string, found ") + value.type_name());
+    return value.get<std::string>();
+}
+
+// A member that must be there; null counts as present (and then fails its type check).
+static const Json& required(const Json& object, std::string_view key) {
+    auto it = object.find(key);
+    if (it == object.end())
+        throw DecodeError(DecodeError::Kind::missingKey, {std::string(key)}, "missing \"" + std::string(key) + "\"");
+    return *it;
+}
+
+double requiredNumber(const Json& object, std::string_view key) {
+    const Json& value = required(object, key);
+    if (!value.is_number()) throw wrongType(key, "a number", value);
+    return value.get<double>();
+}
+
+std::string requiredString(const Json& object, std::string_view key) {
+    const Json& value = required(object, key);
+    if (!value.is_string()) throw wrongType(key, "a string", value);
+    return value.get<std::string>();
+}
+
+std::optional<double> optionalNumber(const Json& object, std::string_view key) {
+    const Json* value = member(object, key);
+    if (!value) return std::nullopt;
+    if (!value->is_number()) throw wrongType(key, "a number", *value);
+    return value->get<double>();
+}
+
+std::optional<bool> optionalBool(const Json& object, std::string_view key) {
+    const Json* value = member(object, key);
+    if (!value) return std::nullopt;
+    if (!value->is_boolean()) throw wrongType(key, "a boolean", *value);
+    return value->get<bool>();
+}
+
+std::optional<std::string> optionalString(const Json& object, std::string_view key) {
+    const Json* value = member(object, key);
+    if (!value) return std::nullopt;
+    if (!value->is_string()) throw wrongType(key, "a string", *value);
+    return value->get<std::string>();
+}
+
+std::optional<std::map<std::string, std::string>> optionalStringMap(const Json& object, std::string_view key) {
+    const Json* value = member(object, key);
+    if (!value) return std::nullopt;
+    if (!value->is_object()) throw wrongType(key, "an object", *value);
+    std::map<std::string, std::string> result;
+    for (const auto& [name, item] : value->items()) {
+        if (!item.is_string()) throw wrongType(name, "a string", item).within(std::string(key));
+        result.emplace(name, item.get<std::string>());
+    }
+    return result;
+}
+
+std::optional<Uuid> optionalUuid(const Json& object, std::string_view key) {
+    auto text = optionalString(object, key);
+    if (!text) return std::nullopt;
+    auto uuid = Uuid::parse(*text);
+    if (!uuid)
+        throw DecodeError(DecodeError::Kind::corrupt, {std::string(key)}, "\"" + *text + "\" is not a valid UUID");
+    return uuid;
+}
+
+Json number(double value, std::string_view key) {
+    if (!std::isfinite(value)) throw EncodeError::nonFinite({std::string(key)});
+    return value;
+}
+
+}  // namespace reelcore::JsonCoding

@@ -1,0 +1,278 @@
+#include "Reelcore/model/MediaInspector.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "Reelcore/model/FileURL.h"
+#include "Reelcore/model/JsonFields.h"
+#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/Files.h"
+#include "Reelcore/platform/MediaProbe.h"
+
+namespace reelcore {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t code(const char (&c)[5]) {
+    return uint32_t(uint8_t(c[0])) << 24 | uint32_t(uint8_t(c[1])) << 16 | uint32_t(uint8_t(c[2])) << 8 |
+           uint32_t(uint8_t(c[3]));
+}
+
+VideoInfo inspectVideo(platform::MediaProbe& probe, const platform::VideoTrack& track) {
+    VideoInfo v;
+    v.encodedSize = PixelSize(track.width, track.height);
+    v.displaySize = displaySize(v.encodedSize, track.preferredTransform);
+    if (track.format) {
+        v.codec = MediaInspector::fourCC(track.format->mediaSubType);
+        v.h264 = MediaInspector::h264ProfileLevel(*track.format);
+        v.isInterlaced = track.format->fieldCount.value_or(0) >= 2;
+    } else {
+        v.codec = "????";
+    }
+    FrameTiming timing = MediaInspector::summarize(probe.presentationTimes(track));
+    v.frameCount = timing.count;
+    v.peakFrameRate = double(timing.peak);
+    v.isVariableFrameRate = timing.variable;
+    v.codecName = MediaInspector::videoCodecName(v.codec);
+    // The platform reports both rates in single precision.
+    v.nominalFrameRate = double(float(track.nominalFrameRate));
+    v.bitRate = double(float(track.estimatedDataRate));
+    v.duration = track.timeRangeDuration;
+    return v;
+}
+
+std::optional<AudioInfo> inspectAudio(const platform::AudioTrack& track) {
+    if (!track.formatID) return std::nullopt;
+    AudioInfo a;
+    a.codec = MediaInspector::fourCC(*track.formatID);
+    a.codecName = MediaInspector::audioCodecName(*track.formatID);
+    a.channels = track.channels;
+    a.sampleRate = track.sampleRate;
+    a.bitRate = double(float(track.estimatedDataRate));
+    return a;
+}
+
+int64_t fileSizeAttribute(const fs::path& path) {
+    // Missing file or no permission: the file system's error, as it reports it.
+    fs::file_status status = fs::status(path);
+    if (!fs::exists(status))
+        throw fs::filesystem_error("cannot read file attributes", path,
+                                   std::make_error_code(std::errc::no_such_file_or_directory));
+    if (!fs::is_regular_file(status)) return 0;
+    return int64_t(fs::file_size(path));
+}
+
+}  // namespace
+
+std::string H264ProfileLevel::profileName() const {
+    switch (profileIDC) {
+        case 66: return "Baseline";
+        case 77: return "Main";
+        case 88: return "Extended";
+        case 100: return "High";
+        case 110: return "High 10";
+        case 122: return "High 4:2:2";
+        case 244: return "High 4:4:4";
+        default: return fmt::format("Profile {}", profileIDC);
+    }
+}
+
+std::string H264ProfileLevel::levelName() const { return fmt::format("{}.{}", levelIDC / 10, levelIDC % 10); }
+
+std::string H264ProfileLevel::description() const { return profileName() + " " + levelName(); }
+
+std::string MediaReport::fileName() const { return files::lastComponent(url); }
+
+InspectionError::InspectionError(fs::path url, std::string reason)
+    : std::runtime_error("Can't read " + files::lastComponent(url) + ": " + reason),
+      url_(std::move(url)),
+      reason_(std::move(reason)) {}
+
+namespace MediaInspector {
+
+MediaReport inspect(const fs::path& path) {
+    MediaReport report;
+    report.fileSize = fileSizeAttribute(path);
+
+    std::optional<platform::MediaProbe> probe;
+    try {
+        probe.emplace(platform::MediaProbe::open(path, platform::MediaKind::movie));
+    } catch (const platform::MediaOpenError& e) {
+        throw InspectionError(path, e.notMedia() ? "not a playable movie" : e.reason());
+    }
+    if (probe->videoTracks().empty() && probe->audioTracks().empty())
+        throw InspectionError(path, "not a playable movie");
+
+    double duration = probe->duration();
+    report.duration = std::isfinite(duration) ? duration : 0.0;
+
+    const auto& videoTracks = probe->videoTracks();
+    report.videoTrackCount = int64_t(videoTracks.size());
+    if (!videoTracks.empty()) report.video = inspectVideo(*probe, videoTracks.front());
+    for (const auto& track : probe->audioTracks())
+        if (auto a = inspectAudio(track)) report.audio.push_back(std::move(*a));
+
+    std::string extension = path.extension().string();
+    if (!extension.empty()) extension.erase(0, 1);
+    report.fileExtension = text::asciiLower(extension);
+    report.url = path;
+    return report;
+}
+
+std::string fourCC(uint32_t value) {
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        auto c = static_cast<unsigned char>(value >> shift);
+        if (c < 0x20 || c > 0x7E) return fmt::format("0x{:08X}", value);
+        text += char(c);
+    }
+    return text;
+}
+
+std::string videoCodecName(std::string_view c) {
+    if (c == "avc1" || c == "avc3") return "H.264";
+    if (c == "hvc1" || c == "hev1") return "HEVC";
+    if (c == "apch") return "ProRes 422 HQ";
+    if (c == "apcn") return "ProRes 422";
+    if (c == "apcs") return "ProRes 422 LT";
+    if (c == "apco") return "ProRes 422 Proxy";
+    if (c == "ap4h") return "ProRes 4444";
+    if (c == "ap4x") return "ProRes 4444 XQ";
+    if (c == "jpeg") return "Motion JPEG";
+    return std::string(c);
+}
+
+std::string audioCodecName(uint32_t c) {
+    switch (c) {
+        case code(".mp3"): return "MP3";
+        case code("aac "): return "AAC";
+        case code("aach"):
+        case code("aacp"): return "HE-AAC";
+        case code("ac-3"): return "AC-3";
+        case code("alac"): return "Apple Lossless";
+        case code("lpcm"): return "PCM";
+        case code("opus"): return "Opus";
+        default: return fourCC(c);
+    }
+}
+
+std::optional<H264ProfileLevel> h264ProfileLevel(const platform::VideoFormatDescription& format) {
+    if (format.mediaSubType != code("avc1") || !format.avcC || format.avcC->size() < 4) return std::nullopt;
+    return H264ProfileLevel{(*format.avcC)[1], (*format.avcC)[3]};
+}
+
+FrameTiming summarize(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    FrameTiming result;
+    result.count = int64_t(times.size());
+    if (times.size() < 2) {
+        result.peak = result.count;
+        return result;
+    }
+    size_t start = 0;
+    for (size_t j = 0; j < times.size(); ++j) {
+        while (times[j] - times[start] >= 0.999999) ++start;
+        result.peak = std::max(result.peak, int64_t(j - start + 1));
+    }
+    double smallest = std::numeric_limits<double>::infinity();
+    double largest = 0;
+    for (size_t k = 0; k + 1 < times.size(); ++k) {
+        double d = times[k + 1] - times[k];
+        if (d <= 0.000001) continue;  // duplicate timestamps
+        smallest = std::min(smallest, d);
+        largest = std::max(largest, d);
+    }
+    result.variable = std::isfinite(smallest) && (largest - smallest) / smallest > 0.05;
+    return result;
+}
+
+}  // namespace MediaInspector
+
+void to_json(nlohmann::json& j, const H264ProfileLevel& v) {
+    j = nlohmann::json{{"profileIDC", v.profileIDC}, {"levelIDC", v.levelIDC}};
+}
+
+void from_json(const nlohmann::json& j, H264ProfileLevel& v) {
+    v.profileIDC = uint8_t(jsonfield::integer(j, "profileIDC", 0, 255));
+    v.levelIDC = uint8_t(jsonfield::integer(j, "levelIDC", 0, 255));
+}
+
+void to_json(nlohmann::json& j, const VideoInfo& v) {
+    j = nlohmann::json{{"codec", v.codec},
+                       {"codecName", v.codecName},
+                       {"encodedSize", v.encodedSize},
+                       {"displaySize", v.displaySize},
+                       {"nominalFrameRate", jsonfield::finite(v.nominalFrameRate)},
+                       {"peakFrameRate", jsonfield::finite(v.peakFrameRate)},
+                       {"frameCount", v.frameCount},
+                       {"isVariableFrameRate", v.isVariableFrameRate},
+                       {"bitRate", jsonfield::finite(v.bitRate)},
+                       {"isInterlaced", v.isInterlaced},
+                       {"duration", jsonfield::finite(v.duration)}};
+    if (v.h264) j["h264"] = *v.h264;
+}
+
+void from_json(const nlohmann::json& j, VideoInfo& v) {
+    v.codec = jsonfield::string(j, "codec");
+    v.codecName = jsonfield::string(j, "codecName");
+    v.encodedSize = jsonfield::member(j, "encodedSize").get<PixelSize>();
+    v.displaySize = jsonfield::member(j, "displaySize").get<PixelSize>();
+    v.nominalFrameRate = jsonfield::number(j, "nominalFrameRate");
+    v.peakFrameRate = jsonfield::number(j, "peakFrameRate");
+    v.frameCount = jsonfield::integer(j, "frameCount");
+    v.isVariableFrameRate = jsonfield::boolean(j, "isVariableFrameRate");
+    v.bitRate = jsonfield::number(j, "bitRate");
+    v.h264.reset();
+    if (j.contains("h264")) v.h264 = j.at("h264").get<H264ProfileLevel>();
+    v.isInterlaced = jsonfield::boolean(j, "isInterlaced");
+    v.duration = jsonfield::number(j, "duration");
+}
+
+void to_json(nlohmann::json& j, const AudioInfo& v) {
+    j = nlohmann::json{{"codec", v.codec},
+                       {"codecName", v.codecName},
+                       {"channels", v.channels},
+                       {"sampleRate", jsonfield::finite(v.sampleRate)},
+                       {"bitRate", jsonfield::finite(v.bitRate)}};
+}
+
+void from_json(const nlohmann::json& j, AudioInfo& v) {
+    v.codec = jsonfield::string(j, "codec");
+    v.codecName = jsonfield::string(j, "codecName");
+    v.channels = jsonfield::integer(j, "channels");
+    v.sampleRate = jsonfield::number(j, "sampleRate");
+    v.bitRate = jsonfield::number(j, "bitRate");
+}
+
+void to_json(nlohmann::json& j, const MediaReport& v) {
+    j = nlohmann::json{{"url", fileURLString(v.url)},
+                       {"fileSize", v.fileSize},
+                       {"fileExtension", v.fileExtension},
+                       {"duration", jsonfield::finite(v.duration)},
+                       {"videoTrackCount", v.videoTrackCount},
+                       {"audio", v.audio}};
+    if (v.video) j["video"] = *v.video;
+}
+
+void from_json(const nlohmann::json& j, MediaReport& v) {
+    auto url = pathFromFileURL(jsonfield::string(j, "url"));
+    if (!url) throw nlohmann::json::type_error::create(302, "\"url\" must be a file URL", &j);
+    v.url = *url;
+    v.fileSize = jsonfield::integer(j, "fileSize");
+    v.fileExtension = jsonfield::string(j, "fileExtension");
+    v.duration = jsonfield::number(j, "duration");
+    v.videoTrackCount = jsonfield::integer(j, "videoTrackCount");
+    v.video.reset();
+    if (j.contains("video")) v.video = j.at("video").get<VideoInfo>();
+    const auto& audio = jsonfield::member(j, "audio");
+    if (!audio.is_array()) throw nlohmann::json::type_error::create(302, "\"audio\" must be an array", &j);
+    v.audio = audio.get<std::vector<AudioInfo>>();
+}
+
+}  // namespace reelcore

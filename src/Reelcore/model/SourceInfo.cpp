@@ -1,0 +1,40 @@
+#include "Reelcore/model/SourceInfo.h"
+
+#include <optional>
+
+#include "Reelcore/model/Planner.h"
+
+namespace reelcore {
+
+SourceInfo SourceInfo::load(const std::filesystem::path& url) {
+    std::optional<platform::MediaProbe> probe;
+    try {
+        probe.emplace(platform::MediaProbe::open(url, platform::MediaKind::movie));
+    } catch (const platform::MediaOpenError& e) {
+        throw ExportError::readerFailed(e.notMedia() ? "not a playable movie" : e.reason());
+    }
+    if (probe->videoTracks().empty() && probe->audioTracks().empty())
+        throw ExportError::readerFailed("not a playable movie");
+    if (probe->videoTracks().empty()) throw ExportError::noVideoTrack();
+
+    SourceInfo info;
+    info.url = url;
+    info.videoTrack = probe->videoTracks().front();
+    info.audioTracks = probe->audioTracks();
+    const auto& track = info.videoTrack;
+    info.displaySize = reelcore::displaySize(PixelSize(track.width, track.height), track.preferredTransform);
+    info.orientation = imageOrientation(track.preferredTransform);
+    info.duration = track.timeRangeStart + track.timeRangeDuration;
+    return info;
+}
+
+namespace PreviewExporter {
+
+SourceSummary summary(const std::filesystem::path& url) {
+    SourceInfo info = SourceInfo::load(url);
+    return SourceSummary{info.displaySize, info.duration, !info.audioTracks.empty()};
+}
+
+}  // namespace PreviewExporter
+
+}  // namespace reelcore

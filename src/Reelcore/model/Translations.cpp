@@ -1,0 +1,201 @@
+#include "Reelcore/model/Translations.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "Reelcore/model/JsonCoding.h"
+#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/Files.h"
+#include "Reelcore/platform/PropertyList.h"
+
+namespace reelcore {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+StringsError::StringsError(Kind kind, std::string subject, std::string reason)
+    : kind_(kind), subject_(std::move(subject)), reason_(std::move(reason)) {
+    message_ = kind_ == Kind::unsupported
+                   ? "Can't read ." + subject_ +
+                         " translations. Use an Xcode String Catalog (.xcstrings), a folder of .lproj/.strings "
+                         "files, or JSON."
+                   : "Couldn't read " + subject_ + ": " + reason_ + ".";
+}
+
+StringsError StringsError::unsupported(std::string extension) {
+    return StringsError(Kind::unsupported, std::move(extension), "");
+}
+
+StringsError StringsError::unreadable(std::string name, std::string reason) {
+    return StringsError(Kind::unreadable, std::move(name), std::move(reason));
+}
+
+std::vector<std::string> CaptionStrings::locales() const {
+    std::vector<std::string> result;
+    if (sourceLanguage) result.push_back(*sourceLanguage);
+    for (const auto& [locale, texts] : table)
+        if (locale != sourceLanguage) result.push_back(locale);
+    return result;
+}
+
+std::optional<std::string> CaptionStrings::text(const std::string& key, const std::string& locale) const {
+    auto texts = table.find(locale);
+    if (texts == table.end()) return std::nullopt;
+    auto entry = texts->second.find(key);
+    if (entry == texts->second.end()) return std::nullopt;
+    return entry->second;
+}
+
+namespace {
+
+// The extension of a file name without its dot ("" for none and for hidden names like ".strings").
+std::string extensionOf(const std::string& name) {
+    auto extension = fs::path(name).extension().string();
+    return extension.empty() ? extension : extension.substr(1);
+}
+
+// A .strings file of any property-list form, as a dictionary of texts.
+std::map<std::string, std::string> readStringsFile(const fs::path& path) {
+    const std::string bytes = files::readAll(path);
+    try {
+        return PropertyList::stringTable(bytes);
+    } catch (const PropertyList::FormatError&) {
+        throw StringsError::unreadable(files::lastComponent(path), StringsError::notAStringsFile);
+    }
+}
+
+CaptionStrings loadJsonTable(const fs::path& path) {
+    const std::string bytes = files::readAll(path);
+    const auto fail = [&] { return StringsError::unreadable(files::lastComponent(path), StringsError::notAJsonTable); };
+    const json document = json::parse(bytes, nullptr, false);
+    if (!document.is_object()) throw fail();
+    CaptionStrings strings;
+    for (const auto& [locale, texts] : document.items()) {
+        if (!texts.is_object()) throw fail();
+        auto& map = strings.table[locale];
+        for (const auto& [key, value] : texts.items()) {
+            if (!value.is_string()) throw fail();
+            map[key] = value.get<std::string>();
+        }
+    }
+    return strings;
+}
+
+CaptionStrings loadSingleStringsFile(const fs::path& path) {
+    std::error_code error;
+    auto absolute = fs::absolute(path, error);
+    if (error) absolute = path;
+    const std::string folder = absolute.lexically_normal().parent_path().filename().string();
+    constexpr std::string_view suffix = ".lproj";
+    if (!folder.ends_with(suffix))
+        throw StringsError::unreadable(files::lastComponent(path), StringsError::stringsOutsideLproj);
+    CaptionStrings strings;
+    strings.table[folder.substr(0, folder.size() - suffix.size())] = readStringsFile(path);
+    return strings;
+}
+
+CaptionStrings loadLprojFolders(const fs::path& path) {
+    CaptionStrings strings;
+    for (const auto& entry : files::listFolder(path)) {
+        if (entry.extension().native() != ".lproj") continue;
+        const std::string locale = entry.stem().string();
+        for (const auto& file : files::listFolder(entry)) {
+            if (file.extension().native() != ".strings") continue;
+            auto texts = readStringsFile(file);
+            auto& map = strings.table[locale];
+            for (auto& [key, text] : texts) map.insert_or_assign(key, std::move(text));
+        }
+    }
+    if (strings.table.empty())
+        throw StringsError::unreadable(files::lastComponent(path), StringsError::noLprojFolders);
+    if (strings.table.count("Base")) strings.sourceLanguage = "Base";
+    return strings;
+}
+
+// The translated text of one localisation: its string unit, else the "other" case of its first
+// variation kind that has one (nested variations included).
+std::optional<std::string> catalogValue(const json& localization) {
+    const json* node = &localization;
+    for (;;) {
+        auto unit = node->find("stringUnit");
+        if (unit != node->end() && unit->is_object()) {
+            auto value = unit->find("value");
+            if (value != unit->end() && value->is_string()) return value->get<std::string>();
+        }
+        auto variations = node->find("variations");
+        if (variations == node->end() || !variations->is_object()) return std::nullopt;
+        const json* other = nullptr;
+        for (const auto& kind : *variations) {
+            if (!kind.is_object()) continue;
+            auto it = kind.find("other");
+            if (it != kind.end() && it->is_object()) {
+                other = &*it;
+                break;
+            }
+        }
+        if (!other) return std::nullopt;
+        node = other;
+    }
+}
+
+CaptionStrings loadCatalog(const fs::path& path) {
+    const std::string bytes = files::readAll(path);
+    const std::string name = files::lastComponent(path);
+    json document;
+    try {
+        document = JsonCoding::parse(bytes);
+    } catch (const JsonCoding::DecodeError& error) {
+        throw files::ReadError(name, error.description());
+    }
+    auto entries = document.is_object() ? document.find("strings") : document.end();
+    if (!document.is_object() || entries == document.end() || !entries->is_object())
+        throw StringsError::unreadable(name, StringsError::notACatalog);
+
+    CaptionStrings strings;
+    auto source = document.find("sourceLanguage");
+    if (source != document.end() && source->is_string()) strings.sourceLanguage = source->get<std::string>();
+    for (const auto& [key, entry] : entries->items()) {
+        if (!entry.is_object()) continue;
+        auto localizations = entry.find("localizations");
+        if (localizations == entry.end() || !localizations->is_object()) continue;
+        for (const auto& [locale, localization] : localizations->items()) {
+            if (!localization.is_object()) continue;
+            if (auto value = catalogValue(localization)) strings.table[locale][key] = std::move(*value);
+        }
+    }
+    return strings;
+}
+
+}  // namespace
+
+CaptionStrings CaptionStrings::load(const fs::path& url) {
+    const std::string name = files::lastComponent(url);
+    std::error_code error;
+    const auto status = fs::status(url, error);
+    if (status.type() == fs::file_type::not_found || error == std::errc::no_such_file_or_directory ||
+        error == std::errc::not_a_directory)
+        throw StringsError::unreadable(name, StringsError::fileNotFound);
+    if (error) throw files::ReadError(name, files::reason(error));
+
+    CaptionStrings strings;
+    if (fs::is_directory(status)) {
+        strings = loadLprojFolders(url);
+    } else {
+        const std::string extension = extensionOf(name);
+        const std::string lower = text::asciiLower(extension);
+        if (lower == "xcstrings")
+            strings = loadCatalog(url);
+        else if (lower == "json")
+            strings = loadJsonTable(url);
+        else if (lower == "strings")
+            strings = loadSingleStringsFile(url);
+        else
+            throw StringsError::unsupported(extension);
+    }
+    strings.url = url;
+    return strings;
+}
+
+}  // namespace reelcore

@@ -1,0 +1,161 @@
+#include "Reelcore/platform/Files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/Uuid.h"
+
+namespace reelcore::files {
+
+ReadError::ReadError(std::string name, std::string reason)
+    : std::runtime_error("Couldn't read " + name + ": " + reason + "."),
+      name_(std::move(name)),
+      reason_(std::move(reason)) {}
+
+WriteError::WriteError(std::string name, std::error_code code)
+    : std::runtime_error("Couldn't write " + name + ": " + reason(code) + "."), name_(std::move(name)), code_(code) {}
+
+std::string lastComponent(const std::filesystem::path& path) {
+    auto p = path;
+    while (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
+    auto name = p.filename().string();
+    return name.empty() ? p.string() : name;
+}
+
+std::string reason(const std::error_code& error) {
+    if (error.category() == std::system_category() || error.category() == std::generic_category()) {
+        // The "C" locale's text, so a translated user interface still gets the same words.
+        static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+        if (cLocale) return text::asciiLower(strerror_l(error.value(), cLocale));
+    }
+    return text::asciiLower(error.message());
+}
+
+namespace {
+
+// Closes a file descriptor when it goes out of scope.
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+std::error_code lastError() { return {errno, std::system_category()}; }
+
+// Removes a file when it goes out of scope, unless released.
+struct TemporaryFile {
+    std::filesystem::path path;
+    bool armed = true;
+    ~TemporaryFile() {
+        if (armed) ::unlink(path.c_str());
+    }
+};
+
+// Moves `from` to `to` unless something is at `to`, without a moment in which another writer
+// could slip in between the check and the move.
+int renameNoReplace(const char* from, const char* to) {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    // A file system without the flag: a hard link fails just the same when `to` exists.
+    if (::link(from, to) != 0) return -1;
+    ::unlink(from);
+    return 0;
+}
+
+enum class Replace { allowed, never };
+
+void writeThroughTemporary(const std::filesystem::path& path, std::string_view data, Replace replace) {
+    const std::string name = lastComponent(path);
+    const auto fail = [&](std::error_code code) { return WriteError(name, code); };
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+
+    // A hidden name beside the target, kept well below the longest name a folder allows.
+    TemporaryFile temporary{{}, false};
+    Descriptor file{-1};
+    for (int attempt = 0; file.fd < 0; ++attempt) {
+        temporary.path = folder / ("." + path.filename().string().substr(0, 160) + "." + Uuid::random().string() + ".tmp");
+        file.fd = ::open(temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file.fd < 0 && (errno != EEXIST || attempt == 3)) throw fail(lastError());
+    }
+    temporary.armed = true;
+
+    for (size_t written = 0; written < data.size();) {
+        ssize_t n = ::write(file.fd, data.data() + written, data.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw fail(lastError());
+        }
+        written += size_t(n);
+    }
+    if (::fsync(file.fd) != 0) throw fail(lastError());
+    const int fd = file.fd;
+    file.fd = -1;
+    if (::close(fd) != 0) throw fail(lastError());
+
+    const int moved = replace == Replace::allowed ? ::rename(temporary.path.c_str(), path.c_str())
+                                                  : renameNoReplace(temporary.path.c_str(), path.c_str());
+    if (moved != 0) throw fail(lastError());
+    temporary.armed = false;
+
+    // Make the new name itself durable; the data is already safe, so a failure here is not one of the write.
+    Descriptor directory{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (directory.fd >= 0) ::fsync(directory.fd);
+}
+
+}  // namespace
+
+std::string readAll(const std::filesystem::path& path) {
+    const auto fail = [&](const std::string& why) { return ReadError(lastComponent(path), why); };
+    // Non-blocking open, so a pipe without a writer cannot stall the caller; only regular files are read.
+    Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (file.fd < 0) throw fail(reason(lastError()));
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0) throw fail(reason(lastError()));
+    if (S_ISDIR(info.st_mode)) throw fail(reason(std::make_error_code(std::errc::is_a_directory)));
+    if (!S_ISREG(info.st_mode)) throw fail("not a regular file");
+
+    std::string data;
+    data.resize(size_t(std::max<off_t>(info.st_size, 0)));
+    size_t used = 0;
+    for (;;) {
+        if (used == data.size()) data.resize(std::max<size_t>(data.size() * 2, 4096));
+        ssize_t n = ::read(file.fd, data.data() + used, data.size() - used);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw fail(reason(lastError()));
+        }
+        if (n == 0) break;
+        used += size_t(n);
+    }
+    data.resize(used);
+    return data;
+}
+
+std::vector<std::filesystem::path> listFolder(const std::filesystem::path& path) {
+    std::error_code error;
+    std::vector<std::filesystem::path> entries;
+    std::filesystem::directory_iterator it(path, error), end;
+    for (; !error && it != end; it.increment(error)) entries.push_back(it->path());
+    if (error) throw ReadError(lastComponent(path), reason(error));
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.filename().native() < b.filename().native(); });
+    return entries;
+}
+
+void writeAtomically(const std::filesystem::path& path, std::string_view data) {
+    writeThroughTemporary(path, data, Replace::allowed);
+}
+
+void createAtomically(const std::filesystem::path& path, std::string_view data) {
+    writeThroughTemporary(path, data, Replace::never);
+}
+
+}  // namespace reelcore::files

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace reelcore::files {
+
+// A file or folder that exists but could not be read or listed, or whose contents are not in the
+// expected form. The message is "Couldn't read <name>: <reason>." with the last path component.
+class ReadError : public std::runtime_error {
+public:
+    ReadError(std::string name, std::string reason);
+    const std::string& name() const { return name_; }
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string name_;
+    std::string reason_;
+};
+
+// A file that could not be written. The message is "Couldn't write <name>: <reason>." with the
+// last path component; `code()` tells the cause (std::errc::file_exists when a file is kept).
+class WriteError : public std::runtime_error {
+public:
+    WriteError(std::string name, std::error_code code);
+    const std::string& name() const { return name_; }
+    const std::error_code& code() const { return code_; }
+
+private:
+    std::string name_;
+    std::error_code code_;
+};
+
+// The last path component, also for a path that ends in "/".
+std::string lastComponent(const std::filesystem::path& path);
+
+// The system's text for an error, in lower case and independent of the user's locale
+// (for example "permission denied").
+std::string reason(const std::error_code& error);
+
+// Reads a whole regular file. Folders, pipes and devices are refused rather than read.
+std::string readAll(const std::filesystem::path& path);
+
+// The direct entries of a folder (hidden ones included), sorted by name.
+std::vector<std::filesystem::path> listFolder(const std::filesystem::path& path);
+
+// Writes a whole file atomically: the data goes to a new temporary file in the same folder, is
+// flushed to the disk and then renamed over `path`, so a reader sees the old file or the new one
+// and never a mix. A failure leaves the old file as it was and no temporary file behind.
+void writeAtomically(const std::filesystem::path& path, std::string_view data);
+
+// As `writeAtomically`, but never replaces anything: when a file (or link, or folder) is at
+// `path`, also one that appears while the data is written, it fails with std::errc::file_exists.
+void createAtomically(const std::filesystem::path& path, std::string_view data);
+
+}  // namespace reelcore::files

@@ -1,0 +1,104 @@
+#include "Reelcore/platform/Http.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+namespace reelcore {
+
+namespace {
+
+void initialiseCurl() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+struct Sink {
+    std::string body;
+    size_t limit = 0;
+};
+
+size_t writeBody(char* data, size_t size, size_t count, void* user) {
+    auto* sink = static_cast<Sink*>(user);
+    const size_t bytes = size * count;
+    if (bytes > sink->limit - sink->body.size()) return 0;  // over the cap: curl aborts the transfer
+    sink->body.append(data, bytes);
+    return bytes;
+}
+
+}  // namespace
+
+bool isHttpsUrl(const std::string& text) {
+    initialiseCurl();
+    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return false;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    bool ok = curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+              curl_url_get(url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+              std::string_view(scheme) == "https" && *host != '\0';
+    curl_free(scheme);
+    curl_free(host);
+    return ok;
+}
+
+std::optional<HttpResponse> httpsGet(const HttpsGet& request) {
+    if (!isHttpsUrl(request.url) || !(request.timeout > 0)) return std::nullopt;
+    initialiseCurl();
+    std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
+    if (!curl) return std::nullopt;
+    CURL* c = curl.get();
+
+    std::unique_ptr<curl_slist, SlistDeleter> headers;
+    auto addHeader = [&headers](const std::string& line) {
+        curl_slist* grown = curl_slist_append(headers.get(), line.c_str());
+        if (!grown) return false;
+        headers.release();
+        headers.reset(grown);
+        return true;
+    };
+    if (!request.accept.empty() && !addHeader("Accept: " + request.accept)) return std::nullopt;
+    if (!addHeader("Cache-Control: no-cache") || !addHeader("Pragma: no-cache")) return std::nullopt;
+
+    // Whole milliseconds, at least one, and not beyond a day so the conversion cannot overflow.
+    const long timeoutMs = long(std::ceil(std::min(request.timeout, 86'400.0) * 1000));
+
+    Sink sink{{}, request.maxBodyBytes};
+    bool ok = curl_easy_setopt(c, CURLOPT_URL, request.url.c_str()) == CURLE_OK &&
+              curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK &&
+              curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https") == CURLE_OK &&
+              curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+              curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L) == CURLE_OK &&
+              curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
+              curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+              curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
+              curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, std::max(timeoutMs, 1L)) == CURLE_OK &&
+              curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+              curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(request.maxBodyBytes)) == CURLE_OK &&
+              curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeBody) == CURLE_OK &&
+              curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
+    if (ok && !request.trust.caFile.empty())
+        ok = curl_easy_setopt(c, CURLOPT_CAINFO, request.trust.caFile.c_str()) == CURLE_OK &&
+             curl_easy_setopt(c, CURLOPT_CAPATH, nullptr) == CURLE_OK;
+    if (!ok || curl_easy_perform(c) != CURLE_OK) return std::nullopt;
+
+    HttpResponse response;
+    if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status) != CURLE_OK) return std::nullopt;
+    response.body = std::move(sink.body);
+    return response;
+}
+
+}  // namespace reelcore

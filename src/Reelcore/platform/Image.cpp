@@ -1,0 +1,708 @@
+#include "Reelcore/platform/Image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace reelcore {
+
+namespace {
+
+// x / 255 rounded, for x up to 255 × 255.
+inline uint32_t div255(uint32_t x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+// Every channel of a premultiplied pixel times f / 255 (f from 0 to 255), rounded; two channels at
+// a time in 16-bit lanes.
+inline uint32_t scalePixel(uint32_t p, uint32_t f) {
+    uint32_t rb = (p & 0x00FF00FFu) * f + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    uint32_t ag = ((p >> 8) & 0x00FF00FFu) * f + 0x00800080u;
+    ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+// Source-over of one premultiplied pixel.
+inline uint32_t over(uint32_t dst, uint32_t src) {
+    uint32_t sa = src >> 24;
+    if (sa == 255) return src;
+    if (src == 0) return dst;
+    return src + scalePixel(dst, 255 - sa);
+}
+
+// a + (b − a) × f / 256, f from 0 to 256, per channel.
+inline uint32_t lerpPixel(uint32_t a, uint32_t b, uint32_t f) {
+    uint32_t g = 256 - f;
+    uint32_t rb = (((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f + 0x00800080u) >> 8) & 0x00FF00FFu;
+    uint32_t ag = (((a >> 8) & 0x00FF00FFu) * g + ((b >> 8) & 0x00FF00FFu) * f + 0x00800080u) & 0xFF00FF00u;
+    return rb | ag;
+}
+
+inline uint8_t toByte(float v) {
+    if (!(v > 0.f)) return 0;
+    if (v >= 1.f) return 255;
+    return uint8_t(v * 255.f + 0.5f);
+}
+
+inline uint32_t opacityByte(float opacity) { return toByte(opacity); }
+
+size_t alignUp(size_t v, size_t a) { return (v + a - 1) / a * a; }
+
+// The four channels of a pixel as four floats (a GCC vector, which the compiler keeps in one SIMD
+// register), for sums of weighted pixels.
+typedef float Lanes __attribute__((vector_size(16)));
+
+#ifdef __SSE2__
+Lanes widen(uint32_t p) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(p)), zero), zero);
+    return _mm_cvtepi32_ps(v);
+}
+
+// Rounds lanes that lie within 0…255.
+uint32_t narrow(Lanes v) {
+    __m128i i = _mm_cvtps_epi32(v);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(i, i), _mm_setzero_si128())));
+}
+#else
+typedef int32_t IntLanes __attribute__((vector_size(16)));
+typedef uint8_t Bytes4 __attribute__((vector_size(4)));
+
+Lanes widen(uint32_t p) {
+    Bytes4 b;
+    std::memcpy(&b, &p, 4);
+    return __builtin_convertvector(__builtin_convertvector(b, IntLanes), Lanes);
+}
+
+uint32_t narrow(Lanes v) {
+    Bytes4 b = __builtin_convertvector(__builtin_convertvector(v + 0.5f, IntLanes), Bytes4);
+    uint32_t p;
+    std::memcpy(&p, &b, 4);
+    return p;
+}
+#endif
+
+}  // namespace
+
+uint32_t Color::pixel() const {
+    auto unit = [](double v) { return std::clamp(std::isfinite(v) ? v : 0.0, 0.0, 1.0); };
+    double alpha = unit(a);
+    auto channel = [&](double v) { return uint8_t(std::lround(unit(v) * alpha * 255.0)); };
+    return pixel::make(channel(r), channel(g), channel(b), uint8_t(std::lround(alpha * 255.0)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// sRGB tables
+
+SrgbTables::SrgbTables() {
+    for (int i = 0; i < 256; ++i) {
+        double v = i / 255.0;
+        toLinear_[size_t(i)] = float(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+    }
+    for (size_t i = 0; i < kSteps; ++i) {
+        double l = double(i) / double(kSteps - 1);
+        double s = l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1.0 / 2.4) - 0.055;
+        toSrgb_[i] = uint8_t(std::lround(std::clamp(s, 0.0, 1.0) * 255.0));
+    }
+}
+
+const SrgbTables& SrgbTables::shared() {
+    static const SrgbTables tables;
+    return tables;
+}
+
+// ---------------------------------------------------------------------------------------------
+// RgbaImage
+
+void RgbaImage::Free::operator()(uint8_t* p) const { std::free(p); }
+
+RgbaImage::RgbaImage(int width, int height) {
+    reset(width, height);
+    if (pixels_) std::memset(pixels_.get(), 0, size_t(stride_) * size_t(height_));
+}
+
+RgbaImage::RgbaImage(RgbaImage&& other) noexcept
+    : pixels_(std::move(other.pixels_)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      width_(std::exchange(other.width_, 0)),
+      height_(std::exchange(other.height_, 0)),
+      stride_(std::exchange(other.stride_, 0)) {}
+
+RgbaImage& RgbaImage::operator=(RgbaImage&& other) noexcept {
+    if (this != &other) {
+        pixels_ = std::move(other.pixels_);
+        capacity_ = std::exchange(other.capacity_, 0);
+        width_ = std::exchange(other.width_, 0);
+        height_ = std::exchange(other.height_, 0);
+        stride_ = std::exchange(other.stride_, 0);
+    }
+    return *this;
+}
+
+void RgbaImage::reset(int width, int height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    ptrdiff_t stride = ptrdiff_t(alignUp(size_t(width) * 4, rowAlignment));
+    size_t needed = size_t(stride) * size_t(height);
+    if (needed > capacity_) {
+        size_t bytes = alignUp(needed, rowAlignment);
+        auto* p = static_cast<uint8_t*>(std::aligned_alloc(rowAlignment, bytes));
+        if (!p) throw std::bad_alloc();
+        pixels_.reset(p);
+        capacity_ = bytes;
+    }
+    width_ = width;
+    height_ = height;
+    stride_ = stride;
+}
+
+RgbaImage RgbaImage::clone() const {
+    RgbaImage copy;
+    copy.reset(width_, height_);
+    if (height_ > 0) std::memcpy(copy.data(), data(), size_t(stride_) * size_t(height_));
+    return copy;
+}
+
+// ---------------------------------------------------------------------------------------------
+// AlphaMask
+
+AlphaMask::AlphaMask(int width, int height)
+    : width_(std::max(width, 0)),
+      height_(std::max(height, 0)),
+      coverage_(size_t(width_) * size_t(height_), 0),
+      spans_(size_t(height_), {0, 0}) {}
+
+AlphaMask AlphaMask::roundedRect(int width, int height, const RectD& rect, double radius) {
+    AlphaMask mask(width, height);
+    double hx = rect.width / 2, hy = rect.height / 2;
+    if (!(hx > 0) || !(hy > 0)) return mask;
+    double cx = rect.x + hx, cy = rect.y + hy;
+    double r = std::clamp(std::isfinite(radius) ? radius : 0.0, 0.0, std::min(hx, hy));
+    for (int y = 0; y < mask.height_; ++y) {
+        double qy = std::abs(y + 0.5 - cy) - (hy - r);
+        uint8_t* out = mask.coverage_.data() + size_t(y) * size_t(width);
+        for (int x = 0; x < mask.width_; ++x) {
+            double qx = std::abs(x + 0.5 - cx) - (hx - r);
+            // Signed distance from the pixel's centre to the shape's outline.
+            double ox = std::max(qx, 0.0), oy = std::max(qy, 0.0);
+            double d = std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0) - r;
+            out[x] = toByte(float(0.5 - d));
+        }
+    }
+    mask.findSpans();
+    return mask;
+}
+
+AlphaMask AlphaMask::fromAlpha(const RgbaImage& image) {
+    AlphaMask mask(image.width(), image.height());
+    for (int y = 0; y < mask.height_; ++y) {
+        const uint32_t* in = image.row(y);
+        uint8_t* out = mask.coverage_.data() + size_t(y) * size_t(mask.width_);
+        for (int x = 0; x < mask.width_; ++x) out[x] = pixel::alpha(in[x]);
+    }
+    mask.findSpans();
+    return mask;
+}
+
+void AlphaMask::findSpans() {
+    for (int y = 0; y < height_; ++y) {
+        const uint8_t* r = row(y);
+        int a = 0;
+        while (a < width_ && r[a] != 255) ++a;
+        int b = a;
+        while (b < width_ && r[b] == 255) ++b;
+        spans_[size_t(y)] = {a, b};
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Filling and compositing
+
+void fill(RgbaImage& image, const Color& color) { fill(image, image.bounds(), color); }
+
+void fill(RgbaImage& image, const RectI& rect, const Color& color) {
+    RectI r = rect.intersected(image.bounds());
+    if (r.empty()) return;
+    uint32_t p = color.pixel();
+    for (int y = r.y; y < r.maxY(); ++y) std::fill_n(image.row(y) + r.x, r.width, p);
+}
+
+void crop(const RgbaImage& source, const RectI& rect, RgbaImage& into) {
+    into.reset(std::max(rect.width, 0), std::max(rect.height, 0));
+    RectI inside = rect.intersected(source.bounds());
+    for (int y = 0; y < into.height(); ++y) {
+        uint32_t* out = into.row(y);
+        int sy = rect.y + y;
+        if (inside.empty() || sy < inside.y || sy >= inside.maxY()) {
+            std::fill_n(out, into.width(), 0u);
+            continue;
+        }
+        int left = inside.x - rect.x;
+        std::fill_n(out, left, 0u);
+        std::memcpy(out + left, source.row(sy) + inside.x, size_t(inside.width) * 4);
+        std::fill_n(out + left + inside.width, into.width() - left - inside.width, 0u);
+    }
+}
+
+void orient(const RgbaImage& source, int orientation, RgbaImage& into) {
+    const int w = source.width(), h = source.height();
+    const bool swaps = orientation >= 5 && orientation <= 8;
+    into.reset(swaps ? h : w, swaps ? w : h);
+    if (into.empty()) return;
+    // Output (x, y) reads source (x0 + xx·x + xy·y, y0 + yx·x + yy·y).
+    int x0 = 0, xx = 1, xy = 0, y0 = 0, yx = 0, yy = 1;
+    switch (orientation) {
+        case 2: x0 = w - 1, xx = -1; break;
+        case 3: x0 = w - 1, xx = -1, y0 = h - 1, yy = -1; break;
+        case 4: y0 = h - 1, yy = -1; break;
+        case 5: xx = 0, xy = 1, yx = 1, yy = 0; break;
+        case 6: xx = 0, xy = 1, y0 = h - 1, yx = -1, yy = 0; break;
+        case 7: x0 = w - 1, xx = 0, xy = -1, y0 = h - 1, yx = -1, yy = 0; break;
+        case 8: x0 = w - 1, xx = 0, xy = -1, yx = 1, yy = 0; break;
+        default: break;
+    }
+    const ptrdiff_t pitch = source.stride() / 4;
+    const uint32_t* base = source.row(0);
+    const ptrdiff_t stepX = xx + yx * pitch, stepY = xy + yy * pitch;
+    // In tiles, so that reading down columns of the source stays within the cache.
+    constexpr int tile = 64;
+    for (int ty = 0; ty < into.height(); ty += tile) {
+        for (int tx = 0; tx < into.width(); tx += tile) {
+            int ey = std::min(into.height(), ty + tile), ex = std::min(into.width(), tx + tile);
+            for (int y = ty; y < ey; ++y) {
+                const uint32_t* in = base + (x0 + y0 * pitch) + stepY * y + stepX * tx;
+                uint32_t* out = into.row(y);
+                for (int x = tx; x < ex; ++x, in += stepX) out[x] = *in;
+            }
+        }
+    }
+}
+
+void compositeOver(RgbaImage& target, const RgbaImage& source, int x, int y, float opacity) {
+    uint32_t o = opacityByte(opacity);
+    if (o == 0) return;
+    RectI r = RectI{x, y, source.width(), source.height()}.intersected(target.bounds());
+    if (r.empty()) return;
+    for (int ty = r.y; ty < r.maxY(); ++ty) {
+        uint32_t* out = target.row(ty) + r.x;
+        const uint32_t* in = source.row(ty - y) + (r.x - x);
+        if (o == 255) {
+            for (int i = 0; i < r.width; ++i) out[i] = over(out[i], in[i]);
+        } else {
+            for (int i = 0; i < r.width; ++i) out[i] = over(out[i], scalePixel(in[i], o));
+        }
+    }
+}
+
+void compositeScaled(RgbaImage& target, const RgbaImage& source, double x, double y, double scale,
+                     float opacity) {
+    uint32_t o = opacityByte(opacity);
+    if (o == 0 || source.empty() || !(scale > 0) || !std::isfinite(x) || !std::isfinite(y)) return;
+    if (scale == 1 && x == std::floor(x) && y == std::floor(y) && std::abs(x) < 1e9 && std::abs(y) < 1e9) {
+        compositeOver(target, source, int(x), int(y), opacity);
+        return;
+    }
+    double x1 = x + source.width() * scale, y1 = y + source.height() * scale;
+    int tx0 = std::max(0, int(std::floor(std::max(x, -1e9)))), ty0 = std::max(0, int(std::floor(std::max(y, -1e9))));
+    int tx1 = std::min(target.width(), int(std::ceil(std::min(x1, 1e9))));
+    int ty1 = std::min(target.height(), int(std::ceil(std::min(y1, 1e9))));
+    if (tx1 <= tx0 || ty1 <= ty0) return;
+    const int sw = source.width(), sh = source.height();
+    // Source column and blend weight of every target column (the same for every row).
+    thread_local std::vector<std::pair<int, uint32_t>> columns;
+    columns.resize(size_t(tx1 - tx0));
+    for (int tx = tx0; tx < tx1; ++tx) {
+        double u = (tx + 0.5 - x) / scale - 0.5, uf = std::floor(u);
+        columns[size_t(tx - tx0)] = {int(uf), uint32_t(std::lround((u - uf) * 256))};
+    }
+    static const uint32_t clear[2] = {0, 0};
+    for (int ty = ty0; ty < ty1; ++ty) {
+        double v = (ty + 0.5 - y) / scale - 0.5, vf = std::floor(v);
+        int sy = int(vf);
+        uint32_t fy = uint32_t(std::lround((v - vf) * 256));
+        const uint32_t* r0 = sy >= 0 && sy < sh ? source.row(sy) : nullptr;
+        const uint32_t* r1 = sy + 1 >= 0 && sy + 1 < sh ? source.row(sy + 1) : nullptr;
+        uint32_t* out = target.row(ty);
+        for (int tx = tx0; tx < tx1; ++tx) {
+            auto [sx, fx] = columns[size_t(tx - tx0)];
+            uint32_t a0, a1, b0, b1;
+            if (sx >= 0 && sx + 1 < sw) {
+                const uint32_t* p0 = r0 ? r0 + sx : clear;
+                const uint32_t* p1 = r1 ? r1 + sx : clear;
+                a0 = p0[0], a1 = p0[1], b0 = p1[0], b1 = p1[1];
+            } else {
+                bool in0 = sx >= 0 && sx < sw, in1 = sx + 1 >= 0 && sx + 1 < sw;
+                a0 = r0 && in0 ? r0[sx] : 0u;
+                a1 = r0 && in1 ? r0[sx + 1] : 0u;
+                b0 = r1 && in0 ? r1[sx] : 0u;
+                b1 = r1 && in1 ? r1[sx + 1] : 0u;
+            }
+            uint32_t p = lerpPixel(lerpPixel(a0, a1, fx), lerpPixel(b0, b1, fx), fy);
+            if (o != 255) p = scalePixel(p, o);
+            out[tx] = over(out[tx], p);
+        }
+    }
+}
+
+namespace {
+
+// Runs `partial(x, coverage)` for the pixels of [x0, x1) of a mask row whose coverage is between
+// 0 and 255 and `opaque(from, to)` for the run of full coverage.
+template <class Partial, class Opaque>
+void forMaskRow(const AlphaMask& mask, int my, int x0, int x1, Partial partial, Opaque opaque) {
+    const uint8_t* m = mask.row(my);
+    auto [a, b] = mask.opaqueSpan(my);
+    a = std::clamp(a, x0, x1);
+    b = std::clamp(b, a, x1);
+    for (int x = x0; x < a; ++x)
+        if (m[x]) partial(x, uint32_t(m[x]));
+    if (b > a) opaque(a, b);
+    for (int x = b; x < x1; ++x)
+        if (m[x]) partial(x, uint32_t(m[x]));
+}
+
+}  // namespace
+
+void compositeMasked(RgbaImage& target, const RgbaImage& source, int x, int y, const AlphaMask& mask, int maskX,
+                     int maskY) {
+    RectI r = RectI{x, y, source.width(), source.height()}
+                  .intersected(RectI{maskX, maskY, mask.width(), mask.height()})
+                  .intersected(target.bounds());
+    if (r.empty()) return;
+    for (int ty = r.y; ty < r.maxY(); ++ty) {
+        uint32_t* out = target.row(ty);
+        const uint32_t* in = source.row(ty - y);
+        forMaskRow(
+            mask, ty - maskY, r.x - maskX, r.maxX() - maskX,
+            [&](int mx, uint32_t m) {
+                int tx = mx + maskX;
+                out[tx] = over(out[tx], scalePixel(in[tx - x], m));
+            },
+            [&](int from, int to) {
+                for (int tx = from + maskX; tx < to + maskX; ++tx) out[tx] = over(out[tx], in[tx - x]);
+            });
+    }
+}
+
+void fillMasked(RgbaImage& target, const AlphaMask& mask, int x, int y, const Color& color) {
+    RectI r = RectI{x, y, mask.width(), mask.height()}.intersected(target.bounds());
+    if (r.empty()) return;
+    uint32_t c = color.pixel();
+    if (c == 0) return;
+    for (int ty = r.y; ty < r.maxY(); ++ty) {
+        uint32_t* out = target.row(ty);
+        forMaskRow(
+            mask, ty - y, r.x - x, r.maxX() - x,
+            [&](int mx, uint32_t m) { out[mx + x] = over(out[mx + x], scalePixel(c, m)); },
+            [&](int from, int to) {
+                for (int tx = from + x; tx < to + x; ++tx) out[tx] = over(out[tx], c);
+            });
+    }
+}
+
+void spreadColumn(RgbaImage& image, int sampleX, const RectI& zone, const AlphaMask* mask) {
+    if (sampleX < 0 || sampleX >= image.width()) return;
+    RectI r = zone.intersected(image.bounds());
+    if (mask) r = r.intersected({0, 0, mask->width(), mask->height()});
+    if (r.empty()) return;
+    for (int y = r.y; y < r.maxY(); ++y) {
+        uint32_t* row = image.row(y);
+        const uint32_t s = row[sampleX];
+        if (!mask) {
+            std::fill_n(row + r.x, r.width, s);
+            continue;
+        }
+        forMaskRow(
+            *mask, y, r.x, r.maxX(), [&](int x, uint32_t m) { row[x] = over(row[x], scalePixel(s, m)); },
+            [&](int from, int to) {
+                for (int x = from; x < to; ++x) row[x] = over(row[x], s);
+            });
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Gaussian blur
+
+namespace {
+
+// Whole-factor area reduction: each pixel of `into` is the mean of a factor × factor block of
+// `from`, placed `margin` pixels in from every side of `into` (the margin stays transparent).
+// Blocks cut by the right or bottom edge average what they hold (clamp) or count the missing
+// pixels as transparent.
+void shrink(const RgbaImage& from, int factor, int margin, BlurEdge edge, RgbaImage& into,
+            std::vector<uint32_t>& sums) {
+    int w = (from.width() + factor - 1) / factor, h = (from.height() + factor - 1) / factor;
+    into.reset(w + 2 * margin, h + 2 * margin);
+    for (int y = 0; y < into.height(); ++y) std::fill_n(into.row(y), into.width(), 0u);
+    sums.assign(size_t(w) * 4, 0);
+    for (int y = 0; y < h; ++y) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        int y0 = y * factor, y1 = std::min(from.height(), y0 + factor);
+        for (int sy = y0; sy < y1; ++sy) {
+            const uint8_t* in = reinterpret_cast<const uint8_t*>(from.row(sy));
+            for (int sx = 0; sx < from.width(); ++sx) {
+                uint32_t* s = &sums[size_t(sx / factor) * 4];
+                s[0] += in[sx * 4];
+                s[1] += in[sx * 4 + 1];
+                s[2] += in[sx * 4 + 2];
+                s[3] += in[sx * 4 + 3];
+            }
+        }
+        uint8_t* out = reinterpret_cast<uint8_t*>(into.row(y + margin) + margin);
+        for (int x = 0; x < w; ++x) {
+            uint32_t count = uint32_t(factor * factor);
+            if (edge == BlurEdge::clamp)
+                count = uint32_t((std::min(from.width(), (x + 1) * factor) - x * factor) * (y1 - y0));
+            for (int c = 0; c < 4; ++c) out[x * 4 + c] = uint8_t((sums[size_t(x) * 4 + c] + count / 2) / count);
+        }
+    }
+}
+
+// Bilinear enlargement by `factor` of `from` (less `margin` pixels on every side, which stand for
+// what lies around the picture) into `into`, whose size is already set; sample positions are
+// clamped to `from`.
+void enlarge(const RgbaImage& from, int factor, int margin, RgbaImage& into) {
+    auto axis = [&](int outSize, int inSize, std::vector<std::pair<int, uint32_t>>& table) {
+        table.resize(size_t(outSize));
+        for (int i = 0; i < outSize; ++i) {
+            double u = std::clamp((i + 0.5) / factor - 0.5 + margin, 0.0, double(inSize - 1));
+            int i0 = std::min(int(u), inSize - 1);
+            table[size_t(i)] = {i0, uint32_t(std::lround((u - i0) * 256))};
+        }
+    };
+    thread_local std::vector<std::pair<int, uint32_t>> xs, ys;
+    axis(into.width(), from.width(), xs);
+    axis(into.height(), from.height(), ys);
+    const int lastX = from.width() - 1, lastY = from.height() - 1;
+    for (int y = 0; y < into.height(); ++y) {
+        auto [sy, fy] = ys[size_t(y)];
+        const uint32_t* r0 = from.row(sy);
+        const uint32_t* r1 = from.row(std::min(sy + 1, lastY));
+        uint32_t* out = into.row(y);
+        for (int x = 0; x < into.width(); ++x) {
+            auto [sx, fx] = xs[size_t(x)];
+            int sx1 = std::min(sx + 1, lastX);
+            out[x] = lerpPixel(lerpPixel(r0[sx], r0[sx1], fx), lerpPixel(r1[sx], r1[sx1], fx), fy);
+        }
+    }
+}
+
+}  // namespace
+
+void GaussianBlur::apply(RgbaImage& image, double sigma, BlurEdge edge) {
+    if (image.empty() || !std::isfinite(sigma) || sigma < 0.2) return;
+    int factor = int(sigma / 2.5);
+    if (factor < 2) {
+        blurDirect(image, sigma, edge);
+        return;
+    }
+    // The box reduction and the bilinear enlargement each blur a little (variance about f²/12 and
+    // f²/6); the blur on the small copy makes up the rest.
+    double remaining = std::sqrt(std::max(sigma * sigma - factor * factor / 4.0, 0.25)) / factor;
+    // With a transparent surround the small copy gets a transparent margin for the blur to spread
+    // into, which the enlargement then reads at the picture's borders.
+    int margin = edge == BlurEdge::transparent ? int(std::ceil(3 * remaining)) + 1 : 0;
+    shrink(image, factor, margin, edge, small_, sums_);
+    blurDirect(small_, remaining, edge);
+    enlarge(small_, factor, margin, image);
+}
+
+void GaussianBlur::blurDirect(RgbaImage& image, double sigma, BlurEdge edge) {
+    const int w = image.width(), h = image.height();
+    const int radius = std::max(1, int(std::ceil(3 * sigma)));
+    const int taps = 2 * radius + 1;
+    // Weights summing to 1.
+    weights_.resize(size_t(taps));
+    double sum = 0;
+    for (int k = -radius; k <= radius; ++k) sum += std::exp(-k * k / (2 * sigma * sigma));
+    for (int k = -radius; k <= radius; ++k)
+        weights_[size_t(k + radius)] = float(std::exp(-k * k / (2 * sigma * sigma)) / sum);
+    // Horizontal: each row is widened once into a padded line of float lanes, then every output
+    // pixel sums its taps, all four channels at once. The result stays in floats for the vertical
+    // pass, which sums whole rows at a time.
+    scratch_.resize(size_t(w) * size_t(h) * 4);
+    line_.resize(size_t(w + 2 * radius) * 4);
+    Lanes* line = reinterpret_cast<Lanes*>(line_.data());
+    Lanes* rows = reinterpret_cast<Lanes*>(scratch_.data());
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* in = image.row(y);
+        Lanes left = widen(edge == BlurEdge::clamp ? in[0] : 0u), right = widen(edge == BlurEdge::clamp ? in[w - 1] : 0u);
+        std::fill_n(line, radius, left);
+        for (int x = 0; x < w; ++x) line[radius + x] = widen(in[x]);
+        std::fill_n(line + radius + w, radius, right);
+        Lanes* out = rows + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x) {
+            const Lanes* src = line + x;
+            Lanes acc = {0, 0, 0, 0};
+            for (int k = 0; k < taps; ++k) acc += src[k] * weights_[size_t(k)];
+            out[x] = acc;
+        }
+    }
+
+    accumulator_.resize(size_t(w) * 4);
+    Lanes* acc = reinterpret_cast<Lanes*>(accumulator_.data());
+    for (int y = 0; y < h; ++y) {
+        std::fill_n(acc, w, Lanes{0, 0, 0, 0});
+        for (int k = 0; k < taps; ++k) {
+            int sy = y + k - radius;
+            if (sy < 0 || sy >= h) {
+                if (edge == BlurEdge::transparent) continue;
+                sy = std::clamp(sy, 0, h - 1);
+            }
+            const Lanes* in = rows + size_t(sy) * size_t(w);
+            const float wk = weights_[size_t(k)];
+            for (int x = 0; x < w; ++x) acc[x] += in[x] * wk;
+        }
+        uint32_t* out = image.row(y);
+        for (int x = 0; x < w; ++x) out[x] = narrow(acc[x]);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colour
+
+ColorMatrix ColorMatrix::saturation(float amount) {
+    // The luminance weights of the colour controls.
+    const float lr = 0.2125f, lg = 0.7154f, lb = 0.0721f;
+    ColorMatrix m;
+    for (int i = 0; i < 3; ++i) {
+        m.rows[size_t(i)] = {(1 - amount) * lr, (1 - amount) * lg, (1 - amount) * lb, 0};
+        m.rows[size_t(i)][size_t(i)] += amount;
+    }
+    return m;
+}
+
+ColorMatrix ColorMatrix::then(const ColorMatrix& next) const {
+    ColorMatrix out;
+    for (size_t i = 0; i < 4; ++i) {
+        for (size_t j = 0; j < 4; ++j) {
+            float s = 0;
+            for (size_t k = 0; k < 4; ++k) s += next.rows[i][k] * rows[k][j];
+            out.rows[i][j] = s;
+        }
+        float b = next.bias[i];
+        for (size_t k = 0; k < 4; ++k) b += next.rows[i][k] * bias[k];
+        out.bias[i] = b;
+    }
+    return out;
+}
+
+namespace {
+
+// Straight 8-bit components of a premultiplied pixel.
+inline void unpremultiply(uint32_t p, uint32_t& r, uint32_t& g, uint32_t& b, uint32_t& a) {
+    a = p >> 24;
+    r = (p >> 16) & 0xFF;
+    g = (p >> 8) & 0xFF;
+    b = p & 0xFF;
+    if (a != 255 && a != 0) {
+        r = std::min(255u, (r * 255 + a / 2) / a);
+        g = std::min(255u, (g * 255 + a / 2) / a);
+        b = std::min(255u, (b * 255 + a / 2) / a);
+    }
+}
+
+inline uint32_t premultiplied(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    if (a == 255) return pixel::make(uint8_t(r), uint8_t(g), uint8_t(b), 255);
+    return pixel::make(uint8_t(div255(r * a)), uint8_t(div255(g * a)), uint8_t(div255(b * a)), uint8_t(a));
+}
+
+// Calls `f(straight components as floats in the space, alpha)` for every pixel and stores the
+// straight result it returns.
+template <class F>
+void mapPixels(RgbaImage& image, ColorSpace space, F f) {
+    const SrgbTables& t = SrgbTables::shared();
+    const bool linear = space == ColorSpace::linear;
+    for (int y = 0; y < image.height(); ++y) {
+        uint32_t* row = image.row(y);
+        for (int x = 0; x < image.width(); ++x) {
+            uint32_t r, g, b, a;
+            unpremultiply(row[x], r, g, b, a);
+            std::array<float, 4> c = {linear ? t.toLinear(uint8_t(r)) : r / 255.f,
+                                      linear ? t.toLinear(uint8_t(g)) : g / 255.f,
+                                      linear ? t.toLinear(uint8_t(b)) : b / 255.f, a / 255.f};
+            c = f(c);
+            uint32_t oa = toByte(c[3]);
+            auto enc = [&](float v) -> uint32_t { return linear ? t.toSrgb(v) : toByte(v); };
+            row[x] = premultiplied(enc(c[0]), enc(c[1]), enc(c[2]), oa);
+        }
+    }
+}
+
+}  // namespace
+
+void applyColorMatrix(RgbaImage& image, const ColorMatrix& m, ColorSpace space) {
+    mapPixels(image, space, [&](const std::array<float, 4>& c) {
+        std::array<float, 4> o;
+        for (size_t i = 0; i < 4; ++i)
+            o[i] = m.rows[i][0] * c[0] + m.rows[i][1] * c[1] + m.rows[i][2] * c[2] + m.rows[i][3] * c[3] + m.bias[i];
+        return o;
+    });
+}
+
+void threshold(RgbaImage& image, float level, ColorSpace space) {
+    mapPixels(image, space, [&](const std::array<float, 4>& c) {
+        return std::array<float, 4>{c[0] > level ? 1.f : 0.f, c[1] > level ? 1.f : 0.f, c[2] > level ? 1.f : 0.f,
+                                    c[3]};
+    });
+}
+
+void invert(RgbaImage& image) {
+    // With premultiplied colour, a × (1 − c / a) = a − c.
+    for (int y = 0; y < image.height(); ++y) {
+        uint32_t* row = image.row(y);
+        for (int x = 0; x < image.width(); ++x) {
+            uint32_t p = row[x], a = p >> 24;
+            auto inv = [&](uint32_t c) { return uint8_t(a > c ? a - c : 0); };
+            row[x] = pixel::make(inv((p >> 16) & 0xFF), inv((p >> 8) & 0xFF), inv(p & 0xFF), uint8_t(a));
+        }
+    }
+}
+
+LinearColor areaAverage(const RgbaImage& image, const RectI& rect) {
+    RectI r = rect.intersected(image.bounds());
+    if (r.empty()) return {};
+    const SrgbTables& t = SrgbTables::shared();
+    double sr = 0, sg = 0, sb = 0, sa = 0;
+    for (int y = r.y; y < r.maxY(); ++y) {
+        const uint32_t* row = image.row(y);
+        for (int x = r.x; x < r.maxX(); ++x) {
+            uint32_t cr, cg, cb, ca;
+            unpremultiply(row[x], cr, cg, cb, ca);
+            float a = ca / 255.f;
+            sr += t.toLinear(uint8_t(cr)) * a;
+            sg += t.toLinear(uint8_t(cg)) * a;
+            sb += t.toLinear(uint8_t(cb)) * a;
+            sa += a;
+        }
+    }
+    double n = double(r.width) * double(r.height);
+    return {float(sr / n), float(sg / n), float(sb / n), float(sa / n)};
+}
+
+void toStraightRgba(const RgbaImage& image, std::vector<uint8_t>& into) {
+    into.resize(size_t(image.width()) * size_t(image.height()) * 4);
+    uint8_t* out = into.data();
+    for (int y = 0; y < image.height(); ++y) {
+        const uint32_t* row = image.row(y);
+        for (int x = 0; x < image.width(); ++x, out += 4) {
+            uint32_t r, g, b, a;
+            unpremultiply(row[x], r, g, b, a);
+            out[0] = uint8_t(r);
+            out[1] = uint8_t(g);
+            out[2] = uint8_t(b);
+            out[3] = uint8_t(a);
+        }
+    }
+}
+
+}  // namespace reelcore

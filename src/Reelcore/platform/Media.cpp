@@ -1,0 +1,141 @@
+#include "Reelcore/platform/Media.h"
+
+#include <mutex>
+#include <new>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+#include <libavutil/error.h>
+#include <libavutil/frame.h>
+#include <libavutil/log.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace reelcore::platform {
+
+namespace {
+
+constexpr std::string_view movieFormats = "mov,mp4,m4a,3gp,3g2,mj2";
+constexpr std::string_view songFormats = "mov,mp4,m4a,3gp,3g2,mj2,wav,aiff,mp3,flac,ogg,caf,aac";
+
+// Marks a context whose one permitted open has happened.
+char mainFileOpened;
+
+using IoOpen = int (*)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**);
+
+// libavformat's own opener, the same for every context.
+IoOpen defaultIoOpen() {
+    static const IoOpen opener = [] {
+        AVFormatContext* probe = avformat_alloc_context();
+        if (!probe) throw std::bad_alloc();
+        IoOpen f = probe->io_open;
+        avformat_free_context(probe);
+        return f;
+    }();
+    return opener;
+}
+
+// The first open of a context is the file itself; any later one (a playlist entry, a
+// referenced media file, a sidecar) is refused.
+int openOnlyTheFile(AVFormatContext* s, AVIOContext** pb, const char* url, int flags, AVDictionary** options) {
+    if (s->opaque == &mainFileOpened) return AVERROR(EPERM);
+    s->opaque = &mainFileOpened;
+    return defaultIoOpen()(s, pb, url, flags, options);
+}
+
+void quietLibraries() {
+    static std::once_flag once;
+    // Failures come back as errors with their own texts; FFmpeg's console chatter would only
+    // clutter the programs' output.
+    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+}
+
+struct DictionaryOwner {
+    AVDictionary* dict = nullptr;
+    ~DictionaryOwner() { av_dict_free(&dict); }
+};
+
+}  // namespace
+
+std::string_view formatWhitelist(MediaKind kind) { return kind == MediaKind::movie ? movieFormats : songFormats; }
+
+MediaOpenError::MediaOpenError(std::string reason, bool notMedia)
+    : std::runtime_error(reason), reason_(std::move(reason)), notMedia_(notMedia) {}
+
+std::string errorText(int averror) {
+    char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
+    if (av_strerror(averror, buffer, sizeof buffer) < 0) return "unknown error " + std::to_string(averror);
+    return buffer;
+}
+
+void FormatContextDeleter::operator()(AVFormatContext* p) const {
+    if (p) avformat_close_input(&p);
+}
+void OutputFormatContextDeleter::operator()(AVFormatContext* p) const {
+    if (!p) return;
+    if (p->oformat && !(p->oformat->flags & AVFMT_NOFILE)) avio_closep(&p->pb);
+    avformat_free_context(p);
+}
+void CodecContextDeleter::operator()(AVCodecContext* p) const {
+    if (p) avcodec_free_context(&p);
+}
+void FrameDeleter::operator()(AVFrame* p) const {
+    if (p) av_frame_free(&p);
+}
+void PacketDeleter::operator()(AVPacket* p) const {
+    if (p) av_packet_free(&p);
+}
+void SwsContextDeleter::operator()(SwsContext* p) const { sws_freeContext(p); }
+void SwrContextDeleter::operator()(SwrContext* p) const {
+    if (p) swr_free(&p);
+}
+
+FramePtr makeFrame() {
+    FramePtr f(av_frame_alloc());
+    if (!f) throw std::bad_alloc();
+    return f;
+}
+
+PacketPtr makePacket() {
+    PacketPtr p(av_packet_alloc());
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+FormatContextPtr openInput(const std::filesystem::path& path, MediaKind kind) {
+    quietLibraries();
+    std::error_code ec;
+    std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    if (ec) throw MediaOpenError(ec.message(), false);
+    // A pipe or a device would be read forever, a folder not at all.
+    std::filesystem::file_status status = std::filesystem::status(absolute, ec);
+    if (ec) throw MediaOpenError(errorText(AVERROR(ec.value())), false);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw MediaOpenError("not a regular file", true);
+    const std::string url = "file:" + absolute.string();
+
+    defaultIoOpen();
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw) throw std::bad_alloc();
+    raw->io_open = openOnlyTheFile;
+    raw->opaque = nullptr;
+
+    DictionaryOwner options;
+    av_dict_set(&options.dict, "protocol_whitelist", "file", 0);
+    av_dict_set(&options.dict, "format_whitelist", std::string(formatWhitelist(kind)).c_str(), 0);
+
+    // On failure avformat_open_input frees the context itself.
+    int rc = avformat_open_input(&raw, url.c_str(), nullptr, &options.dict);
+    if (rc < 0) {
+        // Not recognised, or recognised as a container this kind does not accept.
+        bool notMedia = rc == AVERROR_INVALIDDATA || rc == AVERROR(EINVAL) || rc == AVERROR(EPERM) ||
+                        rc == AVERROR_DEMUXER_NOT_FOUND || rc == AVERROR_EOF;
+        throw MediaOpenError(errorText(rc), notMedia);
+    }
+    return FormatContextPtr(raw);
+}
+
+}  // namespace reelcore::platform

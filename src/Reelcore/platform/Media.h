@@ -1,0 +1,89 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// The one way into libavformat: every media file is opened here, confined to the file
+// protocol, to the containers its kind allows, and to the one file that was asked for.
+// RAII owners for the FFmpeg objects, so that no error path leaks.
+extern "C" {
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+struct SwrContext;
+}
+
+namespace reelcore::platform {
+
+enum class MediaKind {
+    movie,  // QuickTime and MPEG-4 family only
+    song,   // the movie containers and the common audio containers
+};
+
+// The demuxer names a kind accepts, comma-separated.
+std::string_view formatWhitelist(MediaKind kind);
+
+// A file that could not be opened as media. `reason` is a short text for "Can't read <name>: …";
+// `notMedia` tells a file that holds no media this kind accepts from one that could not be read.
+class MediaOpenError : public std::runtime_error {
+public:
+    MediaOpenError(std::string reason, bool notMedia);
+    const std::string& reason() const { return reason_; }
+    bool notMedia() const { return notMedia_; }
+
+private:
+    std::string reason_;
+    bool notMedia_;
+};
+
+// FFmpeg's text for an AVERROR code.
+std::string errorText(int averror);
+
+// An input opened by openInput().
+struct FormatContextDeleter {
+    void operator()(AVFormatContext* p) const;
+};
+// A muxer's context: closes its file when it opened one, then frees the context.
+struct OutputFormatContextDeleter {
+    void operator()(AVFormatContext* p) const;
+};
+struct CodecContextDeleter {
+    void operator()(AVCodecContext* p) const;
+};
+struct FrameDeleter {
+    void operator()(AVFrame* p) const;
+};
+struct PacketDeleter {
+    void operator()(AVPacket* p) const;
+};
+struct SwsContextDeleter {
+    void operator()(SwsContext* p) const;
+};
+struct SwrContextDeleter {
+    void operator()(SwrContext* p) const;
+};
+
+using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextDeleter>;
+using OutputFormatContextPtr = std::unique_ptr<AVFormatContext, OutputFormatContextDeleter>;
+using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+using SwsContextPtr = std::unique_ptr<SwsContext, SwsContextDeleter>;
+using SwrContextPtr = std::unique_ptr<SwrContext, SwrContextDeleter>;
+
+// Allocate; throw std::bad_alloc when FFmpeg cannot.
+FramePtr makeFrame();
+PacketPtr makePacket();
+
+// Opens `path` for reading (headers read, streams listed; nothing decoded). The path is made
+// absolute and prefixed with "file:", only the file protocol is allowed, only the demuxers of
+// `kind`, and the demuxer may open no other file than this one (no playlists, no references).
+// Folders, pipes and devices are refused. Throws MediaOpenError.
+FormatContextPtr openInput(const std::filesystem::path& path, MediaKind kind);
+
+}  // namespace reelcore::platform

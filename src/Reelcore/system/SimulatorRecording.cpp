@@ -1,0 +1,58 @@
+#include "Reelcore/system/SimulatorRecording.h"
+
+#include <system_error>
+#include <thread>
+
+#include "Reelcore/system/SimctlOutput.h"
+#include "Reelcore/system/Simulator.h"
+
+namespace reelcore {
+
+SimulatorRecording::SimulatorRecording(std::filesystem::path url, platform::Process process,
+                                       Clock::time_point startedAt)
+    : url_(std::move(url)),
+      startedAt_(startedAt),
+      steadyStart_(std::chrono::steady_clock::now() -
+                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(Clock::now() - startedAt)),
+      process_(std::move(process)) {}
+
+SimulatorRecording::SimulatorRecording(SimulatorRecording&&) noexcept = default;
+
+SimulatorRecording& SimulatorRecording::operator=(SimulatorRecording&& other) noexcept {
+    if (this != &other) {
+        process_.detach();  // the take this object held runs on, as when it is destroyed
+        url_ = std::move(other.url_);
+        startedAt_ = other.startedAt_;
+        steadyStart_ = other.steadyStart_;
+        process_ = std::move(other.process_);
+        result_ = std::move(other.result_);
+    }
+    return *this;
+}
+
+SimulatorRecording::~SimulatorRecording() { process_.detach(); }
+
+bool SimulatorRecording::isRunning() { return !result_ && process_.isRunning(); }
+
+double SimulatorRecording::elapsed() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - steadyStart_).count();
+}
+
+std::filesystem::path SimulatorRecording::stop() {
+    if (isRunning()) process_.interrupt();
+    waitForExit();
+    return finish();
+}
+
+void SimulatorRecording::waitForExit() {
+    while (isRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+std::filesystem::path SimulatorRecording::finish() {
+    if (!result_) result_ = process_.wait();
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(url_, ec)) return url_;
+    throw SimulatorError::recordingFailed(simctl::messageText(result_->err));
+}
+
+}  // namespace reelcore

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+
+#include "Reelcore/platform/Process.h"
+
+namespace reelcore {
+
+// One running `simctl io … recordVideo`, made by Simulator::startRecording(). simctl finishes
+// the movie when it gets SIGINT. Destroying a recording leaves a simctl that still runs
+// alone: it is neither stopped nor waited for.
+class SimulatorRecording {
+public:
+    using Clock = std::chrono::system_clock;
+
+    SimulatorRecording(std::filesystem::path url, platform::Process process, Clock::time_point startedAt = Clock::now());
+    SimulatorRecording(SimulatorRecording&&) noexcept;
+    SimulatorRecording& operator=(SimulatorRecording&&) noexcept;
+    ~SimulatorRecording();
+
+    const std::filesystem::path& url() const { return url_; }
+    Clock::time_point startedAt() const { return startedAt_; }
+    bool isRunning();
+    // Seconds since startedAt; keeps growing after simctl has ended.
+    double elapsed() const;
+
+    // Interrupts simctl unless it has already ended, waits for its end and returns finish().
+    std::filesystem::path stop();
+    // Returns once simctl has ended, looking every 0.05 s.
+    void waitForExit();
+    // The finished movie; throws SimulatorError::recordingFailed with simctl's error output
+    // when there is none. Waits for simctl to end if it still runs.
+    std::filesystem::path finish();
+
+private:
+    std::filesystem::path url_;
+    Clock::time_point startedAt_;
+    std::chrono::steady_clock::time_point steadyStart_;  // startedAt on a clock that never jumps
+    platform::Process process_;
+    std::optional<platform::ProcessResult> result_;
+};
+
+}  // namespace reelcore

@@ -1,0 +1,124 @@
+#include "Reelcore/system/Updates.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "Reelcore/model/TextUtil.h"
+
+namespace reelcore {
+
+namespace {
+
+using nlohmann::json;
+
+std::optional<std::string> requiredText(const json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+// Text, or absent for a missing key or null; false when the value is of another kind.
+bool optionalText(const json& object, const char* key, std::optional<std::string>& out) {
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return true;
+    if (!it->is_string()) return false;
+    out = it->get<std::string>();
+    return true;
+}
+
+// A whole number that fits 64 bits; a number written with a fraction or exponent counts
+// when its value is whole.
+std::optional<int64_t> requiredInteger(const json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end()) return std::nullopt;
+    if (it->is_number_unsigned()) {
+        const auto value = it->get<uint64_t>();
+        if (value > uint64_t(INT64_MAX)) return std::nullopt;
+        return int64_t(value);
+    }
+    if (it->is_number_integer()) return it->get<int64_t>();
+    if (it->is_number_float()) {
+        const double value = it->get<double>();
+        if (!std::isfinite(value) || value != std::trunc(value) || value < -0x1p63 || value >= 0x1p63)
+            return std::nullopt;
+        return int64_t(value);
+    }
+    return std::nullopt;
+}
+
+// A decimal integer with an optional sign and nothing else, within 64 bits.
+std::optional<int64_t> integer(std::string_view text) {
+    if (text.starts_with('+')) {
+        text.remove_prefix(1);
+        if (text.starts_with('-')) return std::nullopt;
+    }
+    int64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+UpdateFeed::UpdateFeed(std::string version, int64_t build, std::string url, std::optional<std::string> notes,
+                       std::optional<std::string> minimumSystemVersion)
+    : version(std::move(version)),
+      build(build),
+      url(std::move(url)),
+      notes(std::move(notes)),
+      minimumSystemVersion(std::move(minimumSystemVersion)) {}
+
+std::optional<UpdateFeed> UpdateFeed::decode(std::string_view text) {
+    const json document = json::parse(text.begin(), text.end(), nullptr, false);
+    if (!document.is_object()) return std::nullopt;
+    auto version = requiredText(document, "version");
+    auto build = requiredInteger(document, "build");
+    auto url = requiredText(document, "url");
+    if (!version || !build || !url) return std::nullopt;
+    std::optional<std::string> notes, minimumSystemVersion;
+    if (!optionalText(document, "notes", notes) ||
+        !optionalText(document, "minimumSystemVersion", minimumSystemVersion))
+        return std::nullopt;
+    return UpdateFeed(std::move(*version), *build, std::move(*url), std::move(notes), std::move(minimumSystemVersion));
+}
+
+bool UpdateFeed::isNewer(int64_t thanBuild, const OperatingSystemVersion& system) const {
+    if (thanBuild >= build) return false;
+    if (!minimumSystemVersion) return true;
+
+    // Pieces that are not numbers are skipped, so the numbers after them move up.
+    std::vector<int64_t> numbers;
+    for (const auto& piece : text::split(*minimumSystemVersion, '.'))
+        if (auto number = integer(piece)) numbers.push_back(*number);
+    numbers.resize(3, 0);
+    return system >= OperatingSystemVersion{numbers[0], numbers[1], numbers[2]};
+}
+
+std::optional<UpdateFeed> UpdateCheck::newer(int64_t thanBuild, const std::string& feed, double timeout,
+                                             const HttpTrust& trust) {
+    auto response = httpsGet({.url = feed,
+                              .accept = "application/json",
+                              .timeout = timeout,
+                              .maxBodyBytes = maxFeedBytes,
+                              .trust = trust});
+    if (!response || response->status < 200 || response->status > 299) return std::nullopt;
+    auto update = UpdateFeed::decode(response->body);
+    if (!update || !isHttpsUrl(update->url) || !update->isNewer(thanBuild, runningSystemVersion())) return std::nullopt;
+    return update;
+}
+
+}  // namespace reelcore
+
+size_t std::hash<reelcore::UpdateFeed>::operator()(const reelcore::UpdateFeed& feed) const noexcept {
+    size_t h = std::hash<std::string>{}(feed.version);
+    auto mix = [&h](size_t value) { h ^= value + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix(std::hash<int64_t>{}(feed.build));
+    mix(std::hash<std::string>{}(feed.url));
+    mix(std::hash<std::optional<std::string>>{}(feed.notes));
+    mix(std::hash<std::optional<std::string>>{}(feed.minimumSystemVersion));
+    return h;
+}

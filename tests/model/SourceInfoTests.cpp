@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "Reelcore/model/Planner.h"
+#include "Reelcore/model/SourceInfo.h"
+#include "support/MovieFixtures.h"
+
+using namespace reelcore;
+using namespace reelcore::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+void expectExportError(const fs::path& file, ExportError::Case kind, const std::string& message) {
+    try {
+        SourceInfo::load(file);
+        ADD_FAILURE() << "expected ExportError for " << file;
+    } catch (const ExportError& e) {
+        EXPECT_EQ(e.kind(), kind);
+        EXPECT_EQ(std::string(e.what()), message);
+    }
+}
+
+}  // namespace
+
+TEST(SourceInfo, QuarterTurnsSwapTheSidesAndGiveTheOrientation) {
+    struct Case {
+        int rotation;
+        ImageOrientation orientation;
+    };
+    for (auto [rotation, orientation] : {Case{270, ImageOrientation::right}, Case{90, ImageOrientation::left}}) {
+        MovieSpec spec = smallSpec("turned.mov");
+        spec.width = 1920;
+        spec.height = 1080;
+        spec.audio = FixtureAudio::none;
+        spec.rotation = rotation;
+        SourceInfo info = SourceInfo::load(movie(spec));
+        EXPECT_EQ(info.displaySize, PixelSize(1080, 1920)) << rotation;
+        EXPECT_EQ(info.orientation, orientation) << rotation;
+        EXPECT_EQ(info.videoTrack.width, 1920);
+        EXPECT_TRUE(info.audioTracks.empty());
+    }
+}
+
+TEST(SourceInfo, SummaryOfARecording) {
+    SourceSummary s = PreviewExporter::summary(compliantMovie());
+    EXPECT_EQ(s, (SourceSummary{PixelSize(886, 1920), 15.0, true}));
+    SourceInfo info = SourceInfo::load(compliantMovie());
+    EXPECT_EQ(info.orientation, ImageOrientation::up);
+    EXPECT_EQ(info.audioTracks.size(), 1u);
+}
+
+TEST(SourceInfo, DurationIsTheVideoTracksNotTheFiles) {
+    // Half a second of picture over a second of sound.
+    fs::path file = makeOnce("short-picture.mp4",
+                             {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=0.5", "-f", "lavfi", "-i",
+                              "sine=duration=1", "-c:v", "libx264", "-preset", "superfast", "-c:a", "aac"});
+    SourceSummary s = PreviewExporter::summary(file);
+    EXPECT_NEAR(s.duration, 0.5, 1e-9);
+    EXPECT_TRUE(s.hasAudio);
+}
+
+TEST(SourceInfo, WithoutSoundHasNoAudio) {
+    MovieSpec spec = smallSpec("silent.mp4");
+    spec.audio = FixtureAudio::none;
+    EXPECT_FALSE(PreviewExporter::summary(movie(spec)).hasAudio);
+}
+
+TEST(SourceInfo, FilesThatAreNoRecording) {
+    MovieSpec sound = smallSpec("only-sound.m4a");
+    sound.hasVideo = false;
+    expectExportError(movie(sound), ExportError::Case::noVideoTrack, "The file has no video track.");
+    expectExportError(textFile("letter.mov", "Dear reader,\n"), ExportError::Case::readerFailed,
+                      "Couldn't read the recording: not a playable movie");
+    expectExportError(fixtureDir() / "missing.mov", ExportError::Case::readerFailed,
+                      "Couldn't read the recording: No such file or directory");
+}

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "Reelcore/platform/Files.h"
+#include "support/TestFiles.h"
+
+using namespace reelcore;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path freshFolder(const char* name) { return testsupport::freshFolder("files", name); }
+
+const auto readError = testsupport::messageOf<files::ReadError>;
+const auto writeError = testsupport::messageOf<files::WriteError>;
+
+// The entry names of a folder in listing order, so that a test can see that no temporary file stayed behind.
+std::vector<std::string> names(const fs::path& folder) {
+    std::vector<std::string> result;
+    for (const auto& entry : files::listFolder(folder)) result.push_back(entry.filename().string());
+    return result;
+}
+
+}  // namespace
+
+TEST(Files, ReasonsAreShortLowerCaseSystemTexts) {
+    EXPECT_EQ(files::reason(std::make_error_code(std::errc::permission_denied)), "permission denied");
+    EXPECT_EQ(files::reason(std::error_code(ENOENT, std::system_category())), "no such file or directory");
+    EXPECT_EQ(files::lastComponent("/a/b/de.lproj/"), "de.lproj");
+    EXPECT_EQ(files::lastComponent("x.json"), "x.json");
+}
+
+TEST(Files, ReadAllReadsRegularFilesOnly) {
+    const auto folder = freshFolder("readAll");
+    std::string bytes(100000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7);
+    std::ofstream(folder / "data.bin", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    std::ofstream(folder / "empty.txt").close();
+    EXPECT_EQ(files::readAll(folder / "data.bin"), bytes);
+    EXPECT_EQ(files::readAll(folder / "empty.txt"), "");
+
+    // A pipe without a writer must not block the reader.
+    ASSERT_EQ(::mkfifo((folder / "pipe.strings").c_str(), 0600), 0);
+    EXPECT_EQ(readError([&] { files::readAll(folder / "pipe.strings"); }),
+              "Couldn't read pipe.strings: not a regular file.");
+    EXPECT_EQ(readError([&] { files::readAll(folder); }), "Couldn't read readAll: is a directory.");
+    EXPECT_EQ(readError([&] { files::readAll(folder / "absent.json"); }),
+              "Couldn't read absent.json: no such file or directory.");
+}
+
+TEST(Files, ListFolderSortsByName) {
+    const auto folder = freshFolder("list");
+    for (const char* name : {"b.lproj", ".hidden", "a.strings", "B.txt", "\xC3\xA9"}) std::ofstream(folder / name).close();
+    EXPECT_EQ(names(folder), (std::vector<std::string>{".hidden", "B.txt", "a.strings", "b.lproj", "\xC3\xA9"}));
+    EXPECT_EQ(readError([&] { files::listFolder(folder / "a.strings"); }), "Couldn't read a.strings: not a directory.");
+}
+
+TEST(Files, WriteAtomicallyReplacesWholeFiles) {
+    const auto folder = freshFolder("atomic");
+    files::writeAtomically(folder / "p.json", "first");
+    files::writeAtomically(folder / "p.json", "second, longer");
+    EXPECT_EQ(files::readAll(folder / "p.json"), "second, longer");
+    files::writeAtomically(folder / "p.json", "");
+    EXPECT_EQ(files::readAll(folder / "p.json"), "");
+    EXPECT_EQ(names(folder), (std::vector<std::string>{"p.json"}));
+
+    // The permissions of an ordinary new file, not those of a private temporary one.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    EXPECT_EQ(fs::status(folder / "p.json").permissions(), fs::perms(0666 & ~mask));
+}
+
+TEST(Files, FailedWritesLeaveNothingBehind) {
+    const auto folder = freshFolder("atomicFailures");
+    std::ofstream(folder / "plain").close();
+    fs::create_directory(folder / "p.json");
+    EXPECT_EQ(writeError([&] { files::writeAtomically(folder / "absent" / "p.json", "x"); }),
+              "Couldn't write p.json: no such file or directory.");
+    EXPECT_EQ(writeError([&] { files::writeAtomically(folder / "plain" / "p.json", "x"); }),
+              "Couldn't write p.json: not a directory.");
+    // A folder where the file should go is not replaced, and the written temporary file goes away.
+    EXPECT_EQ(writeError([&] { files::writeAtomically(folder / "p.json", "x"); }), "Couldn't write p.json: is a directory.");
+    EXPECT_EQ(names(folder), (std::vector<std::string>{"p.json", "plain"}));
+}
+
+TEST(Files, FailedWriteKeepsTheOldFile) {
+    // A file-size limit makes the write itself fail, whoever runs the test (root ignores
+    // permission bits).
+    const auto folder = freshFolder("atomicKeepsOld");
+    const std::string old = "the old project\n";
+    files::writeAtomically(folder / "p.json", old);
+
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 1000;
+    const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string error = writeError([&] { files::writeAtomically(folder / "p.json", std::string(5000, 'x')); });
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(error, "Couldn't write p.json: file too large.");
+    EXPECT_EQ(files::readAll(folder / "p.json"), old);
+    EXPECT_EQ(names(folder), (std::vector<std::string>{"p.json"}));
+}
+
+TEST(Files, CreateAtomicallyNeverReplaces) {
+    const auto folder = freshFolder("create");
+    files::createAtomically(folder / "p.json", "first");
+    fs::create_symlink(folder / "nowhere", folder / "link.json");
+    for (const char* name : {"p.json", "link.json"}) {
+        try {
+            files::createAtomically(folder / name, "second");
+            ADD_FAILURE() << "replaced " << name;
+        } catch (const files::WriteError& error) {
+            EXPECT_EQ(error.code(), std::errc::file_exists) << name;
+            EXPECT_EQ(std::string(error.what()), std::string("Couldn't write ") + name + ": file exists.");
+        }
+    }
+    EXPECT_EQ(files::readAll(folder / "p.json"), "first");
+    EXPECT_FALSE(fs::exists(folder / "nowhere"));
+    EXPECT_EQ(names(folder), (std::vector<std::string>{"link.json", "p.json"}));
+}

@@ -1,0 +1,386 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "Reelcore/platform/Drawing.h"
+#include "Reelcore/platform/Image.h"
+
+using namespace reelcore;
+
+namespace {
+
+uint32_t opaque(uint8_t r, uint8_t g, uint8_t b) { return pixel::make(r, g, b, 255); }
+
+// Each channel within `tolerance` of the expected pixel.
+::testing::AssertionResult near(uint32_t got, uint32_t expected, int tolerance = 1) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        int a = int((got >> shift) & 0xFF), b = int((expected >> shift) & 0xFF);
+        if (std::abs(a - b) > tolerance)
+            return ::testing::AssertionFailure() << std::hex << "0x" << got << " vs 0x" << expected;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+RgbaImage solid(int w, int h, const Color& c) {
+    RgbaImage image(w, h);
+    fill(image, c);
+    return image;
+}
+
+// sRGB byte of a linear value, by the formula.
+int encode(double linear) {
+    double s = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+    return int(std::lround(std::clamp(s, 0.0, 1.0) * 255));
+}
+double decode(int v) {
+    double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+}
+
+}  // namespace
+
+TEST(RgbaImage, AlignedRowsAndReusedStorage) {
+    RgbaImage image(886, 3);
+    EXPECT_EQ(image.stride() % 32, 0);
+    EXPECT_GE(image.stride(), 886 * 4);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(image.data()) % 32, 0u);
+    EXPECT_EQ(image.at(885, 2), 0u);  // new images are transparent
+
+    const uint8_t* storage = image.data();
+    image.reset(100, 20);
+    EXPECT_EQ(image.data(), storage);
+    EXPECT_EQ(image.width(), 100);
+    EXPECT_EQ(image.stride(), 416);
+
+    fill(image, Color{1, 0, 0, 1});
+    RgbaImage copy = image.clone();
+    fill(image, Color{0, 0, 1, 1});
+    EXPECT_EQ(copy.at(99, 19), opaque(255, 0, 0));
+    RgbaImage moved = std::move(copy);
+    EXPECT_TRUE(copy.empty());
+    EXPECT_EQ(moved.at(0, 0), opaque(255, 0, 0));
+}
+
+TEST(RgbaImage, ColorsArePremultiplied) {
+    EXPECT_EQ((Color{1, 0.5, 0, 0.5}.pixel()), pixel::make(128, 64, 0, 128));
+    EXPECT_EQ((Color{2, -1, 0, 1}.pixel()), opaque(255, 0, 0));
+    EXPECT_EQ(Color::gray(0, 0).pixel(), 0u);
+}
+
+TEST(ImageOps, FillAndCrop) {
+    RgbaImage image = solid(10, 10, Color{0, 0, 1, 1});
+    fill(image, RectI{-5, 8, 8, 5}, Color{1, 0, 0, 1});
+    EXPECT_EQ(image.at(2, 9), opaque(255, 0, 0));
+    EXPECT_EQ(image.at(3, 9), opaque(0, 0, 255));
+    EXPECT_EQ(image.at(2, 7), opaque(0, 0, 255));
+
+    RgbaImage part;
+    crop(image, RectI{8, 8, 4, 3}, part);
+    ASSERT_EQ(part.width(), 4);
+    ASSERT_EQ(part.height(), 3);
+    EXPECT_EQ(part.at(1, 1), opaque(0, 0, 255));
+    EXPECT_EQ(part.at(2, 0), 0u);  // beyond the source's right edge
+    EXPECT_EQ(part.at(0, 2), 0u);  // below its bottom
+}
+
+// A 3×2 picture with a marked top-left pixel, turned upright for each EXIF orientation: where
+// the mark lands and the size that comes out.
+TEST(ImageOps, Orient) {
+    RgbaImage source(3, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) source.row(y)[x] = opaque(uint8_t(x), uint8_t(y), 0);
+    struct Case {
+        int orientation, width, height;
+        // The output pixels at (0, 0) and (1, 0), as source (x, y).
+        int ax, ay, bx, by;
+    };
+    const Case cases[] = {
+        {1, 3, 2, 0, 0, 1, 0}, {2, 3, 2, 2, 0, 1, 0}, {3, 3, 2, 2, 1, 1, 1}, {4, 3, 2, 0, 1, 1, 1},
+        {5, 2, 3, 0, 0, 0, 1}, {6, 2, 3, 0, 1, 0, 0}, {7, 2, 3, 2, 1, 2, 0}, {8, 2, 3, 2, 0, 2, 1},
+        {0, 3, 2, 0, 0, 1, 0},
+    };
+    RgbaImage out;
+    for (const auto& c : cases) {
+        orient(source, c.orientation, out);
+        ASSERT_EQ(out.width(), c.width) << c.orientation;
+        ASSERT_EQ(out.height(), c.height) << c.orientation;
+        EXPECT_EQ(out.at(0, 0), opaque(uint8_t(c.ax), uint8_t(c.ay), 0)) << c.orientation;
+        EXPECT_EQ(out.at(1, 0), opaque(uint8_t(c.bx), uint8_t(c.by), 0)) << c.orientation;
+    }
+    // A large picture crosses several tiles.
+    RgbaImage big(300, 130);
+    fill(big, Color{0, 0, 1, 1});
+    big.row(129)[0] = opaque(255, 0, 0);
+    orient(big, 6, out);
+    EXPECT_EQ(out.at(0, 0), opaque(255, 0, 0));
+    EXPECT_EQ(out.at(129, 299), opaque(0, 0, 255));
+}
+
+TEST(ImageOps, CompositeOver) {
+    RgbaImage base = solid(8, 8, Color{0, 0, 1, 1});
+    RgbaImage red = solid(4, 4, Color{1, 0, 0, 0.5});
+    compositeOver(base, red, -2, 6);
+    EXPECT_TRUE(near(base.at(1, 7), opaque(128, 0, 127)));
+    EXPECT_EQ(base.at(2, 7), opaque(0, 0, 255));
+    EXPECT_EQ(base.at(1, 5), opaque(0, 0, 255));
+
+    compositeOver(base, red, 4, 0, 0.5f);  // a quarter of red over blue
+    EXPECT_TRUE(near(base.at(5, 1), opaque(64, 0, 191)));
+
+    RgbaImage clear(8, 8);
+    compositeOver(clear, red, 0, 0);
+    EXPECT_EQ(clear.at(0, 0), pixel::make(128, 0, 0, 128));
+    compositeOver(clear, red, 0, 0, 0.f);
+    EXPECT_EQ(clear.at(0, 0), pixel::make(128, 0, 0, 128));
+}
+
+TEST(ImageOps, CompositeScaled) {
+    // Left half red, right half blue, doubled at (1, 1): inside a half the colour is pure, on the
+    // seam the halves mix, and at the outer edge the picture fades into the transparent surround.
+    RgbaImage halves = solid(8, 8, Color{1, 0, 0, 1});
+    fill(halves, RectI{4, 0, 4, 8}, Color{0, 0, 1, 1});
+    RgbaImage target(20, 20);
+    compositeScaled(target, halves, 1, 1, 2);
+    EXPECT_EQ(target.at(5, 5), opaque(255, 0, 0));
+    EXPECT_EQ(target.at(14, 14), opaque(0, 0, 255));
+    EXPECT_TRUE(near(target.at(9, 5), opaque(64, 0, 191)));
+    EXPECT_TRUE(near(target.at(1, 5), pixel::make(191, 0, 0, 191)));
+    EXPECT_EQ(target.at(0, 5), 0u);
+    EXPECT_EQ(target.at(17, 17), 0u);
+
+    // A half-pixel move spreads a one-pixel line over two rows.
+    RgbaImage line = solid(4, 1, Color{1, 1, 1, 1});
+    RgbaImage canvas(6, 6);
+    compositeScaled(canvas, line, 1, 2.5, 1, 1.f);
+    EXPECT_TRUE(near(canvas.at(2, 2), pixel::make(128, 128, 128, 128)));
+    EXPECT_TRUE(near(canvas.at(2, 3), pixel::make(128, 128, 128, 128)));
+    EXPECT_EQ(canvas.at(2, 4), 0u);
+}
+
+TEST(ImageOps, RoundedRectMask) {
+    AlphaMask mask = AlphaMask::roundedRect(100, 60, RectD{10, 10.5, 80, 40}, 12);
+    EXPECT_EQ(mask.at(50, 30), 255);
+    EXPECT_EQ(mask.at(50, 5), 0);
+    EXPECT_EQ(mask.at(10, 11), 0);    // cut off by the corner
+    EXPECT_EQ(mask.at(12, 12), 0);    // outside the arc
+    EXPECT_EQ(mask.at(17, 17), 255);  // inside it
+    EXPECT_GT(mask.at(13, 13), 0);    // anti-aliased on it
+    EXPECT_LT(mask.at(13, 13), 128);
+    EXPECT_NEAR(mask.at(50, 10), 128, 1);  // the top and bottom edges run through the middle of a row
+    EXPECT_NEAR(mask.at(50, 50), 128, 1);
+    EXPECT_EQ(mask.at(50, 51), 0);
+    auto [a, b] = mask.opaqueSpan(30);
+    EXPECT_EQ(a, 10);
+    EXPECT_EQ(b, 90);
+    // A radius beyond half the height is capped: a capsule.
+    AlphaMask pill = AlphaMask::roundedRect(40, 20, RectD{0, 0, 40, 20}, 100);
+    EXPECT_EQ(pill.at(0, 0), 0);
+    EXPECT_EQ(pill.at(20, 0), 255 * 1);
+    EXPECT_EQ(pill.at(1, 10), 255);
+}
+
+TEST(ImageOps, MaskedCompositionAndFill) {
+    RgbaImage base = solid(20, 20, Color{0, 0, 0, 1});
+    RgbaImage picture = solid(20, 20, Color{1, 1, 1, 1});
+    AlphaMask mask = AlphaMask::roundedRect(10, 10, RectD{0, 0, 10, 10}, 5);
+    compositeMasked(base, picture, 0, 0, mask, 5, 5);
+    EXPECT_EQ(base.at(10, 10), opaque(255, 255, 255));
+    EXPECT_EQ(base.at(2, 2), opaque(0, 0, 0));    // outside the mask nothing shows
+    EXPECT_EQ(base.at(5, 5), opaque(0, 0, 0));    // the rounded corner
+    EXPECT_EQ(base.at(16, 10), opaque(0, 0, 0));  // right of the mask
+
+    // The source and the mask each at their own place.
+    RgbaImage marked = solid(6, 6, Color{0, 1, 0, 1});
+    marked.row(1)[2] = opaque(255, 0, 0);
+    AlphaMask square = AlphaMask::roundedRect(4, 4, RectD{0, 0, 4, 4}, 0);
+    compositeMasked(base, marked, 12, 3, square, 13, 4);
+    EXPECT_EQ(base.at(14, 4), opaque(255, 0, 0));
+    EXPECT_EQ(base.at(16, 7), opaque(0, 255, 0));
+    EXPECT_EQ(base.at(12, 3), opaque(0, 0, 0));  // source, but outside the mask
+    EXPECT_EQ(base.at(17, 5), opaque(0, 0, 0));  // source, right of the mask
+
+    RgbaImage clear(20, 20);
+    fillMasked(clear, mask, 2, 3, Color{1, 1, 1, 0.2});
+    EXPECT_EQ(clear.at(7, 8), pixel::make(51, 51, 51, 51));
+    EXPECT_EQ(clear.at(2, 3), 0u);
+    EXPECT_EQ(clear.at(13, 8), 0u);
+}
+
+TEST(ImageOps, SpreadColumn) {
+    RgbaImage image(10, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 10; ++x) image.row(y)[x] = opaque(uint8_t(x * 20), uint8_t(y * 60), 0);
+    spreadColumn(image, 7, RectI{0, 0, 6, 3});
+    EXPECT_EQ(image.at(0, 0), opaque(140, 0, 0));
+    EXPECT_EQ(image.at(5, 2), opaque(140, 120, 0));
+    EXPECT_EQ(image.at(6, 1), opaque(120, 60, 0));  // beyond the zone
+    EXPECT_EQ(image.at(0, 3), opaque(0, 180, 0));
+
+    // Through a mask: outside the rounded screen the frame keeps its pixels.
+    RgbaImage frame = solid(40, 40, Color{0, 0, 1, 1});
+    fill(frame, RectI{30, 0, 1, 40}, Color{1, 1, 1, 1});
+    AlphaMask screen = AlphaMask::roundedRect(40, 40, RectD{0, 0, 40, 40}, 10);
+    spreadColumn(frame, 30, RectI{0, 0, 20, 8}, &screen);
+    EXPECT_EQ(frame.at(0, 0), opaque(0, 0, 255));
+    EXPECT_EQ(frame.at(10, 2), opaque(255, 255, 255));
+    EXPECT_EQ(frame.at(19, 7), opaque(255, 255, 255));
+}
+
+// The blurred profile of a sharp black-to-white edge is the Gaussian's cumulative distribution;
+// small sigmas blur directly, large ones through a shrunken copy.
+TEST(ImageOps, GaussianBlurMatchesTheCurve) {
+    GaussianBlur blur;
+    for (double sigma : {1.5, 4.0, 9.0, 32.4}) {
+        int w = int(24 * sigma), h = 8;
+        RgbaImage image = solid(w, h, Color{0, 0, 0, 1});
+        fill(image, RectI{w / 2, 0, w - w / 2, h}, Color{1, 1, 1, 1});
+        blur.apply(image, sigma, BlurEdge::clamp);
+        for (double d : {-2.0, -1.0, 0.0, 1.0, 2.0}) {
+            int x = w / 2 + int(std::lround(d * sigma));
+            double expected = 255 * 0.5 * std::erfc(-((x + 0.5 - w / 2) / sigma) / std::sqrt(2.0));
+            EXPECT_NEAR(pixel::red(image.at(x, h / 2)), expected, sigma > 4 ? 6 : 2) << sigma << " at " << d;
+            EXPECT_EQ(pixel::alpha(image.at(x, h / 2)), 255);
+        }
+        EXPECT_EQ(pixel::red(image.at(0, 0)), 0);
+        EXPECT_EQ(pixel::red(image.at(w - 1, h - 1)), 255);
+    }
+}
+
+TEST(ImageOps, GaussianBlurEdges) {
+    GaussianBlur blur;
+    for (double sigma : {2.0, 20.0}) {
+        // Clamped, a flat image stays flat; with transparent surroundings its corner keeps about a quarter.
+        RgbaImage flat = solid(200, 120, Color{0.5, 0.25, 1, 1});
+        uint32_t before = flat.at(0, 0);
+        blur.apply(flat, sigma, BlurEdge::clamp);
+        EXPECT_TRUE(near(flat.at(0, 0), before)) << sigma;
+        EXPECT_TRUE(near(flat.at(100, 60), before)) << sigma;
+
+        RgbaImage fading = solid(200, 120, Color{1, 1, 1, 1});
+        blur.apply(fading, sigma, BlurEdge::transparent);
+        double corner = std::pow(0.5 * std::erfc(-0.5 / sigma / std::sqrt(2.0)), 2) * 255;
+        EXPECT_NEAR(pixel::alpha(fading.at(0, 0)), corner, 8) << sigma;
+        EXPECT_EQ(pixel::alpha(fading.at(100, 60)), 255) << sigma;
+        uint32_t p = fading.at(0, 60);
+        EXPECT_EQ(pixel::red(p), pixel::alpha(p));  // still premultiplied white
+    }
+}
+
+TEST(ImageOps, SrgbTablesRoundTrip) {
+    const SrgbTables& t = SrgbTables::shared();
+    for (int v = 0; v < 256; ++v) {
+        EXPECT_NEAR(t.toLinear(uint8_t(v)), decode(v), 1e-6);
+        EXPECT_EQ(t.toSrgb(t.toLinear(uint8_t(v))), v);
+    }
+    EXPECT_EQ(t.toSrgb(-1.f), 0);
+    EXPECT_EQ(t.toSrgb(2.f), 255);
+    EXPECT_EQ(t.toSrgb(0.5f), 188);
+}
+
+TEST(ImageOps, ColorMatrixInLinearLight) {
+    // The social backdrop's darkening: 42 % and a blue-grey lift, in linear light.
+    ColorMatrix darken;
+    darken.rows = {{{0.42f, 0, 0, 0}, {0, 0.42f, 0, 0}, {0, 0, 0.42f, 0}, {0, 0, 0, 1}}};
+    darken.bias = {0.018f, 0.019f, 0.024f, 0};
+    RgbaImage image = solid(4, 4, Color{128 / 255.0, 200 / 255.0, 30 / 255.0, 1});
+    applyColorMatrix(image, darken, ColorSpace::linear);
+    EXPECT_TRUE(near(image.at(1, 1), opaque(uint8_t(encode(0.42 * decode(128) + 0.018)),
+                                            uint8_t(encode(0.42 * decode(200) + 0.019)),
+                                            uint8_t(encode(0.42 * decode(30) + 0.024)))));
+
+    // In sRGB the same matrix is plain arithmetic on the bytes.
+    RgbaImage plain = solid(1, 1, Color::gray(200 / 255.0));
+    applyColorMatrix(plain, darken, ColorSpace::srgb);
+    EXPECT_TRUE(near(plain.at(0, 0), opaque(89, 89, 90)));
+
+    // Saturation 1 changes nothing, grey stays grey, and the two steps combine into one matrix
+    // (which, unlike two passes over 8-bit pixels, does not clip between them).
+    RgbaImage colour = solid(1, 1, Color{0.7, 0.45, 0.3, 1});
+    uint32_t original = colour.at(0, 0);
+    applyColorMatrix(colour, ColorMatrix::saturation(1), ColorSpace::linear);
+    EXPECT_TRUE(near(colour.at(0, 0), original));
+    RgbaImage grey = solid(1, 1, Color::gray(0.6));
+    applyColorMatrix(grey, ColorMatrix::saturation(1.25f), ColorSpace::linear);
+    EXPECT_TRUE(near(grey.at(0, 0), Color::gray(0.6).pixel()));
+
+    RgbaImage stepwise = colour.clone(), combined = colour.clone();
+    applyColorMatrix(stepwise, ColorMatrix::saturation(1.25f), ColorSpace::linear);
+    applyColorMatrix(stepwise, darken, ColorSpace::linear);
+    applyColorMatrix(combined, ColorMatrix::saturation(1.25f).then(darken), ColorSpace::linear);
+    EXPECT_TRUE(near(stepwise.at(0, 0), combined.at(0, 0)));
+    RgbaImage vivid = colour.clone();
+    applyColorMatrix(vivid, ColorMatrix::saturation(1.25f), ColorSpace::linear);
+    EXPECT_GT(pixel::red(vivid.at(0, 0)), pixel::red(original));
+    EXPECT_LT(pixel::blue(vivid.at(0, 0)), pixel::blue(original));
+
+    // Translucent pixels are matrixed unpremultiplied and stay premultiplied.
+    RgbaImage half = solid(1, 1, Color{1, 1, 1, 0.5});
+    applyColorMatrix(half, darken, ColorSpace::srgb);
+    EXPECT_TRUE(near(half.at(0, 0), pixel::make(56, 56, 57, 128)));
+}
+
+// The status bar's glyph colour: the sample's mean in linear light, its luma against 0.45.
+TEST(ImageOps, AverageThresholdInvert) {
+    RgbaImage column(1, 10);
+    fill(column, RectI{0, 0, 1, 5}, Color{0, 0, 0, 1});
+    fill(column, RectI{0, 5, 1, 5}, Color{1, 1, 1, 1});
+    LinearColor mean = areaAverage(column, column.bounds());
+    EXPECT_NEAR(luma(mean), 0.5, 1e-4);  // in sRGB bytes the mean would be 128, linear 0.22
+    EXPECT_NEAR(mean.a, 1, 1e-6);
+    EXPECT_NEAR(luma(areaAverage(solid(3, 3, Color::gray(128 / 255.0)), {0, 0, 3, 3})), decode(128), 1e-4);
+    EXPECT_EQ(areaAverage(column, RectI{5, 5, 2, 2}).a, 0.f);
+
+    RgbaImage image = solid(2, 1, Color::gray(0.7));
+    image.row(0)[1] = opaque(100, 200, 150);
+    threshold(image, 0.45f, ColorSpace::linear);
+    EXPECT_EQ(image.at(0, 0), opaque(255, 255, 255));  // 0.7 in sRGB is 0.45 linear
+    EXPECT_EQ(image.at(1, 0), opaque(0, 255, 0));
+    invert(image);
+    EXPECT_EQ(image.at(0, 0), opaque(0, 0, 0));
+    EXPECT_EQ(image.at(1, 0), opaque(255, 0, 255));
+    RgbaImage translucent = solid(1, 1, Color{1, 0, 0, 0.5});
+    invert(translucent);
+    EXPECT_EQ(translucent.at(0, 0), pixel::make(0, 128, 128, 128));
+}
+
+TEST(ImageOps, StraightRgbaForStills) {
+    RgbaImage image(2, 1);
+    image.row(0)[0] = pixel::make(128, 64, 0, 128);
+    image.row(0)[1] = opaque(1, 2, 3);
+    std::vector<uint8_t> bytes;
+    toStraightRgba(image, bytes);
+    ASSERT_EQ(bytes.size(), 8u);
+    EXPECT_EQ((std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4)), (std::vector<uint8_t>{255, 128, 0, 128}));
+    EXPECT_EQ((std::vector<uint8_t>(bytes.begin() + 4, bytes.end())), (std::vector<uint8_t>{1, 2, 3, 255}));
+}
+
+TEST(Painter, ShapesAndPng) {
+    RgbaImage image(120, 80);
+    {
+        Painter p(image);
+        p.setColor(Color{1, 1, 1, 0.97});
+        p.roundedRect(RectD{10, 10, 100, 60}, 20);
+        p.fill();
+        p.setColor(Color{0, 0, 0, 1});
+        p.setLineWidth(4);
+        p.setLineCap(LineCap::round);
+        p.ellipse(RectD{40, 20, 40, 40});
+        p.stroke();
+    }
+    EXPECT_TRUE(near(image.at(60, 15), Color{1, 1, 1, 0.97}.pixel()));
+    EXPECT_EQ(image.at(11, 11), 0u);  // outside the rounded corner
+    EXPECT_EQ(image.at(60, 20), opaque(0, 0, 0));
+    EXPECT_TRUE(near(image.at(60, 40), Color{1, 1, 1, 0.97}.pixel()));
+    EXPECT_TRUE(writePng(image, TEST_BINARY_DIR "/painter-sample.png"));
+    EXPECT_FALSE(writePng(image, TEST_BINARY_DIR "/no/such/folder/x.png"));
+
+    // Cairo's side limit: the painter says so instead of drawing nothing silently.
+    EXPECT_TRUE(Painter(image).ok());
+    RgbaImage tooWide(32768, 1);
+    Painter wide(tooWide);
+    EXPECT_FALSE(wide.ok());
+    wide.rect(RectD{0, 0, 10, 1});
+    wide.fill();
+    EXPECT_EQ(tooWide.at(0, 0), 0u);
+}

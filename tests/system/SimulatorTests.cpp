@@ -1,0 +1,322 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <fstream>
+#include <thread>
+
+#include "Reelcore/system/Simulator.h"
+#include "system/FakeXcrun.h"
+
+using namespace reelcore;
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using Args = std::vector<std::string>;
+
+namespace {
+
+std::string contents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+template <typename F>
+SimulatorError simulatorError(F&& f) {
+    try {
+        f();
+    } catch (const SimulatorError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "expected a SimulatorError";
+    return SimulatorError::noBootedDevice();
+}
+
+// Waits (a bounded while) until `done` holds.
+template <typename F>
+bool eventually(F&& done) {
+    for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(20ms);
+    return done();
+}
+
+// Starts a recording and waits until the fake recorder is ready for SIGINT, as simctl is
+// by the time anyone presses Ctrl-C.
+SimulatorRecording startedRecording(const FakeXcrun& fake, const std::filesystem::path& out,
+                                    const std::string& device = "booted") {
+    size_t before = fake.calls().size();
+    auto recording = Simulator::startRecording(device, out);
+    EXPECT_TRUE(eventually([&] { return fake.calls().size() > before; }));
+    return recording;
+}
+
+}  // namespace
+
+// --- Listings ----------------------------------------------------------------------------
+
+TEST(Simulator, RuntimesAreTheAvailableOnesNewestFirst) {
+    FakeXcrun fake;
+    auto runtimes = Simulator::runtimes();
+    std::vector<std::string> names;
+    for (const auto& r : runtimes) names.push_back(r.name);
+    // 18.10 above 18.9; the two 18.2 keep simctl's order; the unavailable 26.0 is left out.
+    EXPECT_EQ(names, (Args{"iOS 18.10", "iOS 18.9", "tvOS 18.2", "iOS 18.2", "iOS 17.5", "watchOS 11.2"}));
+    EXPECT_EQ(runtimes[0], (SimulatorRuntime{"iOS 18.10", "18.10", "iOS", true,
+                                             "com.apple.CoreSimulator.SimRuntime.iOS-18-10"}));
+    EXPECT_FALSE(runtimes[4].platform);
+    EXPECT_EQ(fake.calls(), (std::vector<Args>{{"simctl", "list", "runtimes", "--json"}}));
+}
+
+TEST(Simulator, BootedDevicesFromEveryRuntimeSortedByName) {
+    FakeXcrun fake;
+    auto devices = Simulator::bootedDevices();
+    // The shut-down iPhone 16 is dropped; "iPad" sorts before "iPhone".
+    ASSERT_EQ(devices.size(), 2u);
+    EXPECT_EQ(devices[0], (SimulatorDevice{"E2D94C10-7F3B-4A6E-B8C5-19F0A7D3E582", "iPad Air 13-inch (M3)", "Booted",
+                                           std::nullopt, "iOS 26.1"}));
+    EXPECT_EQ(devices[1], (SimulatorDevice{"5B1F8D4E-2C1A-4E0B-9D55-3A6F0C2B7E11", "iPhone 16 Pro", "Booted",
+                                           "com.apple.CoreSimulator.SimDeviceType.iPhone-16-Pro", "iOS 18.0"}));
+    EXPECT_EQ(devices[1].id(), devices[1].udid);
+    EXPECT_EQ(fake.calls(), (std::vector<Args>{{"simctl", "list", "devices", "booted", "--json"}}));
+}
+
+TEST(Simulator, DeviceNamesSortByPlainTextOrder) {
+    FakeXcrun fake;
+    fake.set("FAKE_XCRUN_DEVICES", fake.file("devices.json", R"({"devices": {
+        "a.iOS-18-0": [{"udid": "1", "name": "iphone", "state": "Booted", "deviceTypeIdentifier": null},
+                       {"udid": "2", "name": "iPhone", "state": "Booted", "extra": [1, 2]}],
+        "b.iOS-17-5": [{"udid": "3", "name": "IPhone", "state": "Booted"},
+                       {"udid": "4", "name": "iPad", "state": "booted"}]}})")
+                                               .string());
+    std::vector<std::string> order;
+    for (const auto& d : Simulator::bootedDevices()) order.push_back(d.udid + " " + d.runtime);
+    // Upper case before lower case; a state of "booted" is not "Booted".
+    EXPECT_EQ(order, (Args{"3 iOS 17.5", "2 iOS 18.0", "1 iOS 18.0"}));
+}
+
+TEST(Simulator, RuntimeDisplayNames) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"com.apple.CoreSimulator.SimRuntime.iOS-18-0", "iOS 18.0"},
+        {"com.apple.CoreSimulator.SimRuntime.watchOS-11-2", "watchOS 11.2"},
+        {"x.y.iOS-26-1", "iOS 26.1"},
+        {"a..xrOS--2-0-", "xrOS 2.0"},  // empty pieces are dropped
+        {"", ""},
+        {"...", "..."},
+        {"a.---", "---"},
+        {"plain", "plain "},
+    };
+    for (const auto& [identifier, name] : cases) EXPECT_EQ(Simulator::runtimeDisplayName(identifier), name) << identifier;
+}
+
+TEST(Simulator, UnreadableListingsGiveReadableMessages) {
+    struct Case {
+        bool devices;
+        std::string json;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {false, "xcrun: note: not JSON", "simctl’s runtime list could not be read: it is not JSON"},
+        {false, "[]", "it is not a JSON object"},
+        {false, "{}", "“runtimes” is missing."},
+        {false, R"({"runtimes": {}})", "“runtimes” is not a list."},
+        {false, R"({"runtimes": [1]})", "runtime 1 is not an object."},
+        {false, R"({"runtimes": [{"name": "iOS 18.0", "isAvailable": true, "identifier": "x"}]})",
+         "“version” is missing in runtime 1."},
+        {false, R"({"runtimes": [{"name": "iOS 18.0", "version": 18.2, "isAvailable": true, "identifier": "x"}]})",
+         "“version” is not a text in runtime 1."},
+        {false,
+         R"({"runtimes": [{"name": "a", "version": "1", "isAvailable": true, "identifier": "x"},
+                          {"name": "b", "version": "2", "isAvailable": "YES", "identifier": "y"}]})",
+         "“isAvailable” is not true or false in runtime 2."},
+        {false, R"({"runtimes": [{"name": "a", "version": "1", "platform": 3, "isAvailable": true, "identifier": "x"}]})",
+         "“platform” is not a text in runtime 1."},
+        {true, R"({"devices": []})", "simctl’s device list could not be read: “devices” is not an object."},
+        {true, R"({"devices": {"r.iOS-18-0": {}}})", "“r.iOS-18-0” is not a list in “devices”."},
+        {true,
+         R"({"devices": {"r.iOS-18-0": [{"udid": "1", "name": "a", "state": "Booted"},
+                                        {"name": "b", "state": "Booted"}]}})",
+         "“udid” is missing in device 2 of “r.iOS-18-0”."},
+    };
+    for (const auto& c : cases) {
+        FakeXcrun fake;
+        fake.set(c.devices ? "FAKE_XCRUN_DEVICES" : "FAKE_XCRUN_RUNTIMES", fake.file("listing.json", c.json).string());
+        auto error = simulatorError([&] { c.devices ? (void)Simulator::bootedDevices() : (void)Simulator::runtimes(); });
+        EXPECT_EQ(error.kind(), SimulatorError::Kind::unreadableOutput) << c.json;
+        EXPECT_THAT(error.what(), HasSubstr(c.problem)) << c.json;
+        EXPECT_THAT(error.what(), ::testing::Not(HasSubstr("json.exception")));
+    }
+}
+
+TEST(Simulator, StatusBarArgumentLists) {
+    FakeXcrun fake;
+    Simulator::cleanStatusBar("booted");
+    Simulator::clearStatusBar("5B1F8D4E-2C1A-4E0B-9D55-3A6F0C2B7E11");
+    const Args override{"simctl",         "status_bar", "booted",     "override", "--time",        "9:41",
+                        "--dataNetwork",  "wifi",       "--wifiMode", "active",   "--wifiBars",    "3",
+                        "--cellularMode", "active",     "--cellularBars", "4",    "--operatorName", "",
+                        "--batteryState", "charged",    "--batteryLevel", "100"};
+    ASSERT_EQ(override.size(), 22u);
+    EXPECT_EQ(fake.calls(), (std::vector<Args>{
+                                override, {"simctl", "status_bar", "5B1F8D4E-2C1A-4E0B-9D55-3A6F0C2B7E11", "clear"}}));
+}
+
+TEST(Simulator, FailuresCarrySimctlsTrimmedErrorText) {
+    struct Case {
+        std::optional<std::string> stderrText;
+        std::string status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"  Invalid device: booted\n\t", "1", "simctl failed: Invalid device: booted"},
+        {std::nullopt, "1", "simctl failed: exit 1"},
+        {"\n \n", "3", "simctl failed: exit 3"},
+        {"\u00a0bad \xff byte\u2028", "1", "simctl failed: bad \uFFFD byte"},
+        {"half \xe2\x82 sign", "1", "simctl failed: half \uFFFD sign"},
+    };
+    for (const auto& c : cases) {
+        FakeXcrun fake;
+        fake.set("FAKE_XCRUN_FAIL", "status_bar");
+        fake.set("FAKE_XCRUN_STATUS", c.status);
+        if (c.stderrText) fake.set("FAKE_XCRUN_STDERR", *c.stderrText);
+        auto error = simulatorError([] { Simulator::clearStatusBar("booted"); });
+        EXPECT_EQ(error.kind(), SimulatorError::Kind::simctlFailed);
+        EXPECT_STREQ(error.what(), c.message.c_str());
+    }
+}
+
+TEST(Simulator, ErrorOutputBeyondAPipeBufferDoesNotHang) {
+    FakeXcrun fake;
+    fake.set("FAKE_XCRUN_NOISE", "200000");
+    fake.set("FAKE_XCRUN_FAIL", "list");
+    fake.set("FAKE_XCRUN_STDERR", "Unable to locate device set");
+    auto error = simulatorError([] { Simulator::runtimes(); });
+    std::string message = error.what();
+    EXPECT_EQ(message.size(), std::string("simctl failed: ").size() + 200000 + 27);
+    EXPECT_THAT(message, ::testing::EndsWith("...Unable to locate device set"));
+}
+
+TEST(Simulator, MissingXcrunSaysTheSimulatorToolsAreNeeded) {
+    FakeXcrun fake;
+    std::filesystem::create_directories(fake.dir / "empty");
+    fake.set("PATH", (fake.dir / "empty").string());
+    auto old = fake.file("old.mov", "old take");
+    for (auto call : std::vector<std::function<void()>>{[] { Simulator::bootedDevices(); },
+                                                        [&] { Simulator::startRecording("booted", old); }}) {
+        auto error = simulatorError(call);
+        EXPECT_EQ(error.kind(), SimulatorError::Kind::toolsMissing);
+        EXPECT_THAT(error.what(), HasSubstr("xcrun"));
+        EXPECT_THAT(error.what(), HasSubstr("Simulator tools"));
+    }
+    EXPECT_EQ(contents(old), "old take");  // nothing removed when nothing can record
+}
+
+// --- Recording ---------------------------------------------------------------------------
+
+TEST(SimulatorRecording, StopInterruptsSimctlAndReturnsTheMovie) {
+    FakeXcrun fake;
+    fake.set("FAKE_XCRUN_MOVIE", fake.file("fixture.mov", "new take").string());
+    auto out = fake.file("take.mov", "old take");
+    auto recording = startedRecording(fake, out);
+    EXPECT_TRUE(recording.isRunning());
+    EXPECT_GE(recording.elapsed(), 0.0);
+    EXPECT_EQ(recording.stop(), out);
+    EXPECT_FALSE(recording.isRunning());
+    EXPECT_EQ(contents(out), "new take");
+    EXPECT_EQ(fake.calls(), (std::vector<Args>{{"simctl", "io", "booted", "recordVideo", "--codec=h264",
+                                                "--mask=black", "--force", out.string()}}));
+}
+
+TEST(SimulatorRecording, ParentThatIgnoresSigintStillStopsTheRecorder) {
+    FakeXcrun fake;
+    fake.set("FAKE_XCRUN_MOVIE", fake.file("fixture.mov", "take").string());
+    auto previous = std::signal(SIGINT, SIG_IGN);
+    auto recording = startedRecording(fake, fake.dir / "take.mov");
+    auto url = recording.stop();
+    std::signal(SIGINT, previous);
+    EXPECT_EQ(contents(url), "take");
+}
+
+TEST(SimulatorRecording, RecorderThatEndsByItselfGivesItsFile) {
+    FakeXcrun fake;
+    fake.set("FAKE_XCRUN_MOVIE", fake.file("fixture.mov", "take").string());
+    fake.set("FAKE_XCRUN_RECORD_SECONDS", "0");
+    for (bool viaStop : {false, true}) {
+        auto recording = Simulator::startRecording("UDID-1", fake.dir / "take.mov");
+        recording.waitForExit();
+        EXPECT_FALSE(recording.isRunning());
+        EXPECT_EQ(contents(viaStop ? recording.stop() : recording.finish()), "take");
+    }
+}
+
+TEST(SimulatorRecording, RecorderThatWritesNoFileFailsWithItsErrorText) {
+    struct Case {
+        bool failAtOnce;  // else it records until interrupted, then writes nothing
+        std::optional<std::string> stderrText;
+        std::string message;
+    };
+    const Case cases[] = {
+        {true, "Error: device is not booted.\n", "Recording failed: Error: device is not booted."},
+        {true, std::nullopt, "Recording failed: "},
+        {false, " Encoder stopped\n", "Recording failed: Encoder stopped"},
+    };
+    for (const auto& c : cases) {
+        FakeXcrun fake;
+        if (c.failAtOnce) fake.set("FAKE_XCRUN_FAIL", "io");
+        if (c.stderrText) fake.set("FAKE_XCRUN_STDERR", *c.stderrText);
+        // An older take at the path must not pass for the new one.
+        auto out = fake.file("take.mov", "old take");
+        auto recording = startedRecording(fake, out);
+        auto error = simulatorError([&] { recording.stop(); });
+        EXPECT_EQ(error.kind(), SimulatorError::Kind::recordingFailed);
+        EXPECT_STREQ(error.what(), c.message.c_str());
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+TEST(SimulatorRecording, LinkAtThePathIsReplacedNotItsTarget) {
+    FakeXcrun fake;
+    fake.set("FAKE_XCRUN_MOVIE", fake.file("fixture.mov", "take").string());
+    auto target = fake.file("elsewhere.mov", "keep me");
+    auto out = fake.dir / "take.mov";
+    std::filesystem::create_symlink(target, out);
+    auto recording = startedRecording(fake, out);
+    recording.stop();
+    EXPECT_FALSE(std::filesystem::is_symlink(out));
+    EXPECT_EQ(contents(out), "take");
+    EXPECT_EQ(contents(target), "keep me");
+}
+
+TEST(SimulatorRecording, FolderAtThePathIsAnError) {
+    FakeXcrun fake;
+    auto folder = fake.dir / "take.mov";
+    std::filesystem::create_directories(folder);
+    fake.file("take.mov/inside.txt", "kept");
+    auto error = simulatorError([&] { Simulator::startRecording("booted", folder); });
+    EXPECT_EQ(error.kind(), SimulatorError::Kind::recordingFailed);
+    EXPECT_THAT(error.what(), HasSubstr("is a folder"));
+    EXPECT_EQ(contents(folder / "inside.txt"), "kept");
+    EXPECT_TRUE(fake.calls().empty());  // simctl never started
+}
+
+TEST(SimulatorRecording, ErrorOutputIsDrainedWhileRecording) {
+    // The fake writes 200 KB on standard error before it waits for SIGINT: unread, it would
+    // block there and never finish the movie.
+    FakeXcrun fake;
+    fake.set("FAKE_XCRUN_NOISE", "200000");
+    fake.set("FAKE_XCRUN_MOVIE", fake.file("fixture.mov", "take").string());
+    auto recording = startedRecording(fake, fake.dir / "take.mov");
+    EXPECT_EQ(contents(recording.stop()), "take");
+}
+
+TEST(SimulatorRecording, ReleasingARecordingLeavesSimctlRunning) {
+    FakeXcrun fake;
+    fake.set("FAKE_XCRUN_MOVIE", fake.file("fixture.mov", "take").string());
+    fake.set("FAKE_XCRUN_RECORD_SECONDS", "0.3");  // each recorder finishes by itself
+    auto first = fake.dir / "first.mov", second = fake.dir / "second.mov";
+    {
+        auto recording = Simulator::startRecording("booted", first);
+        recording = Simulator::startRecording("booted", second);  // the first one is let go
+    }
+    // Neither was killed: both finish their movies.
+    EXPECT_TRUE(eventually([&] { return std::filesystem::exists(first); }));
+    EXPECT_TRUE(eventually([&] { return std::filesystem::exists(second); }));
+}
