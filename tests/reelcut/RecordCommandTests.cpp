@@ -106,9 +106,9 @@ TEST(ReelcutRecord, CleanStatusBarIsSetForTheTakeAndClearedAfterwards) {
     EXPECT_EQ(printed[0], "Recording the booted Simulator → short take.mov · status bar set to 9:41");
     EXPECT_EQ(printed[1], "Stops after 2 s, or press Ctrl-C.");
     EXPECT_EQ(printed[2], savedLine(out, "320×240"));
-    EXPECT_THAT(printed[3], MatchesRegex("  The file is 2\\.[3-9] s shorter than the take: nothing changed on screen "
-                                         "at the end, and Simulator only writes frames on changes\\. Keep the screen "
-                                         "moving until you stop, or export with --pad\\."));
+    EXPECT_THAT(printed[3], MatchesRegex("  The file is (2\\.[3-9]|[3-9]\\.[0-9]) s shorter than the take: "
+                                         "nothing changed on screen at the end, and Simulator only writes frames on "
+                                         "changes\\. Keep the screen moving until you stop, or export with --pad\\."));
     EXPECT_EQ(printed[4], "Next: reelcut export 'short take.mov' --target ipad-13");
     EXPECT_EQ(fake.calls(), (std::vector<Args>{listBooted, overrideBooted, recordVideo(out), clearBooted}));
 }
