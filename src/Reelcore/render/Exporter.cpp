@@ -15,8 +15,10 @@
 #include "Reelcore/platform/VideoDecoder.h"
 #include "Reelcore/render/ExportJob.h"
 #include "Reelcore/render/FrameGeometry.h"
+#include "Reelcore/render/FrameRenderer.h"
 #include "Reelcore/render/Music.h"
 #include "Reelcore/render/OverlayRenderer.h"
+#include "Reelcore/render/StatusBar.h"
 
 namespace reelcore {
 
@@ -117,39 +119,36 @@ platform::VideoDecoder openPicture(const SourceInfo& info, const ExportPlan& pla
     }
 }
 
-// Until the frame renderer is in: the picture scaled into the geometry's rectangle on black.
-class PlainPainter : public ExportJob::Painter {
+// Draws output frames through a frame renderer of its own. A frame that needs neither turning nor
+// cleaning is converted from the decoder's picture straight at the size it is shown at.
+class RendererPainter : public ExportJob::Painter {
 public:
-    PlainPainter(const FrameGeometry& geometry, const OverlayRenderer& overlays)
-        : geometry_(geometry), overlays_(overlays) {}
+    explicit RendererPainter(FrameRenderer renderer) : renderer_(std::move(renderer)), direct_(renderer_.directSize()) {}
 
     void renderBase(const platform::VideoFrame& frame, RgbaImage& into) override {
-        const int w = int(geometry_.outputSize.width), h = int(geometry_.outputSize.height);
-        into.reset(w, h);
-        const RectD r = geometry_.videoRect;
-        const int pw = std::max(1, int(std::lround(r.width))), ph = std::max(1, int(std::lround(r.height)));
-        picture_.reset(pw, ph);
-        frame.convertTo(picture_.data(), int(picture_.stride()), pw, ph);
-        const int x0 = int(std::lround(r.x)), y0 = int(std::lround(r.y));
-        for (int y = 0; y < h; ++y) {
-            uint32_t* row = into.row(y);
-            std::fill(row, row + w, 0xFF000000u);
-            const int sy = y - y0;
-            if (sy < 0 || sy >= ph) continue;
-            const uint32_t* src = picture_.row(sy);
-            for (int x = std::max(0, x0); x < std::min(w, x0 + pw); ++x) row[x] = src[x - x0];
+        try {
+            if (direct_) {
+                picture_.reset(int(direct_->width), int(direct_->height));
+                frame.convertTo(picture_.data(), int(picture_.stride()), picture_.width(), picture_.height(),
+                                platform::VideoFrame::Filter::lanczos);
+                renderer_.renderBaseScaled(picture_, into);
+            } else {
+                picture_.reset(frame.width(), frame.height());
+                frame.convertTo(picture_.data(), int(picture_.stride()), picture_.width(), picture_.height());
+                renderer_.renderBase(picture_, into);
+            }
+        } catch (const platform::VideoDecodeError& e) {
+            throw ExportError::readerFailed(text(e.what()));
         }
     }
 
     void renderOverlays(const RgbaImage& base, RgbaImage& into, double time) override {
-        into.reset(base.width(), base.height());
-        for (int y = 0; y < base.height(); ++y) std::copy_n(base.row(y), base.width(), into.row(y));
-        overlays_.composite(into, time);
+        renderer_.renderOverlays(base, into, time);
     }
 
 private:
-    FrameGeometry geometry_;
-    const OverlayRenderer& overlays_;
+    FrameRenderer renderer_;
+    std::optional<PixelSize> direct_;
     RgbaImage picture_;
 };
 
@@ -200,15 +199,20 @@ ExportPlan exportPreview(const fs::path& source, const fs::path& output, const E
 
     // 13. What draws the frames.
     const FrameGeometry geometry(info.displaySize, plan.outputSize, plan.fit, options.layout);
-    const OverlayRenderer overlays(options.overlays.visible(plan.shownRanges()), geometry, options.layout.watermark());
+    const auto overlays = std::make_shared<const OverlayRenderer>(options.overlays.visible(plan.shownRanges()), geometry,
+                                                                  options.layout.watermark());
+    const std::optional<StatusBarCleaner> statusBar =
+        plan.cleansStatusBar ? StatusBarCleaner::make(geometry.sourceSize) : std::nullopt;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const int renderThreads = tuning.renderThreads > 0 ? tuning.renderThreads : (cores >= 4 ? 2 : 1);
 
     ExportJob::Parts parts;
     parts.writer = &*writer;
     parts.frames = &frames;
-    for (int i = 0; i < renderThreads; ++i) parts.painters.push_back(std::make_unique<PlainPainter>(geometry, overlays));
-    parts.overlays = &overlays;
+    for (int i = 0; i < renderThreads; ++i)
+        parts.painters.push_back(
+            std::make_unique<RendererPainter>(FrameRenderer(geometry, info.orientation, overlays, statusBar)));
+    parts.overlays = overlays.get();
     parts.audio = &sound;
     parts.plan = plan;
     parts.encoding = encoding;
