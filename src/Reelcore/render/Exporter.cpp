@@ -106,7 +106,10 @@ platform::VideoDecoder openPicture(const SourceInfo& info, const ExportPlan& pla
     const double end = plan.clips.empty() ? plan.start + plan.sourceSeconds : plan.clips.back().end;
     platform::VideoDecoder::Options options;
     options.endTime = std::max(0.1, std::min(info.duration, end + 1.0));
+    // Each render worker converts its own frames. A few decoding threads keep well ahead of the
+    // encoder; every further one holds more decoded pictures in memory.
     options.conversionThreads = 1;
+    options.decodeThreads = int(std::min(3u, std::max(1u, std::thread::hardware_concurrency())));
     try {
         platform::VideoDecoder decoder = platform::VideoDecoder::open(info.url, options);
         // Frames before the key frame ahead of the first clip are never shown.
@@ -180,7 +183,7 @@ ExportPlan exportPreview(const fs::path& source, const fs::path& output, const E
     if (options.music) sound = sound.mixed(readSong(*options.music, plan.duration, rate), *options.music, totalAudioFrames);
 
     // 6. The picture, decoded ahead from here on.
-    FrameSource frames(openPicture(info, plan));
+    FrameSource frames(openPicture(info, plan), 1);
 
     // 7.–12. The output path cleared, the writer on it.
     refuseSameFile(source, output);
@@ -204,6 +207,7 @@ ExportPlan exportPreview(const fs::path& source, const fs::path& output, const E
     const std::optional<StatusBarCleaner> statusBar =
         plan.cleansStatusBar ? StatusBarCleaner::make(geometry.sourceSize) : std::nullopt;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // Two workers keep ahead of x264 at the App Store sizes; each costs a few frame buffers.
     const int renderThreads = tuning.renderThreads > 0 ? tuning.renderThreads : (cores >= 4 ? 2 : 1);
 
     ExportJob::Parts parts;
