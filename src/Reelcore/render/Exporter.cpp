@@ -186,7 +186,6 @@ ExportPlan exportPreview(const fs::path& source, const fs::path& output, const E
     FrameSource frames(openPicture(info, plan), 1);
 
     // 7.–12. The output path cleared, the writer on it.
-    refuseSameFile(source, output);
     clearOutput(output);
     platform::MovieWriter::Settings settings;
     settings.width = int(plan.outputSize.width);
