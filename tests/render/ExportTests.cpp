@@ -149,6 +149,7 @@ TEST(ExportEndToEnd, WritesTheDeliveryFormatInEachContainer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path file = dir / c.name;
+        std::ofstream(file) << "an older preview";  // replaced
         ExportOptions options = smallOptions();
         options.clips = {{2, 8}, {20, 29}};
         const ExportPlan plan = PreviewExporter::exportPreview(secondsMovie(), file, options, {}, {}, quick());
