@@ -51,7 +51,10 @@ TEST(RgbaImage, AlignedRowsAndReusedStorage) {
     image.reset(100, 20);
     EXPECT_EQ(image.data(), storage);
     EXPECT_EQ(image.width(), 100);
-    EXPECT_EQ(image.stride(), 416);
+    EXPECT_EQ(image.stride(), 448);
+    // Room for whole blocks of 16 pixels in every row, as FFmpeg's converters write them.
+    for (int w : {1, 100, 180, 886, 1179})
+        EXPECT_GE(RgbaImage(w, 1).stride(), (w + 15) / 16 * 16 * 4) << w;
 
     fill(image, Color{1, 0, 0, 1});
     RgbaImage copy = image.clone();
@@ -156,6 +159,75 @@ TEST(ImageOps, CompositeScaled) {
     EXPECT_TRUE(near(canvas.at(2, 2), pixel::make(128, 128, 128, 128)));
     EXPECT_TRUE(near(canvas.at(2, 3), pixel::make(128, 128, 128, 128)));
     EXPECT_EQ(canvas.at(2, 4), 0u);
+}
+
+TEST(ImageOps, DrawScaledCoversTheTarget) {
+    // Red | blue enlarged four times at x = 1: the edge columns extend outwards, the seam blends.
+    RgbaImage halves = solid(2, 1, Color{1, 0, 0, 1});
+    fill(halves, RectI{1, 0, 1, 1}, Color{0, 0, 1, 1});
+    RgbaImage target = solid(10, 3, Color{0, 1, 0, 1});
+    drawScaled(target, halves, 1, 0, 4);
+    for (int y = 0; y < 3; ++y) {
+        EXPECT_EQ(target.at(0, y), opaque(255, 0, 0));
+        EXPECT_EQ(target.at(2, y), opaque(255, 0, 0));
+        EXPECT_TRUE(near(target.at(3, y), opaque(223, 0, 32)));
+        EXPECT_TRUE(near(target.at(5, y), opaque(96, 0, 159)));
+        EXPECT_EQ(target.at(9, y), opaque(0, 0, 255));
+    }
+    // Reduction samples between source pixels the same way.
+    RgbaImage ramp(8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) ramp.row(y)[x] = opaque(uint8_t(x * 32), uint8_t(y * 32), 0);
+    RgbaImage half(4, 4);
+    drawScaled(half, ramp, 0, 0, 0.5);
+    EXPECT_TRUE(near(half.at(1, 2), opaque(80, 144, 0)));
+}
+
+TEST(ImageOps, LanczosResampling) {
+    Resampler resampler;
+    // Weights sum to one: a plain colour stays exactly itself, reduced or enlarged.
+    RgbaImage plain = solid(37, 23, Color{0.8, 0.3, 0.1, 1});
+    for (auto [w, h] : {std::pair{9, 5}, std::pair{80, 51}, std::pair{37, 11}, std::pair{1, 1}}) {
+        RgbaImage out(w, h);
+        resampler.scale(plain, out);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) ASSERT_EQ(out.at(x, y), plain.at(0, 0)) << w << "×" << h;
+    }
+    // A reduction averages fine detail instead of picking every other pixel.
+    RgbaImage checks(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) checks.row(y)[x] = (x + y) % 2 ? opaque(255, 255, 255) : opaque(0, 0, 0);
+    RgbaImage small(16, 16);
+    resampler.scale(checks, small);
+    EXPECT_TRUE(near(small.at(8, 8), opaque(128, 128, 128), 2));
+    // A smooth ramp keeps its values where the samples fall; a single column spreads sideways.
+    RgbaImage ramp(100, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 100; ++x) ramp.row(y)[x] = opaque(uint8_t(2 * x), 0, 0);
+    RgbaImage doubled(200, 6);
+    resampler.scale(ramp, doubled);
+    EXPECT_NEAR(pixel::red(doubled.at(101, 2)), 100, 1);  // source x = 50.25
+    RgbaImage column = solid(1, 4, Color{0, 0, 1, 1});
+    RgbaImage wide(5, 4);
+    resampler.scale(column, wide);
+    EXPECT_EQ(wide.at(4, 3), opaque(0, 0, 255));
+    // A window of the scaled picture is exactly that part of the whole.
+    RgbaImage whole(80, 51), part;
+    resampler.scale(checks, whole);
+    resampler.scale(checks, 80, 51, RectI{10, 7, 30, 20}, part);
+    ASSERT_EQ(part.width(), 30);
+    ASSERT_EQ(part.height(), 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) ASSERT_EQ(part.at(x, y), whole.at(x + 10, y + 7)) << x << "," << y;
+    // The kernel's overshoot at a hard edge never leaves colour stronger than its alpha.
+    RgbaImage edge(20, 1);
+    fill(edge, RectI{10, 0, 10, 1}, Color{1, 1, 1, 1});
+    RgbaImage stretched(57, 1);
+    resampler.scale(edge, stretched);
+    for (int x = 0; x < 57; ++x) {
+        uint32_t p = stretched.at(x, 0);
+        ASSERT_LE(pixel::red(p), pixel::alpha(p)) << x;
+    }
 }
 
 TEST(ImageOps, RoundedRectMask) {

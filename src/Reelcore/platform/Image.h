@@ -65,12 +65,14 @@ private:
     std::array<uint8_t, kSteps> toSrgb_{};
 };
 
-// An image that owns its pixels. Rows start on 32-byte boundaries; `reset` keeps the storage when it
-// is large enough, so a buffer can be reused frame after frame without allocating. Move-only: copies
+// An image that owns its pixels. Rows start on 64-byte boundaries, so every row has room for whole
+// blocks of 16 pixels: FFmpeg's converters write such blocks, past the last pixel of a row, and
+// must neither run into the next row nor past the last one. `reset` keeps the storage when it is
+// large enough, so a buffer can be reused frame after frame without allocating. Move-only: copies
 // are explicit (`clone`).
 class RgbaImage {
 public:
-    static constexpr size_t rowAlignment = 32;
+    static constexpr size_t rowAlignment = 64;
 
     RgbaImage() = default;
     // A transparent image; sides below 0 count as 0.
@@ -156,6 +158,10 @@ void compositeOver(RgbaImage& target, const RgbaImage& source, int x, int y, flo
 // `target`; bilinear sampling, so fractional positions move smoothly.
 void compositeScaled(RgbaImage& target, const RgbaImage& source, double x, double y, double scale,
                      float opacity = 1.f);
+// Replaces every pixel of `target` with `source` scaled by `scale` about its top-left corner, which
+// lands at (x, y): bilinear, with the source's edge pixels extended without end, so the whole target
+// is covered whatever the placement. For enlarging a small, blurred picture into a backdrop.
+void drawScaled(RgbaImage& target, const RgbaImage& source, double x, double y, double scale);
 // Source-over of `source` at (x, y) seen through `mask` at (maskX, maskY): the source's coverage is
 // multiplied by the mask's, and nothing of the source shows outside the mask.
 void compositeMasked(RgbaImage& target, const RgbaImage& source, int x, int y, const AlphaMask& mask, int maskX,
@@ -170,6 +176,39 @@ void spreadColumn(RgbaImage& image, int sampleX, const RectI& zone, const AlphaM
 enum class BlurEdge {
     transparent,  // outside the image is transparent: content fades out at the borders
     clamp,        // the edge pixels extend without end
+};
+
+// Lanczos-3 resampling of a premultiplied picture to the size `into` already has, in fixed point,
+// the edge pixels extended without end. Reductions widen the kernel, so fine detail averages out
+// instead of aliasing. The weights are kept while the sizes stay the same, and the scratch rows
+// between calls, so rescaling frame after frame allocates nothing.
+class Resampler {
+public:
+    void scale(const RgbaImage& source, RgbaImage& into);
+    // Only the part `window` of the source scaled to width × height, into `into` (resized to the
+    // window): a picture much larger than what shows of it costs only what shows.
+    void scale(const RgbaImage& source, int width, int height, const RectI& window, RgbaImage& into);
+
+    static constexpr int one = 1 << 14;  // a weight of 1
+
+    struct Axis {
+        int inSize = -1;
+        int outSize = -1;
+        int from = 0;                // the first output index held
+        int size = -1;               // how many are held
+        std::vector<int> first;      // first source index of every output index held
+        std::vector<int> offset;     // where its weights start in `weights`
+        std::vector<int> count;      // how many
+        std::vector<int16_t> weights;  // summing to `one` for each output index
+        std::vector<int32_t> pairs;    // the weights two by two, as the passes take them
+        std::vector<int> quadOffset;   // where each output index's taps start in `quads`
+        std::vector<int16_t> quads;    // the weights four by four, laid out for 32-byte lanes
+    };
+
+private:
+    Axis across_;
+    Axis down_;
+    std::vector<int16_t> row_;  // one source-wide row after the vertical pass, four lanes per pixel
 };
 
 // Separable Gaussian blur of standard deviation `sigma` (pixels), in place. Large sigmas blur a

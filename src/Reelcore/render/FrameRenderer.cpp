@@ -1,0 +1,188 @@
+#include "Reelcore/render/FrameRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "Reelcore/model/Planner.h"
+
+namespace reelcore {
+
+namespace {
+
+constexpr Color black{0, 0, 0, 1};
+
+// Half away from zero.
+int whole(double v) { return int(std::lround(v)); }
+
+// The social backdrop's colour work, in linear light: saturation 1.25, then every channel darkened
+// to 42 % and lifted by a slight blue-grey.
+ColorMatrix backdropColor() {
+    ColorMatrix darken;
+    darken.rows = {{{0.42f, 0, 0, 0}, {0, 0.42f, 0, 0}, {0, 0, 0.42f, 0}, {0, 0, 0, 1}}};
+    darken.bias = {0.018f, 0.019f, 0.024f, 0};
+    return ColorMatrix::saturation(1.25f).then(darken);
+}
+
+}  // namespace
+
+FrameRenderer::FrameRenderer(FrameGeometry geometry, ImageOrientation orientation,
+                             std::shared_ptr<const OverlayRenderer> overlays, std::optional<StatusBarCleaner> statusBar)
+    : geometry_(std::move(geometry)),
+      orientation_(orientation),
+      overlays_(std::move(overlays)),
+      statusBar_(std::move(statusBar)) {
+    const int cw = int(geometry_.outputSize.width), ch = int(geometry_.outputSize.height);
+    canvas_ = {0, 0, cw, ch};
+    // The geometry's rectangle may have fractional edges (the App Store layout's top edge, every
+    // right and bottom edge); each edge is rounded to a whole pixel, moving it by at most half a
+    // pixel, and the picture is scaled to exactly the rounded size.
+    const RectD& v = geometry_.videoRect;
+    const int left = whole(v.minX()), top = whole(v.minY());
+    picture_ = {left, top, std::max(whole(v.maxX()) - left, 1), std::max(whole(v.maxY()) - top, 1)};
+    shown_ = picture_.intersected(canvas_);
+
+    if (!geometry_.layout.isSocial()) return;
+    const double sw = double(std::max<int64_t>(geometry_.sourceSize.width, 1));
+    const double sh = double(std::max<int64_t>(geometry_.sourceSize.height, 1));
+    // One eighth of the scale that makes the source cover the frame.
+    const double k = std::max(ch / sh, cw / sw) * 0.125;
+    backdropWidth_ = std::max(whole(sw * k), 1);
+    backdropHeight_ = std::max(whole(sh * k), 1);
+
+    // The card's rounded rectangle in the picture's own pixels.
+    const RectD card{v.minX() - left, v.minY() - top, v.width, v.height};
+    card_ = AlphaMask::roundedRect(picture_.width, picture_.height, card, geometry_.cornerRadius);
+
+    // Shadow and border, in a box around the card that holds the whole blurred shadow.
+    const double m = std::min(cw, ch), r = geometry_.cornerRadius;
+    const double border = std::max(std::round(0.0022 * m), 2.0);
+    const double drop = 0.02 * m, sigma = 0.03 * m;
+    const int reach = int(std::ceil(3 * sigma + border)) + 2;
+    const RectI box = RectI{picture_.x - reach, picture_.y - reach, picture_.width + 2 * reach,
+                            picture_.height + 2 * reach + int(std::ceil(drop))}
+                          .intersected(canvas_);
+    if (box.empty()) return;
+    RgbaImage decor(box.width, box.height);
+    const double ox = -box.x, oy = -box.y;
+    const RectD shadow{v.minX() + ox, v.minY() + drop + oy, v.width, v.height};
+    fillMasked(decor, AlphaMask::roundedRect(box.width, box.height, shadow, r), 0, 0, Color{0, 0, 0, 0.55});
+    GaussianBlur().apply(decor, sigma, BlurEdge::transparent);
+    const RectD ring{v.minX() - border + ox, v.minY() - border + oy, v.width + 2 * border, v.height + 2 * border};
+    fillMasked(decor, AlphaMask::roundedRect(box.width, box.height, ring, r + border), 0, 0, Color{1, 1, 1, 0.2});
+
+    // The card is opaque between its rounded corners, a pixel in from its sides: the layer is kept
+    // only around that middle, in four pieces.
+    RectI middle{int(std::ceil(v.minX())) + 1, int(std::ceil(v.minY() + r)) + 1, 0, 0};
+    middle.width = int(std::floor(v.maxX())) - 1 - middle.x;
+    middle.height = int(std::floor(v.maxY() - r)) - 1 - middle.y;
+    middle = middle.intersected(box);
+    std::vector<RectI> pieces;
+    if (middle.empty()) {
+        pieces = {box};
+    } else {
+        pieces = {{box.x, box.y, box.width, middle.y - box.y},
+                  {box.x, middle.maxY(), box.width, box.maxY() - middle.maxY()},
+                  {box.x, middle.y, middle.x - box.x, middle.height},
+                  {middle.maxX(), middle.y, box.maxX() - middle.maxX(), middle.height}};
+    }
+    for (const RectI& piece : pieces) {
+        if (piece.empty()) continue;
+        Piece p{piece, {}};
+        crop(decor, RectI{piece.x - box.x, piece.y - box.y, piece.width, piece.height}, p.image);
+        decor_.push_back(std::move(p));
+    }
+}
+
+std::optional<PixelSize> FrameRenderer::directSize() const {
+    if (orientation_ != ImageOrientation::up || statusBar_) return std::nullopt;
+    // A picture that overflows the frame by far (fill with a very different aspect) is scaled
+    // only where it shows, which takes the full-size frame.
+    if (double(picture_.width) * picture_.height > 2.0 * canvas_.width * canvas_.height) return std::nullopt;
+    return PixelSize{picture_.width, picture_.height};
+}
+
+void FrameRenderer::renderBase(RgbaImage& frame, RgbaImage& into) {
+    // Nothing to draw from: fail rather than hand on whatever the output buffer held.
+    if (frame.empty()) throw ExportError::writerFailed("couldn't draw an empty frame");
+    RgbaImage* upright = &frame;
+    if (orientation_ != ImageOrientation::up) {
+        orient(frame, int(orientation_), upright_);
+        upright = &upright_;
+    }
+    if (statusBar_) statusBar_->apply(*upright);
+    if (upright->width() == picture_.width && upright->height() == picture_.height) {
+        compose(*upright, picture_.x, picture_.y, into);
+        return;
+    }
+    // Only the part of the picture that shows is scaled. A frame of another size than the
+    // recording's is scaled to the picture all the same.
+    pictureScale_.scale(*upright, picture_.width, picture_.height,
+                        RectI{shown_.x - picture_.x, shown_.y - picture_.y, shown_.width, shown_.height}, scaled_);
+    compose(scaled_, shown_.x, shown_.y, into);
+}
+
+void FrameRenderer::renderBaseScaled(const RgbaImage& picture, RgbaImage& into) {
+    if (!directSize()) throw std::invalid_argument("the frame needs turning or cleaning at its full size");
+    if (picture.width() != picture_.width || picture.height() != picture_.height)
+        throw std::invalid_argument(fmt::format("a picture of {}×{} where {}×{} was expected", picture.width(),
+                                                picture.height(), picture_.width, picture_.height));
+    compose(picture, picture_.x, picture_.y, into);
+}
+
+void FrameRenderer::compose(const RgbaImage& picture, int x, int y, RgbaImage& into) {
+    into.reset(canvas_.width, canvas_.height);
+    if (!geometry_.layout.isSocial()) {
+        // Fit leaves black bars; in fill the overflow is cut off at the canvas.
+        fill(into, black);
+        compositeOver(into, picture, x, y);
+        return;
+    }
+    // The backdrop is made from the scaled picture: it is reduced much further still, so nothing of
+    // the full-size frame would survive its blur, and the smaller picture is quicker to reduce.
+    drawBackdrop(picture, into);
+    for (const Piece& piece : decor_) compositeOver(into, piece.image, piece.rect.x, piece.rect.y);
+    // The social card always lies wholly inside the frame, so the picture is all of it.
+    compositeMasked(into, picture, x, y, card_, picture_.x, picture_.y);
+}
+
+void FrameRenderer::drawBackdrop(const RgbaImage& picture, RgbaImage& into) {
+    // The colour work runs on the small picture, before it is enlarged eight times over the frame.
+    backdrop_.reset(backdropWidth_, backdropHeight_);
+    backdropScale_.scale(picture, backdrop_);
+    blur_.apply(backdrop_, 9, BlurEdge::clamp);
+    static const ColorMatrix color = backdropColor();
+    applyColorMatrix(backdrop_, color, ColorSpace::linear);
+    // Centred on the frame; the edges extend, so the backdrop covers the whole canvas.
+    const double x = (canvas_.width - backdropWidth_ * 8.0) / 2, y = (canvas_.height - backdropHeight_ * 8.0) / 2;
+    drawScaled(into, backdrop_, x, y, 8);
+}
+
+void FrameRenderer::renderOverlays(const RgbaImage& base, RgbaImage& into, double time) {
+    if (base.width() != canvas_.width || base.height() != canvas_.height)
+        throw std::invalid_argument("the base picture is not the size of the output frame");
+    if (&base != &into) {
+        into.reset(canvas_.width, canvas_.height);
+        const size_t bytes = size_t(canvas_.width) * 4;
+        for (int y = 0; y < canvas_.height; ++y) std::memcpy(into.row(y), base.row(y), bytes);
+    }
+    if (hasOverlays()) overlays_->composite(into, time);
+}
+
+std::optional<StillImage> FrameRenderer::cgImage(RgbaImage& frame, double time) {
+    try {
+        renderBase(frame, still_);
+    } catch (const ExportError&) {
+        return std::nullopt;
+    }
+    if (hasOverlays()) overlays_->composite(still_, time);
+    StillImage image{still_.width(), still_.height(), {}};
+    toStraightRgba(still_, image.rgba);
+    return image;
+}
+
+}  // namespace reelcore

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Reelcore/model/ExportOptions.h"
+#include "Reelcore/platform/Geometry.h"
+#include "Reelcore/platform/Image.h"
+#include "Reelcore/render/FrameGeometry.h"
+#include "Reelcore/render/OverlayRenderer.h"
+#include "Reelcore/render/StatusBar.h"
+
+namespace reelcore {
+
+// One output frame as 8-bit straight RGBA (sRGB), rows packed (width × 4 bytes).
+struct StillImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+// Composes output frames of one preview from decoded recording frames: turns the frame upright,
+// cleans its status bar, scales it (Lanczos) into the geometry's video rectangle and fills the rest
+// of the frame — black in the App Store layout; in the social layout a blurred, saturated and
+// darkened backdrop of the same frame under a rounded, bordered card with a drop shadow — and
+// draws the overlays. The export, the still and the live preview all draw through it.
+//
+// Everything that does not depend on the frame (placement, card mask, shadow and border, the
+// status bar's masks) is made once, here; rendering reuses the renderer's scratch buffers and
+// allocates nothing once they have grown. So a renderer serves one thread at a time.
+//
+// Rendering either draws every pixel of the output or throws (ExportError writerFailed for a frame
+// it cannot draw, std::invalid_argument for a picture or base of the wrong size): an output buffer
+// is never left holding an earlier frame as if it were the new one.
+//
+// The pixel values are those of the decoded frame (BT.709 in the export); the writer tags the
+// encoded frames BT.709.
+class FrameRenderer {
+public:
+    // `overlays` may be null (nothing drawn over the base); `statusBar`: present when the plan
+    // cleans the status bar and the recording qualifies.
+    FrameRenderer(FrameGeometry geometry, ImageOrientation orientation, std::shared_ptr<const OverlayRenderer> overlays,
+                  std::optional<StatusBarCleaner> statusBar);
+
+    const FrameGeometry& geometry() const { return geometry_; }
+    ImageOrientation orientation() const { return orientation_; }
+    const std::shared_ptr<const OverlayRenderer>& overlays() const { return overlays_; }
+    const std::optional<StatusBarCleaner>& statusBar() const { return statusBar_; }
+    // (0, 0, output width, output height).
+    RectI canvas() const { return canvas_; }
+    // Where the scaled picture lies in the output, in whole pixels (it may reach beyond `canvas`).
+    RectI pictureRect() const { return picture_; }
+    // Whether the overlays have anything to draw (a caption card, a tap or a watermark).
+    bool hasOverlays() const { return overlays_ && !overlays_->isEmpty(); }
+
+    // The base picture (everything but the overlays) of a decoded frame, as stored (before turning
+    // upright), into `into`, which is resized to the canvas. The frame is scratch: the status bar
+    // is cleaned in it when the frame needs no turning.
+    void renderBase(RgbaImage& frame, RgbaImage& into);
+
+    // The fast path, for a decoder that converts and scales in one step: when the frame needs
+    // neither turning nor cleaning, the size to convert it to (the picture's size in the output);
+    // renderBaseScaled then takes that picture. Nothing when the full-size frame is needed (also
+    // when the picture would be more than twice the frame's area).
+    std::optional<PixelSize> directSize() const;
+    // The base picture from a frame already converted to `directSize()`. Throws
+    // std::invalid_argument for a picture of another size or a renderer without a direct size.
+    void renderBaseScaled(const RgbaImage& picture, RgbaImage& into);
+
+    // The overlays at a recording time over a base picture (one renderBase filled) into `into`,
+    // resized to the canvas; `into` may be `base` itself.
+    void renderOverlays(const RgbaImage& base, RgbaImage& into, double time);
+
+    // The whole output frame of a decoded frame with the overlays at a recording time, in 8-bit
+    // straight RGBA; nothing when it cannot be drawn.
+    std::optional<StillImage> cgImage(RgbaImage& frame, double time);
+
+private:
+    // The base picture from the scaled picture (or the part of it that shows) at (x, y).
+    void compose(const RgbaImage& picture, int x, int y, RgbaImage& into);
+    void drawBackdrop(const RgbaImage& picture, RgbaImage& into);
+
+    FrameGeometry geometry_;
+    ImageOrientation orientation_;
+    std::shared_ptr<const OverlayRenderer> overlays_;
+    std::optional<StatusBarCleaner> statusBar_;
+    RectI canvas_;
+    RectI picture_;
+    RectI shown_;  // the part of `picture_` inside the canvas
+
+    // Social layout, made once: the backdrop's small size, the card's mask over `picture_`, and the
+    // shadow with the border, in pieces around the card's opaque middle (which covers them).
+    struct Piece {
+        RectI rect;
+        RgbaImage image;
+    };
+    int backdropWidth_ = 0;
+    int backdropHeight_ = 0;
+    AlphaMask card_;
+    std::vector<Piece> decor_;
+
+    // Scratch, reused frame after frame.
+    Resampler pictureScale_;
+    Resampler backdropScale_;
+    GaussianBlur blur_;
+    RgbaImage upright_;
+    RgbaImage scaled_;
+    RgbaImage backdrop_;
+    RgbaImage still_;
+};
+
+}  // namespace reelcore

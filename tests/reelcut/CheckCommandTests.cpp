@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "Reelcore/model/TextUtil.h"
+#include "reelcut/RunReelcut.h"
+#include "support/MovieFixtures.h"
+
+namespace fx = reelcore::testing;
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text) {
+    auto lines = reelcore::text::split(text, '\n');
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+// The result lines: two spaces, a mark, a space.
+std::vector<std::string> resultLines(const std::string& out) {
+    static const std::regex resultLine("^  (✓|·|!|✗) .*");
+    std::vector<std::string> rows;
+    for (const auto& line : linesOf(out))
+        if (std::regex_match(line, resultLine)) rows.push_back(line);
+    return rows;
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& part) {
+    for (const auto& line : lines)
+        if (line.find(part) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(CheckCommand, ACompliantMoviePassesWithExitCode0) {
+    auto r = runReelcut({"check", fx::compliantMovie().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    auto lines = linesOf(r.out);
+    ASSERT_GE(lines.size(), 10u);
+    EXPECT_EQ(lines.front(), "compliant.mp4");
+    EXPECT_EQ(lines[lines.size() - 2], "");
+    EXPECT_TRUE(std::regex_match(lines.back(), std::regex("Ready to upload( with \\d+ warnings?)? · iPhone")))
+        << lines.back();
+    EXPECT_TRUE(contains(lines, "  ✓ Resolution"));
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);  // piped: no colour
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(CheckCommand, FailingMoviesListTheirProblemsWithExitCode1) {
+    auto sixty = fx::smallSpec("sixty.mp4");
+    sixty.fps = 60;
+    auto twelve = fx::smallSpec("twelve.mp4");
+    twelve.duration = 12;
+    struct Case {
+        fx::MovieSpec spec;
+        std::vector<std::string> parts;
+    };
+    const Case cases[] = {
+        {sixty, {"60 fps  — expected up to 30 fps"}},
+        {twelve,
+         {"12.00 s  — expected 15–30 s", "      Record a longer take, or pad the end. (confirmed with a test upload, "
+                                         "15 Nov 2026)"}},
+        {fx::smallSpec("small.mp4"), {"320×240  — expected an accepted size, e.g. "}},
+    };
+    for (const auto& c : cases) {
+        auto r = runReelcut({"check", fx::movie(c.spec).string()});
+        EXPECT_EQ(r.exitCode, 1) << c.spec.name << r.err;
+        auto lines = linesOf(r.out);
+        for (const auto& part : c.parts) EXPECT_TRUE(contains(lines, part)) << c.spec.name << ": " << part << "\n" << r.out;
+        EXPECT_TRUE(std::regex_match(lines.back(), std::regex("\\d+ problems? App Store Connect will reject")))
+            << lines.back();
+    }
+}
+
+TEST(CheckCommand, AnAudioOnlyFileHasExactlyFourRows) {
+    auto spec = fx::smallSpec("audio-only.mp4");
+    spec.hasVideo = false;
+    auto r = runReelcut({"check", fx::movie(spec).string()});
+    EXPECT_EQ(r.exitCode, 1);
+    auto rows = resultLines(r.out);
+    ASSERT_EQ(rows.size(), 4u) << r.out;
+    EXPECT_EQ(rows[3], "  ✗ Video track  none  — expected one video track");
+}
+
+TEST(CheckCommand, JsonIsTheReportAloneAndTheExitCodeStillFollowsTheVerdict) {
+    auto r = runReelcut({"check", "--json", fx::movie(fx::smallSpec("small.mp4")).string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out.find("Ready"), std::string::npos);
+    auto json = nlohmann::json::parse(r.out);  // nothing but the JSON on standard output
+    ASSERT_TRUE(json.is_object());
+    EXPECT_EQ(json["media"]["url"].get<std::string>().rfind("file:///", 0), 0u);
+    EXPECT_EQ(json["media"]["video"]["displaySize"], (nlohmann::json{{"width", 320}, {"height", 240}}));
+    EXPECT_TRUE(json["matchedTargets"].empty());
+    ASSERT_TRUE(json["results"].is_array());
+    EXPECT_EQ(json["results"][0]["id"], "container");
+    EXPECT_NE(r.out.find("\"file:\\/\\/\\/"), std::string::npos);  // slashes escaped as "\/"
+
+    auto passing = runReelcut({"check", fx::compliantMovie().string(), "--json"});
+    EXPECT_EQ(passing.exitCode, 0);
+    EXPECT_EQ(nlohmann::json::parse(passing.out)["matchedTargets"], nlohmann::json::array({"iphone"}));
+}
+
+TEST(CheckCommand, UnreadableFilesAndMissingPathsAreErrorsWithExitCode2) {
+    auto text = fx::textFile("notes.mov", "#EXTM3U\nother.mov\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string errStart;
+    };
+    const Case cases[] = {
+        {{"check"}, "error: check needs a video file\n"},
+        {{"check", "--json"}, "error: check needs a video file\n"},
+        {{"check", text.string()}, "error: Can't read notes.mov: "},
+        {{"check", text.string(), "--json"}, "error: Can't read notes.mov: "},
+        {{"check", (fx::fixtureDir() / "no-such-file.mp4").string()}, "error: "},
+    };
+    for (const auto& c : cases) {
+        auto r = runReelcut(c.args);
+        EXPECT_EQ(r.exitCode, 2) << testing::PrintToString(c.args);
+        EXPECT_EQ(r.err.rfind(c.errStart, 0), 0u) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(CheckCommand, ColoursOnATerminalUnlessNoColorIsSet) {
+    const std::string args = "check '" + fx::movie(fx::smallSpec("small.mp4")).string() + "'";
+    auto coloured = runReelcutOnTerminal(args, {"-u", "NO_COLOR"});
+    EXPECT_EQ(coloured.exitCode, 1);
+    EXPECT_EQ(coloured.out.rfind("\x1b[1msmall.mp4\x1b[0m\r\n", 0), 0u) << coloured.out;
+    EXPECT_NE(coloured.out.find("\x1b[31;1m"), std::string::npos);
+
+    auto plain = runReelcutOnTerminal(args, {"NO_COLOR="});
+    EXPECT_EQ(plain.exitCode, 1);
+    EXPECT_EQ(plain.out.rfind("small.mp4\r\n", 0), 0u) << plain.out;
+    EXPECT_EQ(plain.out.find('\x1b'), std::string::npos);
+}

@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <array>
+#include <memory>
+#include <stdexcept>
+
+#include "Reelcore/model/Planner.h"
+#include "Reelcore/platform/Drawing.h"
+#include "Reelcore/platform/Image.h"
+#include "Reelcore/render/FrameRenderer.h"
+#include "Reelcore/platform/VideoDecoder.h"
+#include "render/PhoneFrame.h"
+#include "support/MovieFixtures.h"
+
+using namespace reelcore;
+
+namespace {
+
+uint32_t opaque(uint8_t r, uint8_t g, uint8_t b) { return pixel::make(r, g, b, 255); }
+const uint32_t black = opaque(0, 0, 0);
+
+::testing::AssertionResult near(uint32_t got, uint32_t expected, int tolerance) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        int a = int((got >> shift) & 0xFF), b = int((expected >> shift) & 0xFF);
+        if (std::abs(a - b) > tolerance)
+            return ::testing::AssertionFailure() << std::hex << "0x" << got << " vs 0x" << expected;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+int brightness(uint32_t p) { return pixel::red(p) + pixel::green(p) + pixel::blue(p); }
+
+RgbaImage solid(int w, int h, const Color& c) {
+    RgbaImage image(w, h);
+    fill(image, c);
+    return image;
+}
+
+FrameRenderer renderer(PixelSize source, PixelSize output, FitMode fit, OutputLayout layout,
+                       ImageOrientation orientation = ImageOrientation::up,
+                       std::shared_ptr<const OverlayRenderer> overlays = nullptr,
+                       std::optional<StatusBarCleaner> statusBar = std::nullopt) {
+    return FrameRenderer(FrameGeometry(source, output, fit, std::move(layout)), orientation, std::move(overlays),
+                         std::move(statusBar));
+}
+
+// Quadrants of four colours: which way up a picture is shows in any of its corners.
+const uint32_t quadrant[4] = {opaque(255, 0, 0), opaque(0, 255, 0), opaque(0, 0, 255), opaque(255, 255, 0)};
+uint32_t uprightPixel(int x, int y, int w, int h) { return quadrant[(x >= w / 2 ? 1 : 0) + (y >= h / 2 ? 2 : 0)]; }
+
+}  // namespace
+
+TEST(FrameRenderer, EveryOrientationComesOutUpright) {
+    // The upright picture is 20×30; the stored frame is what a camera with each EXIF orientation
+    // would have written, built here straight from the orientation's definition.
+    const int w = 20, h = 30;
+    for (int o = 1; o <= 8; ++o) {
+        SCOPED_TRACE(o);
+        const bool swaps = o >= 5;
+        const int sw = swaps ? h : w, sh = swaps ? w : h;
+        RgbaImage stored(sw, sh);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                int sx = x, sy = y;
+                switch (o) {
+                    case 2: sx = w - 1 - x; break;
+                    case 3: sx = w - 1 - x, sy = h - 1 - y; break;
+                    case 4: sy = h - 1 - y; break;
+                    case 5: sx = y, sy = x; break;
+                    case 6: sx = y, sy = sh - 1 - x; break;
+                    case 7: sx = sw - 1 - y, sy = sh - 1 - x; break;
+                    case 8: sx = sw - 1 - y, sy = x; break;
+                    default: break;
+                }
+                stored.row(sy)[sx] = uprightPixel(x, y, w, h);
+            }
+        }
+        // Scaled twice over into a frame of the upright picture's aspect.
+        auto r = renderer({w, h}, {2 * w, 2 * h}, FitMode::fit, OutputLayout::appStore(), ImageOrientation(o));
+        EXPECT_EQ(r.directSize().has_value(), o == 1);
+        RgbaImage out;
+        r.renderBase(stored, out);
+        ASSERT_EQ(out.width(), 2 * w);
+        ASSERT_EQ(out.height(), 2 * h);
+        for (auto [x, y] : {std::pair{5, 5}, std::pair{34, 5}, std::pair{5, 54}, std::pair{34, 54}})
+            EXPECT_TRUE(near(out.at(x, y), uprightPixel(x, y, 2 * w, 2 * h), 2)) << x << "," << y;
+    }
+}
+
+TEST(FrameRenderer, FitLeavesBlackBarsAndFillCropsSymmetrically) {
+    // Fit: 90×100 into 90×140: bars of 20 rows above and below, exactly black.
+    RgbaImage gray = solid(90, 100, Color::gray(0.5));
+    auto fit = renderer({90, 100}, {90, 140}, FitMode::fit, OutputLayout::appStore());
+    RgbaImage out = solid(90, 140, Color{1, 0, 1, 1});  // a pooled buffer holding an old frame
+    fit.renderBase(gray, out);
+    for (int y = 0; y < 140; ++y) {
+        for (int x = 0; x < 90; ++x) {
+            if (y < 20 || y >= 120) {
+                ASSERT_EQ(out.at(x, y), black) << x << "," << y;
+            } else {
+                ASSERT_EQ(out.at(x, y), opaque(128, 128, 128)) << x << "," << y;
+            }
+        }
+    }
+
+    // Fill: 200×100 into 100×100 at scale 1 shows source columns 50 to 149.
+    RgbaImage columns(200, 100);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) columns.row(y)[x] = opaque(uint8_t(x), uint8_t(y), 0);
+    auto crop = renderer({200, 100}, {100, 100}, FitMode::fill, OutputLayout::appStore());
+    crop.renderBase(columns, out);
+    EXPECT_EQ(out.at(0, 0), opaque(50, 0, 0));
+    EXPECT_EQ(out.at(99, 99), opaque(149, 99, 0));
+
+    // Scaled: a 100×50 ramp doubled into 100×100 loses a quarter on each side.
+    RgbaImage ramp(100, 50);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x) ramp.row(y)[x] = opaque(uint8_t(2 * x), 100, 0);
+    auto scaled = renderer({100, 50}, {100, 100}, FitMode::fill, OutputLayout::appStore());
+    EXPECT_EQ(scaled.pictureRect(), (RectI{-50, 0, 200, 100}));
+    scaled.renderBase(ramp, out);
+    // Output column c shows source column 25 + c / 2, whose red is 50 + c (± rounding of the scale).
+    for (int c : {4, 50, 95}) EXPECT_NEAR(pixel::red(out.at(c, 50)), 50 + c, 2) << c;
+
+    // A very tall, thin recording filling a square: scaled 25 times, only the middle 100 of its
+    // 10,000 rows show, and only they are drawn.
+    RgbaImage thin(4, 400);
+    for (int y = 0; y < 400; ++y) fill(thin, RectI{0, y, 4, 1}, Color{y / 399.0, 0, 0, 1});
+    auto tall = renderer({4, 400}, {100, 100}, FitMode::fill, OutputLayout::appStore());
+    EXPECT_EQ(tall.pictureRect(), (RectI{0, -4950, 100, 10000}));
+    EXPECT_FALSE(tall.directSize());
+    tall.renderBase(thin, out);
+    // Output row r shows source row (4950 + r + ½) / 25 − ½.
+    for (int r : {0, 50, 99}) EXPECT_NEAR(pixel::red(out.at(50, r)), ((4950 + r + 0.5) / 25 - 0.5) * 255 / 399, 2) << r;
+}
+
+TEST(FrameRenderer, DirectPathMatchesTheFullPath) {
+    auto r = renderer({90, 100}, {90, 140}, FitMode::fit, OutputLayout::appStore());
+    ASSERT_TRUE(r.directSize());
+    EXPECT_EQ(*r.directSize(), (PixelSize{90, 100}));
+    RgbaImage picture = solid(90, 100, Color{0.2, 0.4, 0.6, 1});
+    RgbaImage direct, full;
+    r.renderBaseScaled(picture, direct);
+    r.renderBase(picture, full);
+    for (int y = 0; y < 140; ++y)
+        for (int x = 0; x < 90; ++x) ASSERT_EQ(direct.at(x, y), full.at(x, y));
+    RgbaImage wrong(89, 100);
+    EXPECT_THROW(r.renderBaseScaled(wrong, direct), std::invalid_argument);
+
+    // Turning or cleaning needs the whole frame.
+    EXPECT_FALSE(renderer({90, 100}, {90, 140}, FitMode::fit, OutputLayout::appStore(), ImageOrientation::right)
+                     .directSize());
+    auto cleaning = renderer({1170, 2532}, {886, 1920}, FitMode::fit, OutputLayout::appStore(), ImageOrientation::up,
+                             nullptr, StatusBarCleaner::make({1170, 2532}));
+    EXPECT_FALSE(cleaning.directSize());
+    RgbaImage empty;
+    EXPECT_THROW(cleaning.renderBase(empty, direct), ExportError);
+}
+
+TEST(FrameRenderer, SocialCardOverBackdrop) {
+    const PixelSize source{590, 1278}, output{540, 960};
+    auto r = renderer(source, output, FitMode::fit, OutputLayout::social());
+    const RectD& v = r.geometry().videoRect;  // (115, 187, 310.2, 672), radius 23
+    ASSERT_EQ(r.geometry().cornerRadius, 23);
+    const Color orange{1, 0.55, 0.1, 1};
+    RgbaImage frame = solid(590, 1278, orange);
+    RgbaImage out = solid(540, 960, Color{1, 0, 1, 1});
+    r.renderBase(frame, out);
+
+    // Every pixel of the reused buffer is drawn anew.
+    for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 540; ++x) ASSERT_NE(out.at(x, y), opaque(255, 0, 255)) << x << "," << y;
+    // The card's centre shows the recording.
+    EXPECT_TRUE(near(out.at(int(v.midX()), int(v.midY())), orange.pixel(), 1));
+    EXPECT_TRUE(near(out.at(int(v.minX()) + 30, int(v.minY()) + 30), orange.pixel(), 1));
+
+    // The backdrop covers the frame: the source's colour, saturated by 1.25 and darkened to 42 %
+    // with a blue-grey lift, in linear light.
+    auto linear = [](double s) { return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4); };
+    auto encode = [](double l) {
+        l = std::clamp(l, 0.0, 1.0);
+        return int(std::lround((l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055) * 255));
+    };
+    double lr = linear(orange.r), lg = linear(orange.g), lb = linear(orange.b);
+    double luminance = 0.2125 * lr + 0.7154 * lg + 0.0721 * lb;
+    auto backdrop = [&](double c, double bias) { return encode(0.42 * (luminance + 1.25 * (c - luminance)) + bias); };
+    const uint32_t expected = opaque(uint8_t(backdrop(lr, 0.018)), uint8_t(backdrop(lg, 0.019)),
+                                     uint8_t(backdrop(lb, 0.024)));
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{539, 0}, std::pair{0, 959}, std::pair{539, 959}})
+        EXPECT_TRUE(near(out.at(x, y), expected, 2)) << x << "," << y;
+
+    // The card's rounded corner shows the backdrop (under a little shadow), not the recording.
+    uint32_t corner = out.at(int(v.minX()) + 1, int(v.minY()) + 1);
+    EXPECT_LE(brightness(corner), brightness(expected));
+    EXPECT_FALSE(near(corner, orange.pixel(), 60));
+
+    // The shadow falls below the card: darker below than above at the same distance.
+    int below = brightness(out.at(int(v.midX()), int(v.maxY()) + 8));
+    int above = brightness(out.at(int(v.midX()), int(v.minY()) - 8));
+    EXPECT_LT(below + 20, above);
+    // The border ring lightens the backdrop just outside the card's side.
+    EXPECT_GT(brightness(out.at(int(v.minX()) - 1, int(v.minY()) + 100)),
+              brightness(out.at(int(v.minX()) - 4, int(v.minY()) + 100)));
+    EXPECT_TRUE(writePng(out, TEST_BINARY_DIR "/social-frame-solid.png"));
+}
+
+TEST(FrameRenderer, OverlaysAndStill) {
+    const PixelSize source{90, 100}, output{90, 140};
+    const FrameGeometry geometry(source, output, FitMode::fit, OutputLayout::appStore());
+    RgbaImage frame = solid(90, 100, Color{0, 0, 1, 1});
+    RgbaImage base, out;
+
+    // Nothing to draw: the base passes through.
+    auto none = renderer(source, output, FitMode::fit, OutputLayout::appStore(), ImageOrientation::up,
+                         std::make_shared<OverlayRenderer>(Overlays{}, geometry, std::nullopt));
+    EXPECT_FALSE(none.hasOverlays());
+    none.renderBase(frame, base);
+    none.renderOverlays(base, out, 1.5);
+    for (int y = 0; y < 140; ++y)
+        for (int x = 0; x < 90; ++x) ASSERT_EQ(out.at(x, y), base.at(x, y));
+
+    // A tap in the picture's middle at 2 s shows over the base at 2.2 s, not at 10 s.
+    Overlays overlays;
+    overlays.taps.push_back(TapMarker{Uuid::random(), 2.0, 0.5, 0.5});
+    auto r = renderer(source, output, FitMode::fit, OutputLayout::appStore(), ImageOrientation::up,
+                      std::make_shared<OverlayRenderer>(overlays, geometry, std::nullopt));
+    EXPECT_TRUE(r.hasOverlays());
+    r.renderBase(frame, base);
+    const uint32_t blue = opaque(0, 0, 255);
+    ASSERT_EQ(base.at(45, 70), blue);
+    r.renderOverlays(base, out, 2.2);
+    const uint32_t tapped = out.at(45, 70);
+    EXPECT_NE(tapped, blue);
+    EXPECT_EQ(out.at(45, 25), blue);
+    EXPECT_EQ(base.at(45, 70), blue);  // the cached base stays clean
+    r.renderOverlays(base, out, 10);
+    EXPECT_EQ(out.at(45, 70), blue);
+    r.renderOverlays(base, base, 2.2);  // in place
+    EXPECT_EQ(base.at(45, 70), tapped);
+
+    // The still: straight RGBA of the whole frame with the overlays.
+    auto still = r.cgImage(frame, 2.2);
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->width, 90);
+    EXPECT_EQ(still->height, 140);
+    ASSERT_EQ(still->rgba.size(), size_t(90 * 140 * 4));
+    auto rgba = [&](int x, int y) {
+        const uint8_t* p = &still->rgba[size_t(y * 90 + x) * 4];
+        return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_EQ(rgba(45, 70), (std::array<int, 4>{pixel::red(tapped), pixel::green(tapped), pixel::blue(tapped), 255}));
+    EXPECT_EQ(rgba(45, 25), (std::array<int, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(rgba(0, 0), (std::array<int, 4>{0, 0, 0, 255}));
+    RgbaImage empty;
+    EXPECT_FALSE(r.cgImage(empty, 0));
+}
+
+TEST(FrameRenderer, PhoneRecordingInBothLayouts) {
+    // A recording made without the status-bar override, in both layouts with a clean bar.
+    const PixelSize source{1179, 2556};
+    const RgbaImage recorded = reelcore::testing::phoneFrame(1179, 2556, Color{1, 1, 1, 1}, Color{0, 0, 0, 1});
+    struct Case {
+        const char* name;
+        PixelSize output;
+        FitMode fit;
+        OutputLayout layout;
+    };
+    const Case cases[] = {{"app-store", {886, 1920}, FitMode::fill, OutputLayout::appStore()},
+                          {"social", {1080, 1920}, FitMode::fit, OutputLayout::social()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto clean = renderer(source, c.output, c.fit, c.layout, ImageOrientation::up, nullptr,
+                              StatusBarCleaner::make(source));
+        auto plain = renderer(source, c.output, c.fit, c.layout);
+        RgbaImage frame = recorded.clone(), cleaned, asRecorded;
+        clean.renderBase(frame, cleaned);
+        frame = recorded.clone();
+        plain.renderBase(frame, asRecorded);
+
+        // In the picture only the bar changes, never the app below it. (The social backdrop, made
+        // of the cleaned frame, changes a little too.)
+        const RectI p = clean.pictureRect().intersected(clean.canvas());
+        const int r = int(clean.geometry().cornerRadius);
+        const int barBottom = p.y + int(std::ceil(138 * clean.geometry().scale)) + 2;
+        int changedInBar = 0;
+        for (int y = p.y; y < p.maxY(); ++y) {
+            for (int x = p.x + r; x < p.maxX() - r; ++x) {
+                if (cleaned.at(x, y) == asRecorded.at(x, y)) continue;
+                ASSERT_LT(y, barBottom) << x << "," << y;
+                ++changedInBar;
+            }
+        }
+        EXPECT_GT(changedInBar, 1000);
+        EXPECT_TRUE(writePng(cleaned, std::string(TEST_BINARY_DIR "/frame-") + c.name + ".png"));
+    }
+}
+
+TEST(FrameRenderer, DecodedFrameByEitherPath) {
+    // The export's two ways in: the decoder converts at full size for renderBase, or straight to
+    // the picture's size for renderBaseScaled. Both give the same frame (up to the scaling filter).
+    auto spec = reelcore::testing::smallSpec("frame-renderer-portrait.mp4");
+    spec.width = 180;
+    spec.height = 390;
+    spec.audio = reelcore::testing::FixtureAudio::none;
+    spec.videoSource = "gradients";  // smooth, so that the filters agree and a misplacement shows
+    auto decoder = platform::VideoDecoder::open(reelcore::testing::movie(spec));
+    auto frame = decoder.next();
+    ASSERT_TRUE(frame);
+    for (const OutputLayout& layout : {OutputLayout::appStore(), OutputLayout::social()}) {
+        SCOPED_TRACE(layout.isSocial());
+        auto r = renderer({180, 390}, {150, 300}, FitMode::fit, layout);
+        ASSERT_TRUE(r.directSize());
+        RgbaImage full(frame->width(), frame->height()), picture(int(r.directSize()->width), int(r.directSize()->height));
+        frame->convertTo(full.data(), int(full.stride()), full.width(), full.height());
+        frame->convertTo(picture.data(), int(picture.stride()), picture.width(), picture.height(),
+                         platform::VideoFrame::Filter::lanczos);
+        RgbaImage byFull, byPicture;
+        r.renderBase(full, byFull);
+        r.renderBaseScaled(picture, byPicture);
+        double difference = 0;
+        for (int y = 0; y < 300; ++y) {
+            for (int x = 0; x < 150; ++x) {
+                uint32_t a = byFull.at(x, y), b = byPicture.at(x, y);
+                for (int shift = 0; shift < 32; shift += 8)
+                    difference += std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+            }
+        }
+        EXPECT_LT(difference / (150 * 300 * 4), 1.0);
+    }
+}
