@@ -1,14 +1,14 @@
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "Reelcore/model/Planner.h"
 #include "Reelcore/platform/Process.h"
@@ -201,12 +201,14 @@ TEST(StillRenderer, ConcurrentCallsGiveWhatSingleCallsGive) {
         for (int i = 0; i < 4; ++i) EXPECT_EQ(got[k][i], expected[(i + k) % 4]) << k << " " << i;
 }
 
-TEST(StillRenderer, UnreadableRecordingsFailOnRender) {
+TEST(StillRenderer, UnreadableRecordingsAndTimesFailOnRender) {
     const auto folder = testsupport::freshFolder("stills", "unreadable");
     StillRenderer missing(folder / "missing.mov");
     EXPECT_THROW(missing.render(0, planFor(), {}), ExportError);
     StillRenderer text(textFile("not-a-movie.mov", "#EXTM3U\n"));
     EXPECT_THROW(text.render(0, planFor(), {}), ExportError);
+    StillRenderer readable(uprightMovie());
+    EXPECT_THROW(readable.render(std::nan(""), planFor(), {}), std::invalid_argument);
 }
 
 TEST(StillRenderer, WritesAPngThatReadsBackAsTheStill) {

@@ -35,7 +35,7 @@ public:
     // that time, upright; past the end of the recording, its last frame. Throws what reading the
     // recording throws (ExportError readerFailed or noVideoTrack, platform::MediaOpenError,
     // platform::VideoDecodeError), and ExportError readerFailed "couldn't draw the preview frame"
-    // when the frame cannot be drawn.
+    // when the frame cannot be drawn; std::invalid_argument for a time that is not a number.
     StillImage render(double time, const ExportPlan& plan, const ExportOptions& options);
 
 private:
