@@ -112,7 +112,7 @@ public:
     // Asks the pumps to stop at their next step; safe from any thread, also before run().
     void cancel();
 
-    // Output frames drawn (the others repeat the picture before them).
+    // Output frames drawn (the others repeat the picture before them); read it after run().
     int64_t framesDrawn() const { return framesDrawn_; }
 
 private:
