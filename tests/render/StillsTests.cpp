@@ -172,7 +172,9 @@ TEST(StillRenderer, RotatedRecordingComesOutUpright) {
 }
 
 TEST(StillRenderer, KeepsTheRecordingOpenBetweenStills) {
-    const auto file = uprightMovie();
+    // A private copy: other test processes open the shared fixture at the same time.
+    const auto file = testsupport::freshFolder("stills", "kept-open") / "stills.mp4";
+    std::filesystem::copy_file(uprightMovie(), file);
     StillRenderer stills(file);
     OpenWatch watch(file);
     EXPECT_EQ(watch.opens(), 0) << "made without reading the file";
