@@ -43,7 +43,7 @@ struct AudioTrack {
 // presentation times of its compressed samples.
 class MediaProbe {
 public:
-    // Throws MediaOpenError.
+    // Throws MediaOpenError; a file whose indexed samples run past its end is "cut short".
     static MediaProbe open(const std::filesystem::path& path, MediaKind kind = MediaKind::movie);
 
     MediaProbe(MediaProbe&&) noexcept;
