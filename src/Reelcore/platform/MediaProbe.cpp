@@ -126,22 +126,6 @@ AudioTrack readAudioTrack(AVStream* st) {
     return t;
 }
 
-// Whether the samples that the file's index lists run past its end: a copy or download that
-// stopped early. Such a file still opens, but plays only up to the cut.
-bool isCutShort(AVFormatContext* ctx) {
-    const int64_t fileSize = ctx->pb ? avio_size(ctx->pb) : -1;
-    if (fileSize < 0) return false;
-    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
-        AVStream* st = ctx->streams[i];
-        const int count = avformat_index_get_entries_count(st);
-        for (int k = 0; k < count; ++k) {
-            const AVIndexEntry* e = avformat_index_get_entry(st, k);
-            if (e && e->pos >= 0 && e->pos + int64_t(e->size) > fileSize) return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 struct MediaProbe::State {
@@ -159,7 +143,6 @@ MediaProbe MediaProbe::open(const std::filesystem::path& path, MediaKind kind) {
     auto state = std::make_unique<State>();
     state->context = openInput(path, kind);
     AVFormatContext* ctx = state->context.get();
-    if (isCutShort(ctx)) throw MediaOpenError("the file is cut short", false);
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         AVStream* st = ctx->streams[i];
         switch (st->codecpar->codec_type) {
@@ -190,6 +173,21 @@ double MediaProbe::duration() const {
 
 const std::vector<VideoTrack>& MediaProbe::videoTracks() const { return state_->video; }
 const std::vector<AudioTrack>& MediaProbe::audioTracks() const { return state_->audio; }
+
+bool MediaProbe::isCutShort() const {
+    AVFormatContext* ctx = state_->context.get();
+    const int64_t fileSize = ctx->pb ? avio_size(ctx->pb) : -1;
+    if (fileSize < 0) return false;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        AVStream* st = ctx->streams[i];
+        const int count = avformat_index_get_entries_count(st);
+        for (int k = 0; k < count; ++k) {
+            const AVIndexEntry* e = avformat_index_get_entry(st, k);
+            if (e && e->pos >= 0 && e->pos + int64_t(e->size) > fileSize) return true;
+        }
+    }
+    return false;
+}
 
 std::vector<double> MediaProbe::presentationTimes(const VideoTrack& track) {
     AVFormatContext* ctx = state_->context.get();
