@@ -172,7 +172,9 @@ TEST(StillRenderer, RotatedRecordingComesOutUpright) {
 }
 
 TEST(StillRenderer, KeepsTheRecordingOpenBetweenStills) {
-    const auto file = uprightMovie();
+    // A copy of its own: the watch counts every open, also those of tests running beside this one.
+    const auto file = fixtureDir() / "stills-watched.mp4";
+    std::filesystem::copy_file(uprightMovie(), file, std::filesystem::copy_options::overwrite_existing);
     StillRenderer stills(file);
     OpenWatch watch(file);
     EXPECT_EQ(watch.opens(), 0) << "made without reading the file";
