@@ -7,8 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <limits>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <unistd.h>
 
 namespace fuzz {
 
@@ -46,6 +52,43 @@ template <typename T>
 T anyInteger(FuzzedDataProvider& in) {
     if (in.ConsumeBool()) return T(in.ConsumeIntegralInRange<int32_t>(-4, 4000));
     return in.ConsumeIntegral<T>();
+}
+
+// Whether `text` is well-formed UTF-8 (the JSON writer refuses anything else).
+inline bool isUtf8(const std::string& text) {
+    try {
+        (void)nlohmann::json(text).dump();
+        return true;
+    } catch (const nlohmann::json::type_error&) {
+        return false;
+    }
+}
+
+// A folder of this process's own under the temporary folder, made on the first call and
+// removed when the process ends normally.
+inline const std::filesystem::path& scratchFolder() {
+    struct Folder {
+        std::filesystem::path path;
+        Folder() {
+            path = std::filesystem::temp_directory_path() / ("reelsmith-fuzz-" + std::to_string(::getpid()));
+            std::filesystem::create_directories(path);
+        }
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
+}
+
+// Writes `bytes` to `name` (a relative path, folders made as needed) in the scratch folder,
+// replacing what an earlier input left there, and returns its path.
+inline std::filesystem::path scratchFile(const std::string& name, std::string_view bytes) {
+    const auto path = scratchFolder() / name;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+    return path;
 }
 
 }  // namespace fuzz

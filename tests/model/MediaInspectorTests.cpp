@@ -313,6 +313,27 @@ TEST(MediaInspectorErrors, TextAndPlaylistsNamedMovRefusedWithoutOpeningAnything
     EXPECT_GE(watch.opens(), 1) << "the watch sees opens";
 }
 
+// A movie whose video header claims four billion frames (the first count of its time-to-sample
+// table) while its index holds 15: the claim must not decide how much memory is set aside.
+TEST(MediaInspectorErrors, HeaderClaimingBillionsOfFramesCountsTheOnesThatAreThere) {
+    const fs::path original = movie(smallSpec("claims-frames-source.mp4"));
+    std::string bytes;
+    {
+        std::ifstream in(original, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // size, "stts", version and flags, entry count, then the first entry's sample count.
+    const size_t stts = bytes.find("stts");
+    ASSERT_NE(stts, std::string::npos);
+    bytes.replace(stts + 12, 4, "\xFF\xFF\xFF\xFF");
+    const fs::path damaged = fixtureDir() / "claims-frames.mp4";
+    std::ofstream(damaged, std::ios::binary | std::ios::trunc) << bytes;
+
+    const MediaReport report = MediaInspector::inspect(damaged);
+    ASSERT_TRUE(report.video.has_value());
+    EXPECT_EQ(report.video->frameCount, 15);
+}
+
 // ---------------------------------------------------------------------------------------------
 // JSON form
 

@@ -193,6 +193,12 @@ TEST_F(Translations, PropertyListStringsFiles) {
     const auto bin = write("bin/fr.lproj/x.strings", std::string_view(binary, sizeof binary - 1));
     EXPECT_EQ(CaptionStrings::load(bin).table, (CaptionStrings::Table{{"fr", {{"a", "\u00e9"}}}}));
 
+    // The same list with the UTF-16 text U+0000 as the key: refused, not a failed assertion in libplist.
+    const char nulKey[] = "bplist00\xD1\x02\x01\x51\x61\x61\x00\x00\x08\x0B\x0D"
+                          "\0\0\0\0\0\0\x01\x01\0\0\0\0\0\0\0\x03\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x10";
+    const auto nul = write("nul/fr.lproj/x.strings", std::string_view(nulKey, sizeof nulKey - 1));
+    expectError(nul, StringsError::unreadable("x.strings", StringsError::notAStringsFile));
+
     const auto wrongShape = write("arr/de.lproj/x.strings", R"(<?xml version="1.0" encoding="UTF-8"?>
 <plist version="1.0"><dict><key>a</key><integer>3</integer></dict></plist>)");
     expectError(wrongShape, StringsError::unreadable("x.strings", StringsError::notAStringsFile));

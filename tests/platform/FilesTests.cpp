@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fstream>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "Reelcore/platform/Files.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
 
 using namespace reelcore;
@@ -94,15 +93,10 @@ TEST(Files, FailedWriteKeepsTheOldFile) {
     const std::string old = "the old project\n";
     files::writeAtomically(folder / "p.json", old);
 
-    rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 1000;
-    const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string error = writeError([&] { files::writeAtomically(folder / "p.json", std::string(5000, 'x')); });
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, previousHandler);
+    const std::string error = [&] {
+        const testsupport::FileSizeLimit full(1000);
+        return writeError([&] { files::writeAtomically(folder / "p.json", std::string(5000, 'x')); });
+    }();
 
     EXPECT_EQ(error, "Couldn't write p.json: file too large.");
     EXPECT_EQ(files::readAll(folder / "p.json"), old);

@@ -172,9 +172,9 @@ TEST(StillRenderer, RotatedRecordingComesOutUpright) {
 }
 
 TEST(StillRenderer, KeepsTheRecordingOpenBetweenStills) {
-    // A private copy: other test processes open the shared fixture at the same time.
-    const auto file = testsupport::freshFolder("stills", "kept-open") / "stills.mp4";
-    std::filesystem::copy_file(uprightMovie(), file);
+    // A copy of its own: the watch counts every open, also those of tests running beside this one.
+    const auto file = fixtureDir() / "stills-watched.mp4";
+    std::filesystem::copy_file(uprightMovie(), file, std::filesystem::copy_options::overwrite_existing);
     StillRenderer stills(file);
     OpenWatch watch(file);
     EXPECT_EQ(watch.opens(), 0) << "made without reading the file";

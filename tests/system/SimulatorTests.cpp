@@ -116,6 +116,7 @@ TEST(Simulator, UnreadableListingsGiveReadableMessages) {
     const Case cases[] = {
         {false, "xcrun: note: not JSON", "simctl’s runtime list could not be read: it is not JSON"},
         {false, "[]", "it is not a JSON object"},
+        {false, R"({"runtimes": [], "n": 1e400})", "it holds a number too large to read"},
         {false, "{}", "“runtimes” is missing."},
         {false, R"({"runtimes": {}})", "“runtimes” is not a list."},
         {false, R"({"runtimes": [1]})", "runtime 1 is not an object."},

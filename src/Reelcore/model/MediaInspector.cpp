@@ -108,6 +108,7 @@ MediaReport inspect(const fs::path& path) {
     }
     if (probe->videoTracks().empty() && probe->audioTracks().empty())
         throw InspectionError(path, "not a playable movie");
+    if (probe->isCutShort()) throw InspectionError(path, InspectionError::cutShort);
 
     double duration = probe->duration();
     report.duration = std::isfinite(duration) ? duration : 0.0;

@@ -74,6 +74,9 @@ struct MediaReport {
 // A file that is not a movie that can be read. Message: "Can't read <name>: <reason>".
 class InspectionError : public std::runtime_error {
 public:
+    // The reason for a movie whose samples run past the end of the file.
+    static constexpr const char* cutShort = "the file is cut short";
+
     InspectionError(std::filesystem::path url, std::string reason);
     const std::filesystem::path& url() const { return url_; }
     const std::string& reason() const { return reason_; }

@@ -113,14 +113,15 @@ PreviewProject decode(const Json& j) {
 
 }  // namespace
 
-PreviewProject PreviewProject::load(const fs::path& url) {
-    const std::string bytes = files::readAll(url);
+PreviewProject PreviewProject::load(const fs::path& url) { return parse(files::readAll(url), files::lastComponent(url)); }
+
+PreviewProject PreviewProject::parse(std::string_view bytes, const std::string& fileName) {
     try {
         return decode(JsonCoding::parse(bytes));
     } catch (const JsonCoding::DecodeError& error) {
-        throw ProjectError::invalid(files::lastComponent(url), error.reason());
+        throw ProjectError::invalid(fileName, error.reason());
     } catch (const nlohmann::json::exception& error) {
-        throw ProjectError::invalid(files::lastComponent(url), error.what());
+        throw ProjectError::invalid(fileName, error.what());
     }
 }
 

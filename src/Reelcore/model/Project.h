@@ -72,6 +72,9 @@ struct PreviewProject {
     // Reads and decodes a project file. A file that cannot be read fails with files::ReadError;
     // one that is not a project fails with ProjectError::invalid.
     static PreviewProject load(const std::filesystem::path& url);
+    // Decodes the bytes of a project file; one that is not a project fails with
+    // ProjectError::invalid naming `fileName`.
+    static PreviewProject parse(std::string_view bytes, const std::string& fileName);
     // The project as pretty-printed JSON with sorted keys, absent fields left out. A non-finite
     // number fails with JsonCoding::EncodeError naming its field.
     std::string encoded() const;

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "Reelcore/model/MediaInspector.h"
 #include "Reelcore/model/Planner.h"
 
 namespace reelcore {
@@ -16,6 +17,7 @@ SourceInfo SourceInfo::load(const std::filesystem::path& url) {
     if (probe->videoTracks().empty() && probe->audioTracks().empty())
         throw ExportError::readerFailed("not a playable movie");
     if (probe->videoTracks().empty()) throw ExportError::noVideoTrack();
+    if (probe->isCutShort()) throw ExportError::readerFailed(InspectionError::cutShort);
 
     SourceInfo info;
     info.url = url;

@@ -96,13 +96,17 @@ CaptionStrings loadSingleStringsFile(const fs::path& path) {
     return strings;
 }
 
+// The "._name" files that macOS writes beside every file it copies to a disk without its own
+// metadata ("AppleDouble"); they hold that metadata, never translations.
+bool isAppleDouble(const fs::path& entry) { return entry.filename().native().starts_with("._"); }
+
 CaptionStrings loadLprojFolders(const fs::path& path) {
     CaptionStrings strings;
     for (const auto& entry : files::listFolder(path)) {
-        if (entry.extension().native() != ".lproj") continue;
+        if (entry.extension().native() != ".lproj" || isAppleDouble(entry)) continue;
         const std::string locale = entry.stem().string();
         for (const auto& file : files::listFolder(entry)) {
-            if (file.extension().native() != ".strings") continue;
+            if (file.extension().native() != ".strings" || isAppleDouble(file)) continue;
             auto texts = readStringsFile(file);
             auto& map = strings.table[locale];
             for (auto& [key, text] : texts) map.insert_or_assign(key, std::move(text));

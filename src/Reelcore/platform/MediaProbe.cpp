@@ -174,6 +174,21 @@ double MediaProbe::duration() const {
 const std::vector<VideoTrack>& MediaProbe::videoTracks() const { return state_->video; }
 const std::vector<AudioTrack>& MediaProbe::audioTracks() const { return state_->audio; }
 
+bool MediaProbe::isCutShort() const {
+    AVFormatContext* ctx = state_->context.get();
+    const int64_t fileSize = ctx->pb ? avio_size(ctx->pb) : -1;
+    if (fileSize < 0) return false;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        AVStream* st = ctx->streams[i];
+        const int count = avformat_index_get_entries_count(st);
+        for (int k = 0; k < count; ++k) {
+            const AVIndexEntry* e = avformat_index_get_entry(st, k);
+            if (e && e->pos >= 0 && e->pos + int64_t(e->size) > fileSize) return true;
+        }
+    }
+    return false;
+}
+
 std::vector<double> MediaProbe::presentationTimes(const VideoTrack& track) {
     AVFormatContext* ctx = state_->context.get();
     std::vector<double> times;
@@ -185,7 +200,9 @@ std::vector<double> MediaProbe::presentationTimes(const VideoTrack& track) {
     avformat_seek_file(ctx, track.streamIndex, std::numeric_limits<int64_t>::min(), 0, 0, 0);
 
     const AVStream* st = ctx->streams[track.streamIndex];
-    if (st->nb_frames > 0) times.reserve(size_t(st->nb_frames));
+    // The header's frame count is only a hint; a broken file may claim billions.
+    const int64_t expected = std::min<int64_t>(st->nb_frames, avformat_index_get_entries_count(st));
+    if (expected > 0) times.reserve(size_t(expected));
     PacketPtr packet = makePacket();
     while (av_read_frame(ctx, packet.get()) >= 0) {
         if (packet->stream_index == track.streamIndex && packet->pts != AV_NOPTS_VALUE &&

@@ -55,6 +55,9 @@ public:
     // Video tracks in file order; attached pictures such as cover art are not video tracks.
     const std::vector<VideoTrack>& videoTracks() const;
     const std::vector<AudioTrack>& audioTracks() const;
+    // Whether samples that the file's index lists run past its end: a copy or download that
+    // stopped early. Such a file opens, but plays only up to the cut.
+    bool isCutShort() const;
 
     // Presentation times in seconds of every sample of the track that has one, in storage
     // order; samples the container marks to be discarded are left out. Nothing is decoded.

@@ -137,12 +137,14 @@ class ListingReader {
 public:
     explicit ListingReader(std::string listing) : listing_(std::move(listing)) {}
 
-    json parse(const std::string& bytes) const {
+    json parse(std::string_view bytes) const {
         json value;
         try {
             value = json::parse(bytes);
         } catch (const json::parse_error& e) {
             fail(fmt::format("it is not JSON (the fault is at byte {})", e.byte));
+        } catch (const json::exception&) {
+            fail("it holds a number too large to read");
         }
         if (!value.is_object()) fail("it is not a JSON object");
         return value;
@@ -267,9 +269,9 @@ std::string Simulator::run(const std::vector<std::string>& arguments) {
     throw SimulatorError::simctlFailed(text);
 }
 
-std::vector<SimulatorRuntime> Simulator::runtimes() {
+std::vector<SimulatorRuntime> simctl::runtimes(std::string_view output) {
     ListingReader reader("runtime list");
-    json listing = reader.parse(run({"simctl", "list", "runtimes", "--json"}));
+    json listing = reader.parse(output);
     const json& items = reader.list(listing, "runtimes", "");
     std::vector<SimulatorRuntime> result;
     for (size_t i = 0; i < items.size(); ++i) {
@@ -286,14 +288,14 @@ std::vector<SimulatorRuntime> Simulator::runtimes() {
     return result;
 }
 
-std::vector<SimulatorDevice> Simulator::bootedDevices() {
+std::vector<SimulatorDevice> simctl::bootedDevices(std::string_view output) {
     ListingReader reader("device list");
-    json listing = reader.parse(run({"simctl", "list", "devices", "booted", "--json"}));
+    json listing = reader.parse(output);
     const json& byRuntime = reader.typed(listing, "devices", "", json::value_t::object, "an object");
     std::vector<SimulatorDevice> result;
     for (const auto& [identifier, items] : byRuntime.items()) {
         if (!items.is_array()) reader.fail(fmt::format("“{}” is not a list in “devices”", identifier));
-        std::string runtime = runtimeDisplayName(identifier);
+        std::string runtime = Simulator::runtimeDisplayName(identifier);
         for (size_t i = 0; i < items.size(); ++i) {
             std::string where = fmt::format("device {} of “{}”", i + 1, identifier);
             const json& item = reader.object(items[i], where);
@@ -306,6 +308,14 @@ std::vector<SimulatorDevice> Simulator::bootedDevices() {
     std::stable_sort(result.begin(), result.end(),
                      [](const SimulatorDevice& a, const SimulatorDevice& b) { return a.name < b.name; });
     return result;
+}
+
+std::vector<SimulatorRuntime> Simulator::runtimes() {
+    return simctl::runtimes(run({"simctl", "list", "runtimes", "--json"}));
+}
+
+std::vector<SimulatorDevice> Simulator::bootedDevices() {
+    return simctl::bootedDevices(run({"simctl", "list", "devices", "booted", "--json"}));
 }
 
 void Simulator::cleanStatusBar(const std::string& device) {
