@@ -162,7 +162,7 @@ TEST(VideoDecoder, FailuresAreReported) {
         }
         FAIL() << "a cut file decoded to the end";
     } catch (const VideoDecodeError& e) {
-        EXPECT_STREQ(e.what(), "Invalid data found when processing input");
+        EXPECT_STREQ(e.what(), "the file ends before its last frame");
     }
 
     MovieSpec sound = smallSpec("decoder-sound-only.m4a");

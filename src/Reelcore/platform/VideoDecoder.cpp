@@ -90,6 +90,7 @@ struct VideoDecoder::State {
         for (;;) {
             int rc = av_read_frame(format.get(), packet.get());
             if (rc == AVERROR_EOF) {
+                if (endsEarly()) throw VideoDecodeError("the file ends before its last frame");
                 draining = true;
                 rc = avcodec_send_packet(codec.get(), nullptr);
                 if (rc < 0 && rc != AVERROR_EOF) throw VideoDecodeError(errorText(rc));
@@ -135,6 +136,15 @@ struct VideoDecoder::State {
             feed();
         }
         return std::nullopt;
+    }
+
+    // The index lists every sample of the track, so packets that end before its last one mean
+    // a file cut short: a copy not yet finished, or a file shortened while it is read.
+    bool endsEarly() const {
+        const int count = avformat_index_get_entries_count(stream);
+        if (count <= 0 || readTime == minusInfinity) return false;
+        const AVIndexEntry* last = avformat_index_get_entry(stream, count - 1);
+        return last && double(last->timestamp) * timeBase > readTime + timeTolerance;
     }
 
     // The key frame at or before `t` by the demuxer's index (decoding times); −∞ when unknown.

@@ -77,7 +77,8 @@ public:
 
     // The next frame in presentation order; nothing after the last one, or once a frame
     // reaches the end time. Frames without a presentation time are skipped.
-    // Throws VideoDecodeError on a read or decode failure.
+    // Throws VideoDecodeError on a read or decode failure, and when the file ends before the
+    // last frame its index lists.
     std::optional<VideoFrame> next();
 
     // Moves to the key frame at or before `seconds`; next() continues from there.

@@ -1,0 +1,295 @@
+// Exports that meet a fault on the way: a full disk, a cancellation, a recording that vanishes or
+// shrinks under the reader, and inputs that are no movie at all. Each must end with a clear
+// error or a complete movie, and never leave half a file at the output path.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Reelcore/model/MediaInspector.h"
+#include "Reelcore/model/Preflight.h"
+#include "Reelcore/render/Exporter.h"
+#include "reelcut/RunReelcut.h"
+#include "support/MovieFixtures.h"
+#include "support/TestFiles.h"
+
+using namespace reelcore;
+using namespace reelcore::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path testFolder() {
+    return testsupport::freshFolder("export-faults", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+}
+
+// 3 s of 180×320 with sound, copied into `folder` so a test may delete or cut it.
+fs::path takeIn(const fs::path& folder) {
+    MovieSpec spec = smallSpec("fault-take.mp4");
+    spec.width = 180;
+    spec.height = 320;
+    spec.duration = 3;
+    const fs::path take = folder / "take.mp4";
+    fs::copy_file(movie(spec), take);
+    return take;
+}
+
+// A 15 s preview of the smallest App Store size with the last frame held.
+ExportOptions paddedOptions() {
+    ExportOptions options;
+    options.target = PreviewTarget::iPhone47;
+    options.orientation = Orientation::portrait;
+    options.padShortClips = true;
+    return options;
+}
+
+std::vector<std::string> entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Limits the size of every file this process writes, for the life of the object: a write
+// beyond the limit fails with EFBIG, as on a full disk (SIGXFSZ, which would end the
+// process, is ignored meanwhile).
+class FileSizeLimit {
+public:
+    FileSizeLimit() {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    // Safe from any thread; a file already longer cannot grow at all.
+    void set(uintmax_t bytes) {
+        rlimit limit = saved_;
+        limit.rlim_cur = rlim_t(bytes);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = SIG_DFL;
+};
+
+struct FaultRun {
+    std::string error = "no error";  // what the export threw
+    ExportError::Case kind{};
+    std::vector<double> progress;    // every value reported
+};
+
+// Where the picture of video frame `index` (in decoding order) begins in a movie file.
+uintmax_t videoPacketStart(const fs::path& movie, size_t index) {
+    auto r = reelcore::platform::Process::run({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                                               "packet=pos", "-of", "csv=p=0", movie.string()});
+    EXPECT_TRUE(r.succeeded()) << r.err;
+    std::istringstream lines(r.out);
+    std::string line;
+    for (size_t i = 0; std::getline(lines, line); ++i)
+        if (i == index) return std::stoull(line);
+    ADD_FAILURE() << "no video frame " << index << " in " << movie;
+    return 0;
+}
+
+// Exports the recording to `output` and calls `fault` once, from the progress callback, at the
+// first report of `at` or more.
+FaultRun exportWithFault(const fs::path& recording, const fs::path& output, double at,
+                         const std::function<void()>& fault, CancelToken cancel = CancelToken()) {
+    FaultRun run;
+    std::mutex mutex;
+    bool struck = false;
+    try {
+        PreviewExporter::exportPreview(
+            recording, output, paddedOptions(),
+            [&](double p) {
+                std::lock_guard lock(mutex);
+                run.progress.push_back(p);
+                if (!struck && p >= at) {
+                    struck = true;
+                    fault();
+                }
+            },
+            cancel, ExportTuning{"ultrafast", 2});
+    } catch (const ExportError& e) {
+        run.error = e.what();
+        run.kind = e.kind();
+    } catch (const std::exception& e) {
+        run.error = std::string("unexpected error: ") + e.what();
+    }
+    return run;
+}
+
+}  // namespace
+
+// MARK: - A full disk
+
+namespace {
+
+// Fills the disk at the first progress report of `at` or more: the output may not grow by a
+// byte from there.
+void expectFullDiskFailure(double at) {
+    const fs::path folder = testFolder();
+    const fs::path take = takeIn(folder);
+    const fs::path output = folder / "preview.mp4";
+    FaultRun run;
+    {
+        FileSizeLimit limit;
+        run = exportWithFault(take, output, at, [&] { limit.set(fs::file_size(output)); });
+    }
+    EXPECT_EQ(run.kind, ExportError::Case::writerFailed) << run.error;
+    EXPECT_TRUE(run.error.starts_with("Couldn't write the preview: ")) << run.error;
+    EXPECT_NE(run.error.find("File too large"), std::string::npos) << run.error;
+    ASSERT_FALSE(run.progress.empty());
+    EXPECT_LT(run.progress.back(), 1.0);  // never reported done
+    EXPECT_EQ(entries(folder), std::vector<std::string>{"take.mp4"});
+}
+
+}  // namespace
+
+TEST(ExportFaults, FullDiskWhileWritingFramesFailsAndLeavesNoFile) { expectFullDiskFailure(0.1); }
+
+// The last frames, the encoders' flush and the move of the movie's header to the front are
+// still to be written.
+TEST(ExportFaultsEndToEnd, FullDiskWhileFinishingFailsAndLeavesNoFile) { expectFullDiskFailure(0.99); }
+
+TEST(ExportFaults, FullDiskEndsTheCommandWithAnError) {
+    const fs::path folder = testFolder();
+    const fs::path take = takeIn(folder);
+    // A preview of several megabytes into 64 KiB: the limit strikes at the first pictures.
+    auto r = reelcore::platform::Process::run({"env", "--ignore-signal=XFSZ", "prlimit", "--fsize=65536",
+                                               REELCUT_BINARY, "export", take.string(), "--pad", "--target",
+                                               "iphone-4.7", "-o", (folder / "preview.mp4").string()});
+    EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+    EXPECT_EQ(r.err, "error: Couldn't write the preview: writing the movie: File too large\n");
+    EXPECT_EQ(entries(folder), std::vector<std::string>{"take.mp4"});
+}
+
+// MARK: - Cancelling
+
+TEST(ExportFaultsEndToEnd, CancellingHalfWayRemovesTheOutputAndTheOlderFile) {
+    const fs::path folder = testFolder();
+    const fs::path take = takeIn(folder);
+    const fs::path output = folder / "preview.mov";
+    std::ofstream(output) << "an older preview";
+
+    CancelToken token;
+    const FaultRun run = exportWithFault(take, output, 0.5, [&] { token.cancel(); }, token);
+    EXPECT_EQ(run.kind, ExportError::Case::cancelled) << run.error;
+    EXPECT_EQ(run.error, "Export cancelled.");
+    ASSERT_FALSE(run.progress.empty());
+    EXPECT_GE(run.progress.back(), 0.5);
+    EXPECT_LT(run.progress.back(), 1.0);
+    // The older file went when the export began writing; the new one went with the cancel.
+    EXPECT_EQ(entries(folder), std::vector<std::string>{"take.mp4"});
+}
+
+// MARK: - The recording changes under the reader
+
+// An open file stays readable on Linux after its name is gone: the export completes with the
+// whole recording in it.
+TEST(ExportFaultsEndToEnd, RecordingDeletedWhileExportingStillGivesACompleteMovie) {
+    const fs::path folder = testFolder();
+    const fs::path take = takeIn(folder);
+    const fs::path output = folder / "preview.mp4";
+
+    const FaultRun run = exportWithFault(take, output, 0.0, [&] { fs::remove(take); });
+    ASSERT_EQ(run.error, "no error");
+    ASSERT_FALSE(run.progress.empty());
+    EXPECT_EQ(run.progress.back(), 1.0);
+    EXPECT_EQ(entries(folder), std::vector<std::string>{"preview.mp4"});
+
+    const MediaReport report = MediaInspector::inspect(output);
+    ASSERT_TRUE(report.video.has_value());
+    EXPECT_EQ(report.video->frameCount, 450);
+    EXPECT_TRUE(Preflight::run(report).passed());
+}
+
+// A recording cut short between two pictures, before the export (a copy not finished: the index
+// at the front, the second half of the pictures missing) or while it is read: the reader meets
+// a clean end of the file, yet the export must fail rather than pass off a frozen picture as
+// the rest of the recording.
+TEST(ExportFaults, RecordingCutShortFailsAndLeavesNoFile) {
+    for (const bool whileExporting : {false, true}) {
+        SCOPED_TRACE(whileExporting ? "while exporting" : "before");
+        const fs::path folder = testFolder();
+        fs::path take = folder / "take.mp4";
+        if (whileExporting) {
+            take = takeIn(folder);
+        } else {
+            MovieSpec spec = smallSpec("fault-take-faststart.mp4");
+            spec.width = 180;
+            spec.height = 320;
+            spec.duration = 3;
+            spec.extraOutputArgs = {"-movflags", "+faststart"};
+            fs::copy_file(movie(spec), take);
+        }
+        const uintmax_t cut = videoPacketStart(take, 45);
+        if (!whileExporting) fs::resize_file(take, cut);
+        const fs::path output = folder / "preview.mp4";
+
+        const FaultRun run = exportWithFault(take, output, 0.0, [&] {
+            if (whileExporting) fs::resize_file(take, cut);
+        });
+        EXPECT_EQ(run.error, "Couldn't read the recording: the file ends before its last frame");
+        EXPECT_EQ(entries(folder), std::vector<std::string>{"take.mp4"});
+    }
+}
+
+// MARK: - Inputs that are no movie
+
+TEST(ExportFaults, CommandRefusesInputsThatAreNoMovie) {
+    const fs::path folder = testFolder();
+    MovieSpec fastStart = smallSpec("fault-faststart.mp4");
+    fastStart.extraOutputArgs = {"-movflags", "+faststart"};
+    const auto firstBytes = [](const fs::path& movie, size_t count) {
+        std::ifstream in(movie, std::ios::binary);
+        std::string bytes(count, '\0');
+        in.read(bytes.data(), std::streamsize(count));
+        bytes.resize(size_t(in.gcount()));
+        return bytes;
+    };
+    const fs::path source = takeIn(folder);
+
+    struct Case {
+        std::string name;
+        std::string content;
+    } cases[] = {
+        {"empty.mp4", ""},
+        {"cut.mp4", firstBytes(source, 2048)},  // the index at the end: none left
+        {"cut-pictures.mp4", firstBytes(movie(fastStart), 2048)},  // the index whole, the pictures not
+        {"cut-index.mp4", firstBytes(movie(fastStart), 1024)},     // half an index
+        {"notes.mov", "#EXTM3U\nother.mp4\n"},
+        {"picture.mp4", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(500, 'x')},
+    };
+    fs::remove(source);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path input = folder / c.name;
+        std::ofstream(input, std::ios::binary) << c.content;
+        for (const std::vector<std::string>& extra :
+             {std::vector<std::string>{}, std::vector<std::string>{"-o", (folder / "preview.mp4").string()}}) {
+            std::vector<std::string> args{"export", input.string(), "--pad", "--target", "iphone-4.7"};
+            args.insert(args.end(), extra.begin(), extra.end());
+            auto r = runReelcut(args);
+            EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+            EXPECT_TRUE(r.err.starts_with("error: ")) << r.err;
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line
+            EXPECT_EQ(entries(folder), std::vector<std::string>{c.name});
+        }
+        fs::remove(input);
+    }
+}
