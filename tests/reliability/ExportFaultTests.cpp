@@ -244,7 +244,10 @@ TEST(ExportFaults, RecordingCutShortFailsAndLeavesNoFile) {
         const FaultRun run = exportWithFault(take, output, 0.0, [&] {
             if (whileExporting) fs::resize_file(take, cut);
         });
-        EXPECT_EQ(run.error, "Couldn't read the recording: the file ends before its last frame");
+        // Cut before the export, the recording is refused when it is opened; cut while it is read,
+        // the decoder finds the end of the file before the last frame of the index.
+        EXPECT_EQ(run.error, whileExporting ? "Couldn't read the recording: the file ends before its last frame"
+                                            : "Couldn't read the recording: the file is cut short");
         EXPECT_EQ(entries(folder), std::vector<std::string>{"take.mp4"});
     }
 }
