@@ -38,7 +38,7 @@ std::string mark(const RenderResult& result, bool useColor) {
 
 LoadedProject loadProject(const Arguments& arguments) {
     if (arguments.positional.empty()) throw CLIError("needs a project file (reelcut init <recording> makes one)");
-    const fs::path file = fs::absolute(arguments.positional.front());
+    const fs::path file = fs::absolute(arguments.positional.front()).lexically_normal();
     return LoadedProject{PreviewProject::load(file), file};
 }
 

@@ -201,7 +201,9 @@ TEST(RenderCommand, EndToEndRendersEveryLanguageAndChecksEachFile) {
     }
     EXPECT_TRUE(fs::is_regular_file(project)) << "the project file is left as it was";
 
-    const auto json = runReelcut({"render", project.string(), "--locale", "ja", "--json"});
+    // Paths in the rows are absolute and free of "..".
+    const fs::path roundabout = folder / "my previews" / ".." / project.filename();
+    const auto json = runReelcut({"render", roundabout.string(), "--locale", "ja", "--json"});
     ASSERT_EQ(json.exitCode, 0) << json.out << json.err;
     const auto rows = nlohmann::json::parse(json.out);
     ASSERT_EQ(rows.size(), 1u);
