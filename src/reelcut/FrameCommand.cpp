@@ -1,9 +1,54 @@
 #include "reelcut/FrameCommand.h"
 
-#include "reelcut/Commands.h"
+#include <algorithm>
+
+#include "Reelcore/model/Format.h"
+#include "Reelcore/model/SourceInfo.h"
+#include "Reelcore/render/BatchRenderer.h"
+#include "Reelcore/render/Stills.h"
+#include "reelcut/Output.h"
+#include "reelcut/RenderCommand.h"
 
 namespace reelcut {
 
-int frame(const Arguments&) { commandNotBuilt("frame"); }
+namespace fs = std::filesystem;
+using namespace reelcore;
+
+int frame(const Arguments& arguments) {
+    auto [project, projectFile] = loadProject(arguments);
+    const auto at = arguments.number("at");
+    if (!at) throw CLIError("frame needs --at <seconds into the recording>");
+    if (auto locale = arguments.option("locale")) project.locales = std::vector<std::string>{*locale};
+    if (auto target = arguments.option("target")) project.targets = std::vector<std::string>{*target};
+    project.social = false;
+
+    const fs::path recording = project.sourceURL(projectFile);
+    const SourceSummary summary = PreviewExporter::summary(recording);
+    const auto jobs = BatchRenderer::jobs(project, projectFile, summary);
+    if (jobs.empty()) throw CLIError("nothing to draw");
+    const RenderJob& job = jobs.front();
+    ExportOptions options = job.options;
+    if (arguments.has("social")) options.layout = OutputLayout::social(BatchRenderer::watermark);
+
+    const ExportPlan plan = PreviewExporter::plan(summary, options);
+    StillRenderer renderer(recording);
+    const StillImage still = renderer.render(*at, plan, options);
+    const std::string output = arguments.option("output").value_or("frame.png");
+    if (!writePng(still, output)) throw CLIError("can't write " + output);
+
+    const auto issues = BatchRenderer::checkCaptions(job, options, plan, summary.displaySize);
+
+    printLine(output + " \u00B7 " + plan.outputSize.description() + " \u00B7 " + job.locale.value_or("no translations") +
+              " \u00B7 " + Format::timecode(*at));
+    const auto& captions = options.overlays.captions;
+    for (const auto& issue : issues) {
+        if (issue.status != CheckResult::Status::warn) continue;
+        const auto caption = std::find_if(captions.begin(), captions.end(),
+                                          [&](const Caption& c) { return c.id == issue.captionID; });
+        const std::string text = caption == captions.end() ? "caption" : caption->text;
+        printLine(colored("  ! \"" + text + "\": " + issue.message, Color::yellow));
+    }
+    return 0;
+}
 
 }  // namespace reelcut

@@ -5,8 +5,11 @@
 #include <map>
 
 #include "Reelcore/model/Project.h"
+#include "Reelcore/model/SourceInfo.h"
 #include "Reelcore/model/Translations.h"
+#include "Reelcore/platform/Files.h"
 #include "Reelcore/platform/Paths.h"
+#include "Reelcore/render/FrameGeometry.h"
 #include "Reelcore/platform/ShellQuote.h"
 
 namespace reelcore {
@@ -151,6 +154,41 @@ std::vector<RenderJob> jobs(const PreviewProject& project, const fs::path& proje
     }
     checkOutputs(result);
     return result;
+}
+
+std::vector<CaptionIssue> checkCaptions(const RenderJob& job, const ExportOptions& options, const ExportPlan& plan,
+                                        PixelSize sourceSize) {
+    const FrameGeometry geometry(sourceSize, plan.outputSize, plan.fit, options.layout);
+    return CaptionCheck::check(options.overlays, geometry, plan.shownRanges(), job.locale, job.missing);
+}
+
+std::vector<RenderResult> run(const std::vector<RenderJob>& jobs, const fs::path& source, const BatchProgress& progress,
+                              CancelToken cancel, const ExportTuning& tuning) {
+    const SourceSummary summary = PreviewExporter::summary(source);
+    std::vector<RenderResult> results;
+    results.reserve(jobs.size());
+    for (size_t index = 0; index < jobs.size(); ++index) {
+        if (cancel.isCancelled()) throw ExportError::cancelled();
+        const RenderJob& job = jobs[index];
+
+        const fs::path folder = job.output.parent_path();
+        if (!folder.empty()) {
+            std::error_code error;
+            fs::create_directories(folder, error);
+            if (error) throw files::WriteError(files::lastComponent(folder), error);
+        }
+
+        std::function<void(double)> exportProgress;
+        if (progress) exportProgress = [&progress, index](double fraction) { progress(index, fraction); };
+        ExportPlan plan = PreviewExporter::exportPreview(source, job.output, job.options, exportProgress, cancel, tuning);
+
+        std::optional<PreflightReport> report;
+        if (!job.isSocial()) report = Preflight::check(job.output);
+
+        auto issues = checkCaptions(job, job.options, plan, summary.displaySize);
+        results.push_back(RenderResult{job, std::move(plan), std::move(report), std::move(issues)});
+    }
+    return results;
 }
 
 std::string fastlaneCommand(std::string_view outputFolder) {

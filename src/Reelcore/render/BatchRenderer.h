@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -9,7 +11,11 @@
 
 #include "Reelcore/model/ExportOptions.h"
 #include "Reelcore/model/Overlays.h"
+#include "Reelcore/model/Planner.h"
+#include "Reelcore/model/Preflight.h"
 #include "Reelcore/model/PreviewSpec.h"
+#include "Reelcore/render/CaptionCheck.h"
+#include "Reelcore/render/Exporter.h"
 
 namespace reelcore {
 
@@ -36,6 +42,22 @@ struct RenderJob {
     bool isSocial() const { return target.family == DeviceFamily::social; }
 
     friend bool operator==(const RenderJob&, const RenderJob&) = default;
+};
+
+// What rendering one job gave.
+struct RenderResult {
+    RenderJob job;
+    // The plan the export followed.
+    ExportPlan plan;
+    // The preflight report of the written file; absent for social versions, which are not checked.
+    std::optional<PreflightReport> report;
+    // The caption check's findings for this file.
+    std::vector<CaptionIssue> issues;
+
+    // True without a report, else the report's verdict; warnings and caption issues don't count.
+    bool passed() const { return !report || report->passed(); }
+
+    friend bool operator==(const RenderResult&, const RenderResult&) = default;
 };
 
 // Two jobs of one project that would write the same file; `what()` is the message the user sees.
@@ -71,6 +93,28 @@ inline constexpr const char* watermark = "Made with Reelsmith";
 // SameOutputError when two jobs would write one file, and whatever loading the translations throws.
 std::vector<RenderJob> jobs(const PreviewProject& project, const std::filesystem::path& projectFile,
                             const SourceSummary& summary, const CaptionStrings* strings = nullptr);
+
+// The caption check of one job's file: `options` (the job's, or changed from them) planned as
+// `plan` from a recording of `sourceSize`, in the job's locale with its missing captions.
+std::vector<CaptionIssue> checkCaptions(const RenderJob& job, const ExportOptions& options, const ExportPlan& plan,
+                                        PixelSize sourceSize);
+
+// Called with the index of the job in the list and the fraction of that job done, 0 … 1, from
+// the thread the export reports on.
+using BatchProgress = std::function<void(size_t job, double fraction)>;
+
+// Exports the jobs from the recording at `source` one after another, creating each output's
+// folder first. Every App Store file is inspected and preflight-checked (social versions are
+// not), and the captions of every file are checked. Returns one result per job, in job order; a
+// file that fails the preflight check is a result with `passed()` false, not a failure.
+//
+// The recording is summarised once, before any job; its failure is thrown first. The first
+// failure after that (cancellation, folder creation, export, inspection) ends the run and is
+// thrown; the files of the jobs already done stay on disk. `cancel` is looked at before each job
+// and by the export itself (ExportError cancelled).
+std::vector<RenderResult> run(const std::vector<RenderJob>& jobs, const std::filesystem::path& source,
+                              const BatchProgress& progress = {}, CancelToken cancel = CancelToken(),
+                              const ExportTuning& tuning = ExportTuning());
 
 // The fastlane command that uploads the previews in `outputFolder`, the path quoted for a POSIX
 // shell where it needs it. fastlane itself is never run.
