@@ -20,3 +20,10 @@ TEST(TextUtil, TrimsUnicodeWhiteSpaceAtBothEnds) {
     };
     for (auto [in, out] : cases) EXPECT_EQ(text::trimmed(in), out) << in;
 }
+
+TEST(TextUtil, ScalarsDecodeUtf8AndReplaceMalformedSequences) {
+    EXPECT_EQ(text::scalars("a\u00E9\u5B57\U0001F600"), U"a\u00E9\u5B57\U0001F600");
+    EXPECT_EQ(text::scalars(""), U"");
+    // A stray continuation byte and a cut-off sequence each become one replacement character.
+    EXPECT_EQ(text::scalars("\x80x\xE5\xAD"), U"\uFFFDx\uFFFD");
+}

@@ -52,12 +52,12 @@ size_t utf8Length(std::string_view s) {
     return n;
 }
 
-namespace {
-
 bool isWhiteSpace(char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
+
+namespace {
 
 // The code point of the UTF-8 sequence s[from, to); U+FFFD for anything malformed.
 char32_t decodeAt(std::string_view s, size_t from, size_t to) {
@@ -88,6 +88,18 @@ std::string_view trimmed(std::string_view s) {
         end = last;
     }
     return s.substr(begin, end - begin);
+}
+
+std::u32string scalars(std::string_view s) {
+    std::u32string result;
+    size_t begin = 0;
+    while (begin < s.size()) {
+        size_t next = begin + 1;
+        while (next < s.size() && isContinuation(s[next])) ++next;
+        result += decodeAt(s, begin, next);
+        begin = next;
+    }
+    return result;
 }
 
 }  // namespace reelcore::text

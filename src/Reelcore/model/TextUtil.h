@@ -18,5 +18,9 @@ std::vector<std::string> split(std::string_view s, char separator);
 size_t utf8Length(std::string_view s);
 // The text without Unicode white space and line breaks at either end (UTF-8).
 std::string_view trimmed(std::string_view s);
+// Unicode white space and line breaks, as `trimmed` removes them.
+bool isWhiteSpace(char32_t c);
+// The Unicode scalars of a UTF-8 text; U+FFFD for each malformed sequence.
+std::u32string scalars(std::string_view s);
 
 }  // namespace reelcore::text

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "Reelcore/model/ExportOptions.h"
+#include "Reelcore/model/Planner.h"
+#include "Reelcore/platform/VideoDecoder.h"
+#include "Reelcore/render/FrameRenderer.h"
+
+namespace reelcore {
+
+// Renders single output frames of a recording's previews as images: the stage of the windowed
+// application while the user edits, and `reelcut frame`. One renderer per opened recording.
+//
+// The file is opened on the first render and stays open with its decoder, so a still close after
+// the previous one decodes only the frames between them. The frame renderer of the last plan and
+// options is kept too, with the last base picture, so a still of the same frame with other
+// overlays only draws the overlays anew. Calls may come from several threads; they run one at a
+// time.
+class StillRenderer {
+public:
+    // Does not read the file yet.
+    explicit StillRenderer(std::filesystem::path source);
+    ~StillRenderer();
+    StillRenderer(const StillRenderer&) = delete;
+    StillRenderer& operator=(const StillRenderer&) = delete;
+
+    const std::filesystem::path& source() const { return source_; }
+
+    // The whole output frame of `plan` at a recording time, with the overlays of `options` at that
+    // time (drawn as given: pass them localised). The picture is the recording's frame shown at
+    // that time, upright; past the end of the recording, its last frame. Throws what reading the
+    // recording throws (ExportError readerFailed or noVideoTrack, platform::MediaOpenError,
+    // platform::VideoDecodeError), and ExportError readerFailed "couldn't draw the preview frame"
+    // when the frame cannot be drawn; std::invalid_argument for a time that is not a number.
+    StillImage render(double time, const ExportPlan& plan, const ExportOptions& options);
+
+private:
+    struct Renderer;
+    struct Source;
+
+    Renderer& rendererFor(const ExportPlan& plan, const ExportOptions& options);
+    void renderBase(Renderer& renderer, const platform::VideoFrame& frame, const ExportPlan& plan);
+
+    std::filesystem::path source_;
+    std::mutex mutex_;
+    std::unique_ptr<Source> open_;
+    std::unique_ptr<Renderer> renderer_;
+};
+
+// Writes a still as an 8-bit RGBA PNG. Returns false when the file cannot be written.
+bool writePng(const StillImage& still, const std::filesystem::path& path);
+
+}  // namespace reelcore

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "Reelcore/model/Planner.h"
+#include "Reelcore/platform/Process.h"
+#include "Reelcore/render/Stills.h"
+#include "support/MovieFixtures.h"
+#include "support/OpenWatch.h"
+#include "support/TestFiles.h"
+
+using namespace reelcore;
+using namespace reelcore::testing;
+
+namespace {
+
+constexpr int width = 180, height = 320;
+
+// A second of moving test pattern, tagged BT.709, a key frame every ten frames.
+MovieSpec stillSpec(std::string name) {
+    MovieSpec spec;
+    spec.name = std::move(name);
+    spec.width = width;
+    spec.height = height;
+    spec.audio = FixtureAudio::none;
+    spec.extraOutputArgs = {"-g", "10", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"};
+    return spec;
+}
+
+std::filesystem::path uprightMovie() { return movie(stillSpec("stills.mp4")); }
+
+// Stored 320×180, shown 180×320 through a quarter turn.
+std::filesystem::path rotatedMovie() {
+    MovieSpec spec = stillSpec("stills-rotated.mp4");
+    std::swap(spec.width, spec.height);
+    spec.rotation = 90;
+    return movie(spec);
+}
+
+ExportPlan planFor(PixelSize output = {width, height}, FitMode fit = FitMode::fill) {
+    ExportPlan plan;
+    plan.sourceSize = {width, height};
+    plan.sourceDuration = 1;
+    plan.outputSize = output;
+    plan.fit = fit;
+    plan.clips = {{0, 1}};
+    return plan;
+}
+
+// ffmpeg's own decode of frame `index` (upright, as ffmpeg turns it) as straight RGBA.
+std::vector<uint8_t> ffmpegFrame(const std::filesystem::path& movie, int index) {
+    auto file = makeOnce(
+        fmt::format("{}-{}.rgba", movie.filename().string(), index),
+        {"-i", movie.string(), "-vf", fmt::format("select=eq(n\\,{}),scale=in_color_matrix=bt709,format=rgba", index),
+         "-frames:v", "1", "-f", "rawvideo"});
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Mean absolute difference of the colour channels.
+double difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    EXPECT_EQ(a.size(), b.size());
+    if (a.size() != b.size() || a.empty()) return 255;
+    double sum = 0;
+    size_t count = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (i % 4 == 3) continue;
+        sum += std::abs(int(a[i]) - int(b[i]));
+        ++count;
+    }
+    return sum / double(count);
+}
+
+// Each 2×2 block averaged.
+std::vector<uint8_t> halved(const StillImage& image) {
+    std::vector<uint8_t> out;
+    for (int y = 0; y + 1 < image.height; y += 2)
+        for (int x = 0; x + 1 < image.width; x += 2)
+            for (int c = 0; c < 4; ++c) {
+                int sum = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx) sum += image.rgba[(size_t(y + dy) * image.width + x + dx) * 4 + c];
+                out.push_back(uint8_t((sum + 2) / 4));
+            }
+    return out;
+}
+
+Caption caption(std::string text, double start, double end) {
+    return {.text = std::move(text), .start = start, .end = end, .position = CaptionPosition::bottom};
+}
+
+}  // namespace
+
+TEST(StillRenderer, ShowsTheRecordingsFrameAtThatTime) {
+    const auto file = uprightMovie();
+    StillRenderer stills(file);
+    const ExportPlan plan = planFor();
+    // 0.52 s lies in frame 15 (0.500 to 0.533 s).
+    const StillImage still = stills.render(0.52, plan, {});
+    ASSERT_EQ(still.width, width);
+    ASSERT_EQ(still.height, height);
+    const double own = difference(still.rgba, ffmpegFrame(file, 15));
+    EXPECT_LT(own, 1.5);
+    // The pattern moves: the neighbouring frames are clearly other pictures.
+    EXPECT_GT(difference(still.rgba, ffmpegFrame(file, 14)), own + 2);
+    EXPECT_GT(difference(still.rgba, ffmpegFrame(file, 16)), own + 2);
+    // A few pixels against ffmpeg's decode of the same frame.
+    const auto reference = ffmpegFrame(file, 15);
+    // Middles of the colour bars, away from the moving parts.
+    for (auto [x, y] : {std::pair{105, 100}, {165, 100}, {15, 300}, {75, 300}}) {
+        const size_t at = (size_t(y) * width + size_t(x)) * 4;
+        for (size_t c = 0; c < 4; ++c)
+            EXPECT_NEAR(still.rgba[at + c], reference[at + c], 12) << x << "," << y << " channel " << c;
+    }
+}
+
+TEST(StillRenderer, SameTimeGivesTheSameStillWhateverCameBetween) {
+    StillRenderer stills(uprightMovie());
+    const ExportPlan plan = planFor({90, 160}, FitMode::fit);
+    const StillImage first = stills.render(0.4, plan, {});
+    EXPECT_EQ(first.width, 90);
+    EXPECT_EQ(first.height, 160);
+    EXPECT_EQ(stills.render(0.4, plan, {}).rgba, first.rgba);
+    // Forward past a key frame, then back before it.
+    const StillImage later = stills.render(0.85, plan, {});
+    EXPECT_NE(later.rgba, first.rgba);
+    EXPECT_EQ(stills.render(0.4, plan, {}).rgba, first.rgba);
+    EXPECT_EQ(stills.render(0.85, plan, {}).rgba, later.rgba);
+}
+
+TEST(StillRenderer, PastTheEndShowsTheLastFrameWithThatTimesOverlays) {
+    const auto file = uprightMovie();
+    StillRenderer stills(file);
+    const ExportPlan plan = planFor();
+    ExportOptions captioned;
+    captioned.overlays.captions = {caption("Later on", 5, 7)};
+
+    const StillImage bare = stills.render(6, plan, {});
+    EXPECT_LT(difference(bare.rgba, ffmpegFrame(file, 29)), 1.5);
+    EXPECT_EQ(stills.render(0.999, plan, {}).rgba, bare.rgba);
+
+    // The caption of 6 s lies over the last frame: the top half is the bare frame, the bottom not.
+    const StillImage withCaption = stills.render(6, plan, captioned);
+    const size_t half = size_t(width) * height / 2 * 4;
+    EXPECT_TRUE(std::equal(bare.rgba.begin(), bare.rgba.begin() + half, withCaption.rgba.begin()));
+    EXPECT_NE(withCaption.rgba, bare.rgba);
+    // Within the recording the caption is not on yet.
+    EXPECT_EQ(stills.render(0.999, plan, captioned).rgba, bare.rgba);
+}
+
+TEST(StillRenderer, RotatedRecordingComesOutUpright) {
+    const auto file = rotatedMovie();
+    StillRenderer stills(file);
+    const StillImage still = stills.render(0.52, planFor(), {});
+    ASSERT_EQ(still.width, width);
+    ASSERT_EQ(still.height, height);
+    EXPECT_LT(difference(still.rgba, ffmpegFrame(file, 15)), 1.5);
+
+    // At half the size, the same upright picture.
+    const StillImage small = stills.render(0.52, planFor({width / 2, height / 2}), {});
+    ASSERT_EQ(small.width, width / 2);
+    ASSERT_EQ(small.height, height / 2);
+    EXPECT_LT(difference(small.rgba, halved(still)), 4);
+}
+
+TEST(StillRenderer, KeepsTheRecordingOpenBetweenStills) {
+    const auto file = uprightMovie();
+    StillRenderer stills(file);
+    OpenWatch watch(file);
+    EXPECT_EQ(watch.opens(), 0) << "made without reading the file";
+    const ExportPlan plan = planFor();
+    stills.render(0.1, plan, {});
+    EXPECT_GT(watch.opens(), 0);
+    for (double t : {0.2, 0.9, 0.3, 3.0}) stills.render(t, plan, {});
+    EXPECT_EQ(watch.opens(), 0);
+}
+
+TEST(StillRenderer, ConcurrentCallsGiveWhatSingleCallsGive) {
+    StillRenderer stills(uprightMovie());
+    const ExportPlan plan = planFor({90, 160});
+    const double times[] = {0.1, 0.7, 0.35, 0.95};
+    std::vector<std::vector<uint8_t>> expected;
+    for (double t : times) expected.push_back(stills.render(t, plan, {}).rgba);
+
+    std::vector<std::vector<uint8_t>> got[2];
+    std::thread threads[2];
+    for (int k = 0; k < 2; ++k)
+        threads[k] = std::thread([&, k] {
+            for (int i = 0; i < 4; ++i) got[k].push_back(stills.render(times[(i + k) % 4], plan, {}).rgba);
+        });
+    for (auto& t : threads) t.join();
+    for (int k = 0; k < 2; ++k)
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(got[k][i], expected[(i + k) % 4]) << k << " " << i;
+}
+
+TEST(StillRenderer, UnreadableRecordingsAndTimesFailOnRender) {
+    const auto folder = testsupport::freshFolder("stills", "unreadable");
+    StillRenderer missing(folder / "missing.mov");
+    EXPECT_THROW(missing.render(0, planFor(), {}), ExportError);
+    StillRenderer text(textFile("not-a-movie.mov", "#EXTM3U\n"));
+    EXPECT_THROW(text.render(0, planFor(), {}), ExportError);
+    StillRenderer readable(uprightMovie());
+    EXPECT_THROW(readable.render(std::nan(""), planFor(), {}), std::invalid_argument);
+}
+
+TEST(StillRenderer, WritesAPngThatReadsBackAsTheStill) {
+    StillRenderer stills(uprightMovie());
+    const StillImage still = stills.render(0.3, planFor({90, 160}), {});
+    const auto png = testsupport::freshFolder("stills", "png") / "frame.png";
+    ASSERT_TRUE(writePng(still, png));
+    auto read = platform::Process::run(
+        {"ffmpeg", "-nostdin", "-v", "error", "-i", png.string(), "-f", "rawvideo", "-pix_fmt", "rgba", "-"});
+    ASSERT_TRUE(read.succeeded()) << read.err;
+    EXPECT_EQ(std::vector<uint8_t>(read.out.begin(), read.out.end()), still.rgba);
+
+    EXPECT_FALSE(writePng(still, png.parent_path() / "no-such-folder" / "frame.png"));
+    EXPECT_FALSE(writePng(StillImage{}, png));
+}
