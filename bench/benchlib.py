@@ -132,20 +132,21 @@ def add_common_arguments(parser):
 def our_command(options, out):
     """Our export of the recording to 886×1920 (or the social layout). The overlay load goes
     through bench-export, a small program on the library, as `reelcut export` has no captions."""
-    build = options.build
     if options.overlays:
-        program = build / "bench" / "bench-export"
-        args = [str(program), str(source()), "-o", str(out), "--target", "iphone", "--overlays",
-                "--clean-status-bar"]
-    else:
-        program = build / "src" / "reelcut" / "reelcut"
-        args = [str(program), "export", str(source()), "-o", str(out), "--target", "iphone"]
-        if options.social:
-            args.append("--social")
-    if not program.exists():
-        sys.exit(f"{program} is missing: cmake -S . -B {build} -G Ninja -DCMAKE_BUILD_TYPE=Release "
+        return [str(program(options.build, "bench/bench-export")), str(source()), "-o", str(out),
+                "--target", "iphone", "--overlays", "--clean-status-bar"]
+    args = [str(program(options.build, "src/reelcut/reelcut")), "export", str(source()), "-o", str(out),
+            "--target", "iphone"]
+    return args + ["--social"] if options.social else args
+
+
+def program(build, name):
+    """A program of the Release build; stops the benchmark with the build command when it is missing."""
+    path = build / name
+    if not path.exists():
+        sys.exit(f"{path} is missing: cmake -S . -B {build} -G Ninja -DCMAKE_BUILD_TYPE=Release "
                  f"&& cmake --build {build}")
-    return args
+    return path
 
 
 @dataclass
