@@ -158,7 +158,9 @@ void RgbaImage::reset(int width, int height) {
     ptrdiff_t stride = ptrdiff_t(alignUp(size_t(width) * 4, rowAlignment));
     size_t needed = size_t(stride) * size_t(height);
     if (needed > capacity_) {
-        size_t bytes = alignUp(needed, rowAlignment);
+        // libswscale's vector code writes whole blocks of pixels and may run past the last row's
+        // stride: a tail of spare bytes keeps that inside the allocation.
+        size_t bytes = alignUp(needed, rowAlignment) + 4 * rowAlignment;
         auto* p = static_cast<uint8_t*>(std::aligned_alloc(rowAlignment, bytes));
         if (!p) throw std::bad_alloc();
         pixels_.reset(p);

@@ -1,0 +1,370 @@
+#include "Reelcore/render/ExportJob.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "Reelcore/platform/Scaler.h"
+#include "Reelcore/render/OverlayRenderer.h"
+
+namespace reelcore {
+
+namespace {
+
+// A decoded frame presented this close after a time counts as presented at it.
+constexpr double timeTolerance = 0.0001;
+// PCM frames per audio chunk handed to the writer.
+constexpr int64_t audioChunk = 1024;
+
+std::string errorDetail(const char* text, const char* fallback) { return text && *text ? text : fallback; }
+
+}  // namespace
+
+// MARK: - FrameSource
+
+FrameSource::FrameSource(platform::VideoDecoder decoder, size_t ahead)
+    : decoder_(std::move(decoder)), ahead_(std::max<size_t>(ahead, 1)) {
+    thread_ = std::thread([this] { decode(); });
+}
+
+FrameSource::~FrameSource() {
+    stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+void FrameSource::stop() {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    changed_.notify_all();
+}
+
+void FrameSource::decode() {
+    try {
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return queue_.size() < ahead_ || stopping_; });
+                if (stopping_) break;
+            }
+            std::optional<platform::VideoFrame> frame = decoder_.next();
+            if (!frame) break;
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(*frame));
+            changed_.notify_all();
+        }
+    } catch (...) {
+        std::lock_guard lock(mutex_);
+        failure_ = std::current_exception();
+    }
+    std::lock_guard lock(mutex_);
+    decoded_ = true;
+    changed_.notify_all();
+}
+
+std::optional<platform::VideoFrame> FrameSource::pull() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !queue_.empty() || decoded_; });
+    if (!queue_.empty()) {
+        platform::VideoFrame frame = std::move(queue_.front());
+        queue_.pop_front();
+        changed_.notify_all();
+        ++pulled_;
+        return frame;
+    }
+    if (failure_) {
+        try {
+            std::rethrow_exception(failure_);
+        } catch (const platform::VideoDecodeError& e) {
+            throw ExportError::readerFailed(errorDetail(e.what(), "unknown error"));
+        }
+    }
+    exhausted_ = true;
+    return std::nullopt;
+}
+
+const platform::VideoFrame* FrameSource::frame(double time) {
+    if (!upcoming_ && !exhausted_) upcoming_ = pull();
+    while (upcoming_ && upcoming_->time() <= time + timeTolerance) {
+        current_ = std::move(upcoming_);
+        upcoming_ = exhausted_ ? std::nullopt : pull();
+    }
+    if (current_) return &*current_;
+    return upcoming_ ? &*upcoming_ : nullptr;
+}
+
+// MARK: - ExportJob
+
+// One picture at the output size, in the writer's form.
+struct ExportJob::Slot {
+    std::vector<uint8_t> pixels;
+    YuvPlanes planes;
+    platform::Yuv420pPicture picture;
+
+    Slot(int width, int height) {
+        const int cw = (width + 1) / 2, ch = (height + 1) / 2;
+        pixels.resize(size_t(width) * size_t(height) + 2 * size_t(cw) * size_t(ch));
+        planes.width = width;
+        planes.height = height;
+        planes.data[0] = pixels.data();
+        planes.data[1] = planes.data[0] + size_t(width) * size_t(height);
+        planes.data[2] = planes.data[1] + size_t(cw) * size_t(ch);
+        planes.linesize[0] = width;
+        planes.linesize[1] = planes.linesize[2] = cw;
+        for (int i = 0; i < 3; ++i) {
+            picture.planes[i] = planes.data[i];
+            picture.strides[i] = planes.linesize[i];
+        }
+    }
+};
+
+// One output frame on its way to the writer: drawn into a slot, or the picture before it again.
+struct ExportJob::Entry {
+    int slot = -1;  // -1: repeats the previous output frame
+    std::optional<platform::VideoFrame> frame;
+    double time = 0;  // overlay time
+    bool ready = false;
+};
+
+struct ExportJob::Worker {
+    std::unique_ptr<Painter> painter;
+    Scaler scaler;
+    RgbaImage base;
+    RgbaImage out;
+    int64_t baseSerial = -1;
+    std::thread thread;
+
+    Worker(std::unique_ptr<Painter> p, int threads) : painter(std::move(p)), scaler(threads) {}
+};
+
+ExportJob::ExportJob(Parts parts) : parts_(std::move(parts)) {
+    if (!parts_.writer || !parts_.frames || !parts_.audio || parts_.painters.empty())
+        throw std::invalid_argument("ExportJob: missing parts");
+}
+
+ExportJob::~ExportJob() {
+    cancel();
+    for (auto& w : workers_)
+        if (w->thread.joinable()) w->thread.join();
+}
+
+void ExportJob::cancel() {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    changed_.notify_all();
+}
+
+void ExportJob::fail(std::exception_ptr error) {
+    std::lock_guard lock(mutex_);
+    if (!failure_) failure_ = std::move(error);
+    changed_.notify_all();
+}
+
+void ExportJob::guarded(void (ExportJob::*body)()) {
+    try {
+        (this->*body)();
+    } catch (const platform::MovieWriteError& e) {
+        fail(std::make_exception_ptr(ExportError::writerFailed(errorDetail(e.what(), "unknown error"))));
+    } catch (...) {
+        fail(std::current_exception());
+    }
+}
+
+void ExportJob::run() {
+    const int width = int(parts_.plan.outputSize.width), height = int(parts_.plan.outputSize.height);
+    // Each worker draws into one slot, the appender holds the last one written (it may be
+    // repeated), and one more lets the pump run ahead.
+    const size_t slotCount = parts_.painters.size() + 2;
+    for (size_t i = 0; i < slotCount; ++i) {
+        slots_.push_back(std::make_unique<Slot>(width, height));
+        freeSlots_.push_back(int(i));
+    }
+    ring_.resize(slotCount * 4);
+    for (auto& painter : parts_.painters)
+        workers_.push_back(std::make_unique<Worker>(std::move(painter), parts_.conversionThreads));
+
+    std::thread audio([this] { guarded(&ExportJob::pumpAudio); });
+    std::thread video([this] { guarded(&ExportJob::pumpVideo); });
+    std::thread appender([this] { guarded(&ExportJob::append); });
+    for (auto& w : workers_) {
+        Worker* worker = w.get();
+        w->thread = std::thread([this, worker] {
+            try {
+                render(*worker);
+            } catch (...) {
+                fail(std::current_exception());
+            }
+        });
+    }
+    video.join();
+    for (auto& w : workers_) w->thread.join();
+    appender.join();
+    audio.join();
+    parts_.frames->stop();
+    ring_.clear();  // lets go of decoded frames
+
+    std::exception_ptr failure;
+    bool cancelled = false;
+    {
+        std::lock_guard lock(mutex_);
+        failure = failure_;
+        cancelled = cancelled_;
+    }
+    if (failure || cancelled) {
+        parts_.writer->cancel();
+        if (failure) std::rethrow_exception(failure);
+        throw ExportError::cancelled();
+    }
+    try {
+        parts_.writer->finish();
+    } catch (const platform::MovieWriteError& e) {
+        parts_.writer->cancel();
+        throw ExportError::writerFailed(errorDetail(e.what(), "unknown error"));
+    }
+    if (parts_.progress) parts_.progress(1.0);
+}
+
+void ExportJob::pumpVideo() {
+    const ExportPlan& plan = parts_.plan;
+    const double rate = parts_.encoding.frameRate;
+    const bool hasOverlays = parts_.overlays && !parts_.overlays->isEmpty();
+    int64_t lastSerial = -1;
+    std::optional<std::vector<int>> lastKey;
+    bool haveLast = false;
+
+    for (int64_t i = 0; i < plan.frameCount; ++i) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping()) break;
+        }
+        const SourceTime at = plan.sourceTime(double(i) / rate);
+        const platform::VideoFrame* frame = parts_.frames->frame(at.frame);
+        if (!frame) throw ExportError::readerFailed("the recording has no frames");
+        std::optional<std::vector<int>> key =
+            hasOverlays ? parts_.overlays->steadyKey(at.overlay) : std::optional<std::vector<int>>(std::in_place);
+        // Nothing changed since the frame before: the same picture is written again.
+        const bool repeat = haveLast && frame->serial() == lastSerial && key && lastKey && *key == *lastKey;
+        lastSerial = frame->serial();
+        lastKey = std::move(key);
+
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] {
+            return stopping() ||
+                   (queued_ - appended_ < int64_t(ring_.size()) && (repeat || !freeSlots_.empty()));
+        });
+        if (stopping()) break;
+        Entry& entry = ring_[size_t(queued_ % int64_t(ring_.size()))];
+        entry.time = at.overlay;
+        entry.ready = repeat;
+        entry.slot = -1;
+        if (!repeat) {
+            entry.slot = freeSlots_.back();
+            freeSlots_.pop_back();
+            entry.frame = *frame;
+        }
+        haveLast = true;
+        ++queued_;
+        changed_.notify_all();
+    }
+    std::lock_guard lock(mutex_);
+    pumpDone_ = true;
+    changed_.notify_all();
+}
+
+void ExportJob::render(Worker& worker) {
+    const bool hasOverlays = parts_.overlays && !parts_.overlays->isEmpty();
+    for (;;) {
+        int64_t number = 0;
+        Slot* slot = nullptr;
+        std::optional<platform::VideoFrame> frame;
+        double time = 0;
+        {
+            std::unique_lock lock(mutex_);
+            for (;;) {
+                while (claimed_ < queued_ && ring_[size_t(claimed_ % int64_t(ring_.size()))].slot < 0) ++claimed_;
+                if (stopping()) return;
+                if (claimed_ < queued_) break;
+                if (pumpDone_) return;
+                changed_.wait(lock);
+            }
+            number = claimed_++;
+            Entry& entry = ring_[size_t(number % int64_t(ring_.size()))];
+            slot = slots_[size_t(entry.slot)].get();
+            frame = std::move(entry.frame);
+            entry.frame.reset();
+            time = entry.time;
+        }
+
+        RgbaImage* picture = &worker.out;
+        if (hasOverlays) {
+            if (frame->serial() != worker.baseSerial) {
+                worker.baseSerial = -1;
+                worker.painter->renderBase(*frame, worker.base);
+                worker.baseSerial = frame->serial();
+            }
+            worker.painter->renderOverlays(worker.base, worker.out, time);
+        } else {
+            worker.painter->renderBase(*frame, worker.out);
+        }
+        frame.reset();
+        if (!worker.scaler.toYuv(*picture, slot->planes))
+            throw ExportError::writerFailed("can't convert the picture for the encoder");
+
+        std::lock_guard lock(mutex_);
+        ring_[size_t(number % int64_t(ring_.size()))].ready = true;
+        ++framesDrawn_;
+        changed_.notify_all();
+    }
+}
+
+void ExportJob::append() {
+    const int64_t total = parts_.plan.frameCount;
+    int lastSlot = -1;
+    int64_t lastReported = -1;
+    for (;;) {
+        const platform::Yuv420pPicture* picture = nullptr;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] {
+                return stopping() || (appended_ < queued_ && ring_[size_t(appended_ % int64_t(ring_.size()))].ready) ||
+                       (pumpDone_ && appended_ == queued_);
+            });
+            if (stopping() || appended_ == queued_) return;
+            const Entry& entry = ring_[size_t(appended_ % int64_t(ring_.size()))];
+            if (entry.slot >= 0) {
+                if (lastSlot >= 0) freeSlots_.push_back(lastSlot);
+                lastSlot = entry.slot;
+                changed_.notify_all();
+            }
+            picture = &slots_[size_t(lastSlot)]->picture;
+        }
+        parts_.writer->appendVideo(*picture);
+
+        int64_t done = 0;
+        {
+            std::lock_guard lock(mutex_);
+            done = ++appended_;
+            changed_.notify_all();
+        }
+        const int64_t percent = done * 100 / std::max<int64_t>(total, 1);
+        if (percent != lastReported) {
+            lastReported = percent;
+            if (parts_.progress) parts_.progress(std::min(double(done) / double(total), 0.99));
+        }
+    }
+}
+
+void ExportJob::pumpAudio() {
+    std::vector<int16_t> chunk(size_t(audioChunk) * PCMAudio::channels);
+    for (int64_t at = 0; at < parts_.totalAudioFrames;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping()) return;
+        }
+        const int64_t n = std::min(audioChunk, parts_.totalAudioFrames - at);
+        parts_.audio->copyFrames(at, n, chunk.data());
+        parts_.writer->appendAudio(chunk.data(), size_t(n));
+        at += n;
+    }
+}
+
+}  // namespace reelcore

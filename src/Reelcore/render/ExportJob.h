@@ -1,0 +1,151 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "Reelcore/model/Planner.h"
+#include "Reelcore/model/PreviewSpec.h"
+#include "Reelcore/platform/Image.h"
+#include "Reelcore/platform/MovieWriter.h"
+#include "Reelcore/platform/VideoDecoder.h"
+#include "Reelcore/render/Music.h"
+
+namespace reelcore {
+
+class OverlayRenderer;
+
+// The decoded frames of a recording, handed out forward only. A thread of its own decodes a few
+// frames ahead of the reader, so decoding overlaps with everything that follows it.
+class FrameSource {
+public:
+    // Decoding starts at once; at most `ahead` decoded frames wait to be taken.
+    explicit FrameSource(platform::VideoDecoder decoder, size_t ahead = 2);
+    FrameSource(const FrameSource&) = delete;
+    FrameSource& operator=(const FrameSource&) = delete;
+    ~FrameSource();
+
+    // The frame to show at a recording time: the last one presented at or before it; before the
+    // first frame the first one, after the last one the last. Nothing when the recording has no
+    // frame at all. The frame stays valid until the next call. Times must not go backwards.
+    // Throws ExportError readerFailed when decoding fails.
+    const platform::VideoFrame* frame(double time);
+
+    // Frames decoded and taken so far.
+    int64_t pulled() const { return pulled_; }
+
+    // Ends decoding early; frame() then holds the frames it has.
+    void stop();
+
+private:
+    std::optional<platform::VideoFrame> pull();
+    void decode();
+
+    platform::VideoDecoder decoder_;
+    size_t ahead_;
+    std::optional<platform::VideoFrame> current_;
+    std::optional<platform::VideoFrame> upcoming_;
+    bool exhausted_ = false;
+    int64_t pulled_ = 0;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<platform::VideoFrame> queue_;
+    bool decoded_ = false;  // the decoding thread has ended
+    bool stopping_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
+
+// The engine of one export: writes every output frame and every audio frame of a plan to a movie
+// writer, reports progress, and finishes the file or throws.
+//
+// Threads: a video pump maps output frames to decoded frames and decides what must be drawn;
+// render workers draw (several at once, each with its own painter); an appender hands the
+// pictures to the writer in order; an audio pump feeds the sound in chunks of 1024 frames. One
+// mutex guards the first failure, the cancelled flag and the hand-over between these threads.
+class ExportJob {
+public:
+    // Draws output frames; one per render worker, so it may keep scratch buffers.
+    class Painter {
+    public:
+        virtual ~Painter() = default;
+        // The decoded frame laid out in the output frame, without overlays, into `into` (resized
+        // to the output size).
+        virtual void renderBase(const platform::VideoFrame& frame, RgbaImage& into) = 0;
+        // The overlays at a recording time over `base` into `into` (resized to the output size).
+        virtual void renderOverlays(const RgbaImage& base, RgbaImage& into, double time) = 0;
+    };
+
+    struct Parts {
+        platform::MovieWriter* writer = nullptr;  // set up at the plan's output size
+        FrameSource* frames = nullptr;
+        std::vector<std::unique_ptr<Painter>> painters;  // at least one
+        const OverlayRenderer* overlays = nullptr;       // what lies over the picture
+        const PCMAudio* audio = nullptr;                 // the whole sound track
+        ExportPlan plan;
+        EncodingSettings encoding;
+        std::function<void(double)> progress;  // may be empty; called from a worker thread
+        int64_t totalAudioFrames = 0;
+        int conversionThreads = 1;  // slice threads of each worker's conversion to YUV
+    };
+
+    explicit ExportJob(Parts parts);
+    ExportJob(const ExportJob&) = delete;
+    ExportJob& operator=(const ExportJob&) = delete;
+    ~ExportJob();
+
+    // Writes the whole movie and finishes the writer; called once. On a failure or cancellation
+    // the writer is cancelled (its file deleted) and the first failure is thrown, else
+    // ExportError cancelled. Progress: whole percentages of the frames written, at most 0.99,
+    // then 1.0 once the file is finished.
+    void run();
+
+    // Asks the pumps to stop at their next step; safe from any thread, also before run().
+    void cancel();
+
+    // Output frames drawn (the others repeat the picture before them); read it after run().
+    int64_t framesDrawn() const { return framesDrawn_; }
+
+private:
+    struct Slot;
+    struct Entry;
+    struct Worker;
+
+    bool stopping() const { return failure_ || cancelled_; }  // under mutex_
+    void fail(std::exception_ptr error);
+    void pumpVideo();
+    void render(Worker& worker);
+    void append();
+    void pumpAudio();
+    void guarded(void (ExportJob::*body)());
+
+    Parts parts_;
+    int64_t framesDrawn_ = 0;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::exception_ptr failure_;
+    bool cancelled_ = false;
+
+    // The hand-over between the video pump, the workers and the appender, under mutex_: a ring
+    // of output frames in order, and the picture slots they are drawn into.
+    std::vector<std::unique_ptr<Slot>> slots_;
+    std::vector<int> freeSlots_;
+    std::vector<Entry> ring_;
+    int64_t queued_ = 0;     // entries the video pump has put in the ring
+    int64_t claimed_ = 0;    // entries the workers have looked at, in order
+    int64_t appended_ = 0;   // entries the appender has written
+    bool pumpDone_ = false;  // the video pump put its last entry in
+    std::vector<std::unique_ptr<Worker>> workers_;
+};
+
+}  // namespace reelcore

@@ -1,0 +1,238 @@
+#include "Reelcore/render/Exporter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "Reelcore/model/SourceInfo.h"
+#include "Reelcore/platform/Files.h"
+#include "Reelcore/platform/MediaProbe.h"
+#include "Reelcore/platform/MovieWriter.h"
+#include "Reelcore/platform/VideoDecoder.h"
+#include "Reelcore/render/ExportJob.h"
+#include "Reelcore/render/FrameGeometry.h"
+#include "Reelcore/render/FrameRenderer.h"
+#include "Reelcore/render/Music.h"
+#include "Reelcore/render/OverlayRenderer.h"
+#include "Reelcore/render/StatusBar.h"
+
+namespace reelcore {
+
+namespace fs = std::filesystem;
+
+// MARK: - CancelToken
+
+struct CancelState {
+    std::mutex mutex;
+    bool cancelled = false;
+    int64_t nextId = 0;
+    std::vector<std::pair<int64_t, std::function<void()>>> actions;
+};
+
+CancelToken::CancelToken() : state_(std::make_shared<CancelState>()) {}
+
+void CancelToken::cancel() {
+    // The actions run under the state's lock, so a handler being removed waits for its action.
+    std::lock_guard lock(state_->mutex);
+    if (state_->cancelled) return;
+    state_->cancelled = true;
+    for (auto& [id, action] : state_->actions) action();
+}
+
+bool CancelToken::isCancelled() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->cancelled;
+}
+
+std::unique_ptr<CancelToken::Handler> CancelToken::onCancel(std::function<void()> action) const {
+    std::lock_guard lock(state_->mutex);
+    if (state_->cancelled) action();
+    const int64_t id = state_->nextId++;
+    state_->actions.emplace_back(id, std::move(action));
+    return std::unique_ptr<Handler>(new Handler(state_, id));
+}
+
+CancelToken::Handler::~Handler() {
+    std::lock_guard lock(state_->mutex);
+    std::erase_if(state_->actions, [&](const auto& entry) { return entry.first == id_; });
+}
+
+namespace PreviewExporter {
+
+namespace {
+
+std::string text(const char* what) { return what && *what ? what : "unknown error"; }
+
+// The output must not be the recording: clearing the output path would delete it.
+void refuseSameFile(const fs::path& source, const fs::path& output) {
+    std::error_code ec;
+    if (fs::equivalent(source, output, ec))
+        throw ExportError::writerFailed("the output is the recording itself; choose another file");
+}
+
+// Removes a file or link at the output path; a folder or anything else there is an error and
+// stays. Nothing there is fine.
+void clearOutput(const fs::path& output) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(output, ec);
+    if (ec || status.type() == fs::file_type::not_found) return;
+    const std::string name = files::lastComponent(output);
+    if (status.type() == fs::file_type::directory) throw ExportError::writerFailed(name + " is a folder");
+    if (status.type() != fs::file_type::regular && status.type() != fs::file_type::symlink)
+        throw ExportError::writerFailed(name + " is not a regular file");
+    fs::remove(output, ec);  // a failure shows when the writer creates the file
+}
+
+// The song's sound over the preview, from its offset.
+PCMAudio readSong(const MusicTrack& music, double seconds, double rate) {
+    const std::string name = files::lastComponent(music.url());
+    std::vector<platform::AudioTrack> tracks;
+    try {
+        tracks = platform::MediaProbe::open(music.url(), platform::MediaKind::song).audioTracks();
+    } catch (const platform::MediaOpenError& e) {
+        if (e.notMedia()) throw MusicError::noAudio(name);
+        throw files::ReadError(name, e.reason());
+    }
+    if (tracks.empty()) throw MusicError::noAudio(name);
+    return PCMAudio::read(music.url(), platform::MediaKind::song, tracks, music.offset(), seconds, rate);
+}
+
+platform::VideoDecoder openPicture(const SourceInfo& info, const ExportPlan& plan) {
+    // Decoding stops 1 s after the last clip.
+    const double end = plan.clips.empty() ? plan.start + plan.sourceSeconds : plan.clips.back().end;
+    platform::VideoDecoder::Options options;
+    options.endTime = std::max(0.1, std::min(info.duration, end + 1.0));
+    // Each render worker converts its own frames. A few decoding threads keep well ahead of the
+    // encoder; every further one holds more decoded pictures in memory.
+    options.conversionThreads = 1;
+    options.decodeThreads = int(std::min(3u, std::max(1u, std::thread::hardware_concurrency())));
+    try {
+        platform::VideoDecoder decoder = platform::VideoDecoder::open(info.url, options);
+        // Frames before the key frame ahead of the first clip are never shown.
+        if (!plan.clips.empty() && plan.clips.front().start > 1.0) decoder.seek(plan.clips.front().start);
+        return decoder;
+    } catch (const platform::MediaOpenError& e) {
+        throw ExportError::readerFailed(e.reason());
+    } catch (const platform::VideoDecodeError&) {
+        throw ExportError::readerFailed("can't decode the video track");
+    }
+}
+
+// Draws output frames through a frame renderer of its own. A frame that needs neither turning nor
+// cleaning is converted from the decoder's picture straight at the size it is shown at.
+class RendererPainter : public ExportJob::Painter {
+public:
+    explicit RendererPainter(FrameRenderer renderer) : renderer_(std::move(renderer)), direct_(renderer_.directSize()) {}
+
+    void renderBase(const platform::VideoFrame& frame, RgbaImage& into) override {
+        try {
+            if (direct_) {
+                picture_.reset(int(direct_->width), int(direct_->height));
+                frame.convertTo(picture_.data(), int(picture_.stride()), picture_.width(), picture_.height(),
+                                platform::VideoFrame::Filter::lanczos);
+                renderer_.renderBaseScaled(picture_, into);
+            } else {
+                picture_.reset(frame.width(), frame.height());
+                frame.convertTo(picture_.data(), int(picture_.stride()), picture_.width(), picture_.height());
+                renderer_.renderBase(picture_, into);
+            }
+        } catch (const platform::VideoDecodeError& e) {
+            throw ExportError::readerFailed(text(e.what()));
+        }
+    }
+
+    void renderOverlays(const RgbaImage& base, RgbaImage& into, double time) override {
+        renderer_.renderOverlays(base, into, time);
+    }
+
+private:
+    FrameRenderer renderer_;
+    std::optional<PixelSize> direct_;
+    RgbaImage picture_;
+};
+
+}  // namespace
+
+ExportPlan exportPreview(const fs::path& source, const fs::path& output, const ExportOptions& options,
+                         std::function<void(double)> progress, CancelToken cancel, const ExportTuning& tuning) {
+    // 1. Output type, and never the recording itself.
+    if (!platform::MovieWriter::containerFor(output)) {
+        std::string extension = output.extension().string();
+        if (!extension.empty()) extension.erase(0, 1);
+        throw ExportError::unsupportedOutputType(extension);
+    }
+    refuseSameFile(source, output);
+
+    // 2., 3. The recording and the plan.
+    const SourceInfo info = SourceInfo::load(source);
+    const ExportPlan plan =
+        PreviewExporter::plan(SourceSummary{info.displaySize, info.duration, !info.audioTracks.empty()}, options);
+    const EncodingSettings& encoding = options.encoding;
+    const double rate = encoding.audioSampleRate;
+    // The sound lasts exactly as long as the pictures.
+    const int64_t totalAudioFrames = std::llround(double(plan.frameCount) * rate / double(encoding.frameRate));
+
+    // 4., 5. The whole sound track.
+    PCMAudio sound = plan.keepsSourceAudio
+                         ? PCMAudio::read(source, platform::MediaKind::movie, info.audioTracks, plan.clips, rate)
+                         : PCMAudio{{}, rate};
+    if (options.music) sound = sound.mixed(readSong(*options.music, plan.duration, rate), *options.music, totalAudioFrames);
+
+    // 6. The picture, decoded ahead from here on.
+    FrameSource frames(openPicture(info, plan), 1);
+
+    // 7.–12. The output path cleared, the writer on it.
+    clearOutput(output);
+    platform::MovieWriter::Settings settings;
+    settings.width = int(plan.outputSize.width);
+    settings.height = int(plan.outputSize.height);
+    settings.encoding = encoding;
+    settings.preset = tuning.preset;
+    std::optional<platform::MovieWriter> writer;
+    try {
+        writer.emplace(output, settings);
+    } catch (const platform::MovieWriteError& e) {
+        throw ExportError::writerFailed(text(e.what()));
+    }
+
+    // 13. What draws the frames.
+    const FrameGeometry geometry(info.displaySize, plan.outputSize, plan.fit, options.layout);
+    const auto overlays = std::make_shared<const OverlayRenderer>(options.overlays.visible(plan.shownRanges()), geometry,
+                                                                  options.layout.watermark());
+    const std::optional<StatusBarCleaner> statusBar =
+        plan.cleansStatusBar ? StatusBarCleaner::make(geometry.sourceSize) : std::nullopt;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // Two workers keep ahead of x264 at the App Store sizes; each costs a few frame buffers.
+    const int renderThreads = tuning.renderThreads > 0 ? tuning.renderThreads : (cores >= 4 ? 2 : 1);
+
+    ExportJob::Parts parts;
+    parts.writer = &*writer;
+    parts.frames = &frames;
+    for (int i = 0; i < renderThreads; ++i)
+        parts.painters.push_back(
+            std::make_unique<RendererPainter>(FrameRenderer(geometry, info.orientation, overlays, statusBar)));
+    parts.overlays = overlays.get();
+    parts.audio = &sound;
+    parts.plan = plan;
+    parts.encoding = encoding;
+    parts.progress = std::move(progress);
+    parts.totalAudioFrames = totalAudioFrames;
+    parts.conversionThreads = std::max(1, int(cores) / renderThreads);
+
+    // 14., 15. The job, stopped by the token.
+    ExportJob job(std::move(parts));
+    {
+        auto handler = cancel.onCancel([&job] { job.cancel(); });
+        job.run();
+    }
+    frames.stop();
+    return plan;
+}
+
+}  // namespace PreviewExporter
+
+}  // namespace reelcore

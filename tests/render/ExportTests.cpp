@@ -1,0 +1,490 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "Reelcore/model/Planner.h"
+#include "Reelcore/platform/MovieWriter.h"
+#include "Reelcore/platform/Process.h"
+#include "Reelcore/platform/VideoDecoder.h"
+#include "Reelcore/render/ExportJob.h"
+#include "Reelcore/render/Exporter.h"
+#include "Reelcore/render/FrameGeometry.h"
+#include "Reelcore/render/OverlayRenderer.h"
+#include "support/MovieFixtures.h"
+#include "support/TestFiles.h"
+
+using namespace reelcore;
+using namespace reelcore::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The smallest App Store size: 750×1334.
+const PreviewTarget& smallTarget() { return PreviewTarget::iPhone47; }
+
+ExportTuning quick() { return ExportTuning{"ultrafast", 2}; }
+
+fs::path outputDir() {
+    return testsupport::freshFolder("exports", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+}
+
+// 30 s at 30 fps whose grey level tells the second: Y = 16 + 7 × second, with a tone.
+fs::path secondsMovie() {
+    MovieSpec spec;
+    spec.name = "seconds.mp4";
+    spec.width = 180;
+    spec.height = 320;
+    spec.duration = 30;
+    spec.extraOutputArgs = {"-vf", "geq=lum='16+7*floor(T)':cb=128:cr=128"};
+    return movie(spec);
+}
+
+// 2 s with sound, for padded exports.
+fs::path shortMovie() {
+    MovieSpec spec = smallSpec("short-take.mp4");
+    spec.width = 180;
+    spec.height = 320;
+    spec.duration = 2;
+    return movie(spec);
+}
+
+ExportOptions smallOptions() {
+    ExportOptions options;
+    options.target = smallTarget();
+    options.orientation = Orientation::portrait;
+    options.padShortClips = true;
+    return options;
+}
+
+nlohmann::json ffprobe(const std::vector<std::string>& options, const fs::path& file) {
+    std::vector<std::string> argv{"ffprobe", "-v", "error", "-of", "json"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(file.string());
+    auto r = platform::Process::run(argv);
+    EXPECT_TRUE(r.succeeded()) << r.err;
+    return nlohmann::json::parse(r.out.empty() ? "{}" : r.out);
+}
+
+double number(const nlohmann::json& value) {
+    return value.is_string() ? std::stod(value.get<std::string>()) : value.get<double>();
+}
+
+// The top-level boxes of an MPEG-4 or QuickTime file, in file order.
+std::vector<std::string> topLevelBoxes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> boxes;
+    const auto fileSize = uint64_t(fs::file_size(file));
+    uint64_t offset = 0;
+    while (offset + 8 <= fileSize) {
+        unsigned char header[16];
+        in.seekg(std::streamoff(offset));
+        in.read(reinterpret_cast<char*>(header), 8);
+        uint64_t size = uint64_t(header[0]) << 24 | uint64_t(header[1]) << 16 | uint64_t(header[2]) << 8 | header[3];
+        boxes.emplace_back(reinterpret_cast<char*>(header + 4), 4);
+        if (size == 1) {
+            in.read(reinterpret_cast<char*>(header + 8), 8);
+            size = 0;
+            for (int i = 8; i < 16; ++i) size = size << 8 | header[i];
+        }
+        if (size < 8) break;
+        offset += size;
+    }
+    return boxes;
+}
+
+// The picture shown at a time, as BGRA at its stored size.
+RgbaImage pictureAt(const fs::path& file, double seconds) {
+    auto decoder = platform::VideoDecoder::open(file);
+    auto frame = decoder.frameAt(seconds);
+    EXPECT_TRUE(frame.has_value());
+    if (!frame) return RgbaImage();
+    RgbaImage image(frame->width(), frame->height());
+    frame->convertTo(image.data(), int(image.stride()), image.width(), image.height());
+    return image;
+}
+
+int grey(uint32_t p) { return pixel::green(p); }
+
+// The centre's grey level of a movie's picture at a time.
+int centreGrey(const fs::path& file, double seconds) {
+    const RgbaImage image = pictureAt(file, seconds);
+    return image.empty() ? -1 : grey(image.at(image.width() / 2, image.height() / 2));
+}
+
+// The second of secondsMovie() that a movie shows at a time: the one whose grey is nearest.
+int shownSecond(const fs::path& file, double seconds) {
+    static const std::vector<int> levels = [] {
+        std::vector<int> levels;
+        auto decoder = platform::VideoDecoder::open(secondsMovie());
+        for (int s = 0; s < 30; ++s) {
+            auto frame = decoder.frameAt(s + 0.5);
+            RgbaImage image(frame->width(), frame->height());
+            frame->convertTo(image.data(), int(image.stride()), image.width(), image.height());
+            levels.push_back(grey(image.at(image.width() / 2, image.height() / 2)));
+        }
+        return levels;
+    }();
+    const int g = centreGrey(file, seconds);
+    auto nearest = std::min_element(levels.begin(), levels.end(),
+                                    [&](int a, int b) { return std::abs(a - g) < std::abs(b - g); });
+    return int(nearest - levels.begin());
+}
+
+}  // namespace
+
+// MARK: - The movie
+
+TEST(ExportEndToEnd, WritesTheDeliveryFormatInEachContainer) {
+    struct Case {
+        const char* name;
+        const char* brand;
+    } cases[] = {{"preview.mp4", "isom"}, {"Preview.MOV", "qt  "}, {"preview.m4v", "M4V "}};
+    const fs::path dir = outputDir();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir / c.name;
+        std::ofstream(file) << "an older preview";  // replaced
+        ExportOptions options = smallOptions();
+        options.clips = {{2, 8}, {20, 29}};
+        const ExportPlan plan = PreviewExporter::exportPreview(secondsMovie(), file, options, {}, {}, quick());
+        ASSERT_EQ(plan.frameCount, 450);
+
+        auto info = ffprobe({"-count_packets", "-show_streams", "-show_format"}, file);
+        ASSERT_EQ(info["streams"].size(), 2u);
+        const auto& v = info["streams"][0];
+        EXPECT_EQ(v["codec_name"], "h264");
+        EXPECT_EQ(v["profile"], "High");
+        EXPECT_EQ(v["level"], 40);
+        EXPECT_EQ(v["width"], 750);
+        EXPECT_EQ(v["height"], 1334);
+        EXPECT_EQ(v["pix_fmt"], "yuv420p");
+        EXPECT_EQ(v["r_frame_rate"], "30/1");
+        EXPECT_EQ(v["avg_frame_rate"], "30/1");
+        EXPECT_EQ(v["nb_read_packets"], "450");
+        EXPECT_EQ(v["color_range"], "tv");
+        EXPECT_EQ(v["color_space"], "bt709");
+        EXPECT_EQ(v["color_transfer"], "bt709");
+        EXPECT_EQ(v["color_primaries"], "bt709");
+        EXPECT_EQ(v["field_order"], "progressive");
+        EXPECT_NEAR(number(v["duration"]), 15.0, 1e-9);
+
+        const auto& a = info["streams"][1];
+        EXPECT_EQ(a["codec_name"], "aac");
+        EXPECT_EQ(a["profile"], "LC");
+        EXPECT_EQ(a["channels"], 2);
+        EXPECT_EQ(a["sample_rate"], "44100");
+        EXPECT_NEAR(number(a["duration"]), 15.0, 1024.0 / 44100);
+
+        EXPECT_EQ(info["format"]["tags"]["major_brand"], c.brand);
+        auto boxes = topLevelBoxes(file);
+        auto moov = std::find(boxes.begin(), boxes.end(), "moov");
+        auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+        ASSERT_NE(moov, boxes.end());
+        ASSERT_NE(mdat, boxes.end());
+        EXPECT_LT(moov, mdat);
+
+        auto frames = ffprobe({"-show_entries", "frame=key_frame", "-select_streams", "v"}, file);
+        int sinceKey = 0;
+        for (const auto& f : frames["frames"]) {
+            if (f["key_frame"] == 1) sinceKey = 0;
+            EXPECT_LT(sinceKey++, 30);
+        }
+    }
+    // Nothing left beside the movies.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);
+}
+
+TEST(Export, ShowsTheRecordingTimeOfEachPreviewTime) {
+    const fs::path file = outputDir() / "cut.mp4";
+    ExportOptions options = smallOptions();
+    options.clips = {{2, 8}, {20, 29}};
+    PreviewExporter::exportPreview(secondsMovie(), file, options, {}, {}, quick());
+    struct Case {
+        double preview;
+        int second;
+    } cases[] = {{0.0, 2}, {5.5, 7}, {5.97, 7}, {6.0, 20}, {7.0, 21}, {14.97, 28}};
+    for (const Case& c : cases) EXPECT_EQ(shownSecond(file, c.preview), c.second) << c.preview;
+}
+
+TEST(Export, PaddedPreviewHoldsTheLastFrameOfTheLastClip) {
+    const fs::path file = outputDir() / "padded.mp4";
+    ExportOptions options = smallOptions();
+    options.clips = {{3, 5}, {25, 28}};
+    const ExportPlan plan = PreviewExporter::exportPreview(secondsMovie(), file, options, {}, {}, quick());
+    EXPECT_EQ(plan.frameCount, 450);
+    EXPECT_NEAR(plan.paddedSeconds, 10, 1e-9);
+    for (double t : {4.9, 6.0, 10.0, 14.97}) EXPECT_EQ(shownSecond(file, t), 27) << t;
+}
+
+TEST(Export, FitLeavesBlackBars) {
+    MovieSpec spec = smallSpec("square-grey.mp4");
+    spec.width = 320;
+    spec.height = 320;
+    spec.duration = 1;
+    spec.videoSource = "color=c=0x808080";
+    const fs::path file = outputDir() / "fit.mp4";
+    ExportOptions options = smallOptions();
+    options.fit = FitMode::fit;
+    PreviewExporter::exportPreview(movie(spec), file, options, {}, {}, quick());
+    const RgbaImage image = pictureAt(file, 1.0);
+    ASSERT_EQ(image.width(), 750);
+    EXPECT_LT(grey(image.at(375, 20)), 4);    // above the picture
+    EXPECT_LT(grey(image.at(375, 1314)), 4);  // below it
+    EXPECT_NEAR(grey(image.at(375, 667)), 128, 6);
+    EXPECT_NEAR(grey(image.at(4, 667)), 128, 6);  // the picture spans the width
+}
+
+// MARK: - Progress, cancellation, sound
+
+TEST(Export, ReportsEachWholePercentageThenOne) {
+    std::mutex mutex;
+    std::vector<double> reports;
+    PreviewExporter::exportPreview(
+        shortMovie(), outputDir() / "progress.mp4", smallOptions(),
+        [&](double p) {
+            std::lock_guard lock(mutex);
+            reports.push_back(p);
+        },
+        {}, quick());
+    ASSERT_EQ(reports.size(), 102u);
+    EXPECT_DOUBLE_EQ(reports[0], 1.0 / 450);
+    EXPECT_DOUBLE_EQ(reports[1], 5.0 / 450);  // frame 5 is the first at 1 %
+    EXPECT_DOUBLE_EQ(reports[2], 9.0 / 450);
+    EXPECT_DOUBLE_EQ(reports[100], 0.99);
+    EXPECT_EQ(reports[101], 1.0);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+}
+
+TEST(Export, CancellingLeavesNoFile) {
+    const fs::path dir = outputDir();
+    const fs::path file = dir / "cancelled.mp4";
+    std::ofstream(file) << "an older preview";
+
+    CancelToken token;
+    std::atomic<double> last{0};
+    auto cancelled = [&] {
+        try {
+            PreviewExporter::exportPreview(
+                shortMovie(), file, smallOptions(),
+                [&](double p) {
+                    last = p;
+                    if (p >= 0.3) token.cancel();
+                },
+                token, quick());
+        } catch (const ExportError& e) {
+            return e.kind() == ExportError::Case::cancelled;
+        }
+        return false;
+    };
+    EXPECT_TRUE(cancelled());
+    EXPECT_LT(last.load(), 0.5);
+    EXPECT_FALSE(fs::exists(file));
+
+    // Cancelled before it starts: the export still opens everything and then stops.
+    std::ofstream(file) << "an older preview";
+    EXPECT_TRUE(cancelled());
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST(Export, MutedExportHasASilentTrackOfExactLength) {
+    const fs::path file = outputDir() / "muted.mov";
+    ExportOptions options = smallOptions();
+    options.muteRecording = true;
+    const ExportPlan plan = PreviewExporter::exportPreview(shortMovie(), file, options, {}, {}, quick());
+    EXPECT_TRUE(plan.hasSourceAudio);
+    EXPECT_FALSE(plan.keepsSourceAudio);
+
+    auto info = ffprobe({"-show_streams", "-select_streams", "a"}, file);
+    ASSERT_EQ(info["streams"].size(), 1u);
+    EXPECT_EQ(info["streams"][0]["duration_ts"], 661'500);  // 15 s at 44.1 kHz
+
+    auto pcm = platform::Process::run(
+        {"ffmpeg", "-nostdin", "-v", "error", "-i", file.string(), "-map", "0:a", "-f", "s16le", "-"});
+    ASSERT_TRUE(pcm.succeeded()) << pcm.err;
+    // The decoder may give back the last AAC frame whole.
+    EXPECT_NEAR(double(pcm.out.size()) / 4, 661'500, 1024);
+    EXPECT_TRUE(std::all_of(pcm.out.begin(), pcm.out.end(), [](char c) { return c == 0; }));
+}
+
+// MARK: - Refusals
+
+TEST(Export, RefusesWithoutTouchingTheOutput) {
+    const fs::path dir = outputDir();
+    MovieSpec silent = smallSpec("no-sound.mp4");
+    silent.audio = FixtureAudio::none;
+    const fs::path song = movie(silent);
+
+    struct Case {
+        std::string name;
+        std::string output;
+        std::function<void(ExportOptions&)> change;
+        std::string message;
+    } cases[] = {
+        {"unsupported type", "preview.MKV", {}, "Can't write .MKV. Use .mp4, .mov or .m4v."},
+        {"song without sound", "preview.mp4",
+         [&](ExportOptions& o) { o.music = MusicTrack(song, 0, 1, 0.5, 1.5); },
+         "no-sound.mp4"},
+        {"planning", "preview.mp4", [](ExportOptions& o) { o.padShortClips = false; }, "least 15 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir / c.output;
+        std::ofstream(file) << "keep me";
+        ExportOptions options = smallOptions();
+        if (c.change) c.change(options);
+        std::string message = "no error";
+        try {
+            PreviewExporter::exportPreview(shortMovie(), file, options, {}, {}, quick());
+        } catch (const std::exception& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        std::ifstream in(file);
+        std::string kept;
+        std::getline(in, kept);
+        EXPECT_EQ(kept, "keep me");
+        fs::remove(file);
+    }
+}
+
+TEST(Export, NeverDeletesTheRecordingOrAFolder) {
+    const fs::path dir = outputDir();
+    const fs::path recording = dir / "take.mp4";
+    fs::copy_file(shortMovie(), recording);
+    const auto size = fs::file_size(recording);
+    fs::create_symlink(recording, dir / "link.mp4");
+    fs::create_directory(dir / "folder.mp4");
+    fs::create_directory(dir / "sub");
+
+    for (const fs::path& output : {recording, dir / "link.mp4", dir / "sub" / ".." / "take.mp4"}) {
+        const std::string message = testsupport::messageOf<ExportError>(
+            [&] { PreviewExporter::exportPreview(recording, output, smallOptions(), {}, {}, quick()); });
+        EXPECT_EQ(message, "Couldn't write the preview: the output is the recording itself; choose another file")
+            << output;
+    }
+    EXPECT_EQ(fs::file_size(recording), size);
+    EXPECT_TRUE(fs::is_symlink(dir / "link.mp4"));
+
+    EXPECT_EQ(testsupport::messageOf<ExportError>([&] {
+                  PreviewExporter::exportPreview(recording, dir / "folder.mp4", smallOptions(), {}, {}, quick());
+              }),
+              "Couldn't write the preview: folder.mp4 is a folder");
+    EXPECT_TRUE(fs::is_directory(dir / "folder.mp4"));
+}
+
+// MARK: - The job's drawing
+
+namespace {
+
+// Fills every frame with one colour and counts what it was asked to draw.
+class CountingPainter : public ExportJob::Painter {
+public:
+    explicit CountingPainter(PixelSize size, std::atomic<int>& bases, std::atomic<int>& overlays, int failAt = -1)
+        : size_(size), bases_(bases), overlays_(overlays), failAt_(failAt) {}
+    void renderBase(const platform::VideoFrame&, RgbaImage& into) override {
+        if (++bases_ == failAt_) throw ExportError::writerFailed("painter broke");
+        into.reset(int(size_.width), int(size_.height));
+        for (int y = 0; y < into.height(); ++y) std::fill_n(into.row(y), into.width(), 0xFF404040u);
+    }
+    void renderOverlays(const RgbaImage& base, RgbaImage& into, double) override {
+        ++overlays_;
+        into.reset(base.width(), base.height());
+        for (int y = 0; y < into.height(); ++y) std::copy_n(base.row(y), base.width(), into.row(y));
+    }
+
+private:
+    PixelSize size_;
+    std::atomic<int>& bases_;
+    std::atomic<int>& overlays_;
+    int failAt_;
+};
+
+struct JobRun {
+    int bases = 0;
+    int overlays = 0;
+    int64_t drawn = 0;
+    std::string error;
+    bool fileLeft = false;
+};
+
+// 1 s of a 30 fps recording held for another second, at 64×64, with the given overlays.
+JobRun runJob(const Overlays& shown, int failAt = -1) {
+    const fs::path file = outputDir() / "job.mp4";
+    ExportPlan plan;
+    plan.outputSize = PixelSize(64, 64);
+    plan.clips = {{0, 1}};
+    plan.paddedSeconds = 1;
+    plan.duration = 2;
+    plan.frameCount = 60;
+    const FrameGeometry geometry(PixelSize(180, 320), plan.outputSize, FitMode::fit, OutputLayout::appStore());
+    const OverlayRenderer overlays(shown, geometry, std::nullopt);
+    const PCMAudio silence;
+
+    platform::MovieWriter::Settings settings;
+    settings.width = settings.height = 64;
+    settings.preset = "ultrafast";
+    platform::MovieWriter writer(file, settings);
+    FrameSource frames(platform::VideoDecoder::open(shortMovie()));
+    std::atomic<int> bases{0}, overlayCalls{0};
+    ExportJob::Parts parts;
+    parts.writer = &writer;
+    parts.frames = &frames;
+    for (int i = 0; i < 3; ++i)
+        parts.painters.push_back(std::make_unique<CountingPainter>(plan.outputSize, bases, overlayCalls, failAt));
+    parts.overlays = &overlays;
+    parts.audio = &silence;
+    parts.plan = plan;
+    parts.totalAudioFrames = 88'200;
+    ExportJob job(std::move(parts));
+    JobRun result;
+    try {
+        job.run();
+    } catch (const std::exception& e) {
+        result.error = e.what();
+    }
+    result.bases = bases;
+    result.overlays = overlayCalls;
+    result.drawn = job.framesDrawn();
+    result.fileLeft = fs::exists(file);
+    return result;
+}
+
+}  // namespace
+
+TEST(ExportJob, DrawsOnlyWhatChanges) {
+    // Without overlays each decoded frame is drawn once; the held second repeats the last picture.
+    JobRun plain = runJob(Overlays());
+    EXPECT_EQ(plain.error, "");
+    EXPECT_EQ(plain.drawn, 30);
+    EXPECT_EQ(plain.bases, 30);
+    EXPECT_EQ(plain.overlays, 0);
+    EXPECT_TRUE(plain.fileLeft);
+
+    // A caption fading in over the held second: every frame of the fade is drawn, over a base
+    // picture laid out once per worker.
+    Overlays captioned;
+    Caption caption;
+    caption.text = "Hello";
+    caption.start = 1.2;
+    caption.end = 1.9;
+    captioned.captions.push_back(caption);
+    JobRun faded = runJob(captioned);
+    EXPECT_EQ(faded.error, "");
+    EXPECT_GT(faded.drawn, 36);
+    EXPECT_LT(faded.drawn, 60);
+    EXPECT_EQ(faded.overlays, faded.drawn);
+    EXPECT_LE(faded.bases, 30 + 3);
+}
+
+TEST(ExportJob, FirstFailureWinsAndLeavesNoFile) {
+    JobRun broken = runJob(Overlays(), 10);
+    EXPECT_EQ(broken.error, "Couldn't write the preview: painter broke");
+    EXPECT_FALSE(broken.fileLeft);
+}
