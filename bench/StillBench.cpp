@@ -2,6 +2,7 @@
 // middle of a recording.
 //
 //   bench-still <recording> [--target <id>] [--overlays] [--clean-status-bar] [--social] [--runs N]
+//   bench-still <recording> [--target <id>] … --frames
 //
 // Three cases, each printed with its median and slowest time in milliseconds:
 //   first   a new StillRenderer per still at the middle (opens the file, seeks, decodes from the
@@ -9,9 +10,13 @@
 //   step    one renderer stepping forward one output frame at a time from the middle;
 //   jump    one renderer jumping to times spread around the middle, forwards and back.
 // The last line is `still-median <jump median in ms>`: scrubbing is jumping with the renderer open.
+//
+// --frames writes every output frame of the preview, uncompressed, to standard output instead (raw
+// RGBA rows): the pictures the export hands to the encoder, for measuring what encoding loses.
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -38,7 +43,7 @@ namespace {
 [[noreturn]] void usage() {
     fmt::print(stderr,
                "usage: bench-still <recording> [--target <id>] [--overlays] [--clean-status-bar] [--social] "
-               "[--runs N]\n");
+               "[--runs N | --frames]\n");
     std::exit(2);
 }
 
@@ -65,6 +70,7 @@ int main(int argc, char** argv) {
     std::optional<std::filesystem::path> recording;
     ExportOptions options;
     int runs = 15;
+    bool frames = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -73,6 +79,8 @@ int main(int argc, char** argv) {
             if (!options.target) usage();
         } else if (arg == "--runs" && hasValue) {
             runs = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--frames") {
+            frames = true;
         } else if (arg == "--overlays") {
             options.overlays = bench::overlays();
         } else if (arg == "--clean-status-bar") {
@@ -89,6 +97,15 @@ int main(int argc, char** argv) {
     try {
         const SourceSummary summary = PreviewExporter::summary(*recording);
         const ExportPlan plan = PreviewExporter::plan(summary, options);
+        if (frames) {
+            StillRenderer renderer(*recording);
+            for (int64_t i = 0; i < plan.frameCount; ++i) {
+                const SourceTime at = plan.sourceTime(double(i) / options.encoding.frameRate);
+                const StillImage still = renderer.render(at.frame, plan, options);
+                if (std::fwrite(still.rgba.data(), 1, still.rgba.size(), stdout) != still.rgba.size()) return 1;
+            }
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
         const double middle = summary.duration / 2;
         const double frame = 1.0 / options.encoding.frameRate;
 

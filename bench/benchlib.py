@@ -209,20 +209,60 @@ def print_medians(results):
     and the last as {name: value} maps."""
     wall = {n: median(r, "wall") for n, r in results.items()}
     peak = {n: median(r, "peak") for n, r in results.items()}
-    for name, runs in results.items():
-        print(f"  median {name:<8} wall {wall[name]:6.2f} s   cpu {median(runs, 'cpu'):7.2f} s   "
+    cpu = {n: median(r, "cpu") for n, r in results.items()}
+    for name in results:
+        print(f"  median {name:<8} wall {wall[name]:6.2f} s   cpu {cpu[name]:7.2f} s   "
               f"peak {peak[name] / 1024:7.1f} MB", flush=True)
+    # CPU time tells more than wall time on a machine that is busy with other work.
+    first, second = results
+    print(f"  cpu-ratio {cpu[first] / cpu[second]:.3f} ({first}/{second})", flush=True)
     return wall, peak
 
 
-def ssim(movie, reference):
-    """SSIM of a movie's 900 frames against the raw scaled recording: (Y, All)."""
-    output = run_quietly(["ffmpeg", "-nostdin", "-hide_banner", "-i", str(movie)] + raw_input_args(reference)
-                         + ["-lavfi", "[0:v][1:v]ssim", "-frames:v", str(FRAMES), "-f", "null", "-"],
-                         "measuring SSIM")
-    line = next(l for l in output.splitlines() if "SSIM Y:" in l)
+def _ssim(movie, reference_input, reference_chain, feed=None):
+    """SSIM (Y, All) of a movie's 900 frames against a reference: ffmpeg input arguments and the
+    filter chain that makes the reference's frames. `feed`, when given, is a process whose
+    standard output is that input."""
+    args = ["ffmpeg", "-nostdin", "-hide_banner", "-i", str(movie)] + reference_input + [
+        "-lavfi", f"[1:v]{reference_chain}[reference];[0:v][reference]ssim",
+        "-frames:v", str(FRAMES), "-f", "null", "-"]
+    if feed:
+        args.remove("-nostdin")
+    done = subprocess.run(args, stdin=feed.stdout if feed else None, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT, text=True)
+    if feed:
+        feed.stdout.close()
+        feed.wait()
+    if done.returncode != 0:
+        sys.exit(f"measuring SSIM failed:\n{done.stdout[-4000:]}")
+    line = next(l for l in done.stdout.splitlines() if "SSIM Y:" in l)
     values = dict(p.split(":", 1) for p in line.split("SSIM ", 1)[1].split() if ":" in p)
     return float(values["Y"]), float(values["All"])
+
+
+def ssim_to_recording(movie):
+    """Against the recording's frames at the same times, scaled with Lanczos at full chroma and
+    cropped to the middle on the exact row (a yuv420p crop, as in the reference command, moves an
+    odd offset to the even row above)."""
+    w, h = OUTPUT_SIZE
+    chain = (f"fps={OUTPUT_RATE},scale={w}:{h}:force_original_aspect_ratio=increase:"
+             f"flags=lanczos+accurate_rnd+full_chroma_int,format=yuv444p,crop={w}:{h},format=yuv420p,setsar=1")
+    return _ssim(movie, ["-i", str(source())], chain)
+
+
+def ssim_to_ffmpeg_frames(movie):
+    """Against the frames the reference command hands its encoder: what its encoding loses."""
+    return _ssim(movie, ["-i", str(source())], f"fps={OUTPUT_RATE},{FILL}")
+
+
+def ssim_to_our_frames(movie, build):
+    """Against the frames our export hands its encoder (drawn by bench-still --frames): what our
+    encoding loses, whatever the picture's sub-pixel placement."""
+    w, h = OUTPUT_SIZE
+    feed = subprocess.Popen([str(program(build, "bench/bench-still")), str(source()), "--target", "iphone",
+                             "--frames"], stdout=subprocess.PIPE)
+    raw = ["-f", "rawvideo", "-pix_fmt", "rgba", "-s", f"{w}x{h}", "-r", str(OUTPUT_RATE), "-i", "-"]
+    return _ssim(movie, raw, "scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd,format=yuv420p", feed)
 
 
 def scratch():
