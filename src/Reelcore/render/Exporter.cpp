@@ -1,5 +1,7 @@
 #include "Reelcore/render/Exporter.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -101,6 +103,14 @@ PCMAudio readSong(const MusicTrack& music, double seconds, double rate) {
     return PCMAudio::read(music.url(), platform::MediaKind::song, tracks, music.offset(), seconds, rate);
 }
 
+// The cores this process may run on: fewer than the machine has under taskset or a container's
+// CPU set, where a thread per core of the machine would only crowd the ones there are.
+unsigned usableCores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(std::max(1, CPU_COUNT(&set)));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 platform::VideoDecoder openPicture(const SourceInfo& info, const ExportPlan& plan) {
     // Decoding stops 1 s after the last clip.
     const double end = plan.clips.empty() ? plan.start + plan.sourceSeconds : plan.clips.back().end;
@@ -109,7 +119,7 @@ platform::VideoDecoder openPicture(const SourceInfo& info, const ExportPlan& pla
     // Each render worker converts its own frames. A few decoding threads keep well ahead of the
     // encoder; every further one holds more decoded pictures in memory.
     options.conversionThreads = 1;
-    options.decodeThreads = int(std::min(3u, std::max(1u, std::thread::hardware_concurrency())));
+    options.decodeThreads = int(std::min(3u, usableCores()));
     try {
         platform::VideoDecoder decoder = platform::VideoDecoder::open(info.url, options);
         // Frames before the key frame ahead of the first clip are never shown.
@@ -205,7 +215,7 @@ ExportPlan exportPreview(const fs::path& source, const fs::path& output, const E
                                                                   options.layout.watermark());
     const std::optional<StatusBarCleaner> statusBar =
         plan.cleansStatusBar ? StatusBarCleaner::make(geometry.sourceSize) : std::nullopt;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = usableCores();
     // Two workers keep ahead of x264 at the App Store sizes; each costs a few frame buffers.
     const int renderThreads = tuning.renderThreads > 0 ? tuning.renderThreads : (cores >= 4 ? 2 : 1);
 

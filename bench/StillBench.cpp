@@ -1,0 +1,132 @@
+// bench-still: how long a still of the preview takes (the editor's scrub path), for a frame in the
+// middle of a recording.
+//
+//   bench-still <recording> [--target <id>] [--overlays] [--clean-status-bar] [--social] [--runs N]
+//   bench-still <recording> [--target <id>] … --frames
+//
+// Three cases, each printed with its median and slowest time in milliseconds:
+//   first   a new StillRenderer per still at the middle (opens the file, seeks, decodes from the
+//           key frame before the middle);
+//   step    one renderer stepping forward one output frame at a time from the middle;
+//   jump    one renderer jumping to times spread around the middle, forwards and back.
+// The last line is `still-median <jump median in ms>`: scrubbing is jumping with the renderer open.
+//
+// --frames writes every output frame of the preview, uncompressed, to standard output instead (raw
+// RGBA rows): the pictures the export hands to the encoder, for measuring what encoding loses.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/core.h>
+
+#include "BenchOverlays.h"
+#include "Reelcore/model/ExportOptions.h"
+#include "Reelcore/model/Planner.h"
+#include "Reelcore/model/PreviewSpec.h"
+#include "Reelcore/model/SourceInfo.h"
+#include "Reelcore/render/BatchRenderer.h"
+#include "Reelcore/render/Stills.h"
+
+using namespace reelcore;
+
+namespace {
+
+[[noreturn]] void usage() {
+    fmt::print(stderr,
+               "usage: bench-still <recording> [--target <id>] [--overlays] [--clean-status-bar] [--social] "
+               "[--runs N | --frames]\n");
+    std::exit(2);
+}
+
+struct Timings {
+    double median = 0;
+    double slowest = 0;
+};
+
+// Milliseconds each call of `still(i)` takes, for i = 0 ..< runs.
+Timings measure(int runs, const std::function<void(int)>& still) {
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        const auto begin = std::chrono::steady_clock::now();
+        still(i);
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms.back()};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::optional<std::filesystem::path> recording;
+    ExportOptions options;
+    int runs = 15;
+    bool frames = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--target" && hasValue) {
+            options.target = PreviewTarget::named(argv[++i]);
+            if (!options.target) usage();
+        } else if (arg == "--runs" && hasValue) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--frames") {
+            frames = true;
+        } else if (arg == "--overlays") {
+            options.overlays = bench::overlays();
+        } else if (arg == "--clean-status-bar") {
+            options.cleanStatusBar = true;
+        } else if (arg == "--social") {
+            options.layout = OutputLayout::social(BatchRenderer::watermark);
+        } else if (!arg.starts_with("-") && !recording) {
+            recording = arg;
+        } else {
+            usage();
+        }
+    }
+    if (!recording) usage();
+    try {
+        const SourceSummary summary = PreviewExporter::summary(*recording);
+        const ExportPlan plan = PreviewExporter::plan(summary, options);
+        if (frames) {
+            StillRenderer renderer(*recording);
+            for (int64_t i = 0; i < plan.frameCount; ++i) {
+                const SourceTime at = plan.sourceTime(double(i) / options.encoding.frameRate);
+                const StillImage still = renderer.render(at.frame, plan, options);
+                if (std::fwrite(still.rgba.data(), 1, still.rgba.size(), stdout) != still.rgba.size()) return 1;
+            }
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        const double middle = summary.duration / 2;
+        const double frame = 1.0 / options.encoding.frameRate;
+
+        const Timings first = measure(runs, [&](int) { StillRenderer(*recording).render(middle, plan, options); });
+        StillRenderer renderer(*recording);
+        renderer.render(middle, plan, options);
+        const Timings step = measure(runs, [&](int i) { renderer.render(middle + (i + 1) * frame, plan, options); });
+        // Around the middle within ±3 s, alternating sides, so that every other still goes back.
+        const Timings jump = measure(runs, [&](int i) {
+            const double offset = 3.0 * (i + 1) / runs;
+            renderer.render(i % 2 ? middle - offset : middle + offset, plan, options);
+        });
+
+        fmt::print("still at {:.1f} s of {}, {}×{}, {} runs each\n", middle, recording->filename().string(),
+                   plan.outputSize.width, plan.outputSize.height, runs);
+        for (const auto& [name, t] : {std::pair{"first", first}, std::pair{"step", step}, std::pair{"jump", jump}})
+            fmt::print("  {:<6} median {:7.1f} ms   slowest {:7.1f} ms\n", name, t.median, t.slowest);
+        fmt::print("still-median {:.1f}\n", jump.median);
+    } catch (const std::exception& e) {
+        fmt::print(stderr, "bench-still: {}\n", e.what());
+        return 1;
+    }
+    return 0;
+}
