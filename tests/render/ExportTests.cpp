@@ -240,6 +240,31 @@ TEST(Export, FitLeavesBlackBars) {
     EXPECT_NEAR(grey(image.at(4, 667)), 128, 6);  // the picture spans the width
 }
 
+// Rows converted by different threads meet at slice boundaries; a conversion that spills past the
+// end of a row must not mark the next one. A flat picture must come out flat everywhere.
+TEST(Export, FlatPictureStaysFlatAcrossTheWholeFrame) {
+    MovieSpec spec = smallSpec("flat-blue.mp4");
+    spec.width = 443;
+    spec.height = 960;
+    spec.duration = 1;
+    spec.videoSource = "color=c=0x336699";
+    const fs::path file = outputDir() / "flat.mp4";
+    ExportOptions options = smallOptions();
+    options.target = PreviewTarget::iPhone;
+    PreviewExporter::exportPreview(movie(spec), file, options, {}, {}, quick());
+    const RgbaImage image = pictureAt(file, 1.0);
+    ASSERT_EQ(image.width(), 886);
+    const uint32_t centre = image.at(443, 960);
+    int marked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const uint32_t p = image.at(x, y);
+            if (std::abs(pixel::green(p) - pixel::green(centre)) > 8 || std::abs(pixel::red(p) - pixel::red(centre)) > 8)
+                ++marked;
+        }
+    EXPECT_EQ(marked, 0);
+}
+
 // MARK: - Progress, cancellation, sound
 
 TEST(Export, ReportsEachWholePercentageThenOne) {

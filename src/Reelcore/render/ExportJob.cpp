@@ -1,6 +1,7 @@
 #include "Reelcore/render/ExportJob.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <utility>
 
@@ -95,22 +96,34 @@ const platform::VideoFrame* FrameSource::frame(double time) {
 // MARK: - ExportJob
 
 // One picture at the output size, in the writer's form.
+//
+// libswscale writes whole vector blocks and so runs past the end of a row; with threaded slices
+// that spill would land in the next row, which another thread converts at the same moment. Each
+// row therefore gets spare bytes beyond its 64-byte aligned width, and each plane slack after its
+// last row.
 struct ExportJob::Slot {
+    static constexpr size_t rowSlack = 64;
+    static constexpr size_t alignment = 64;
     std::vector<uint8_t> pixels;
     YuvPlanes planes;
     platform::Yuv420pPicture picture;
 
+    static size_t strideFor(int width) { return (size_t(width) + alignment - 1) / alignment * alignment + rowSlack; }
+
     Slot(int width, int height) {
         const int cw = (width + 1) / 2, ch = (height + 1) / 2;
-        pixels.resize(size_t(width) * size_t(height) + 2 * size_t(cw) * size_t(ch));
+        const size_t strides[3] = {strideFor(width), strideFor(cw), strideFor(cw)};
+        const size_t rows[3] = {size_t(height), size_t(ch), size_t(ch)};
+        size_t total = alignment;
+        for (int i = 0; i < 3; ++i) total += strides[i] * (rows[i] + 1);
+        pixels.resize(total);
+        uint8_t* next = pixels.data() + (alignment - reinterpret_cast<uintptr_t>(pixels.data()) % alignment) % alignment;
         planes.width = width;
         planes.height = height;
-        planes.data[0] = pixels.data();
-        planes.data[1] = planes.data[0] + size_t(width) * size_t(height);
-        planes.data[2] = planes.data[1] + size_t(cw) * size_t(ch);
-        planes.linesize[0] = width;
-        planes.linesize[1] = planes.linesize[2] = cw;
         for (int i = 0; i < 3; ++i) {
+            planes.data[i] = next;
+            planes.linesize[i] = int(strides[i]);
+            next += strides[i] * (rows[i] + 1);  // one spare row after the plane
             picture.planes[i] = planes.data[i];
             picture.strides[i] = planes.linesize[i];
         }
