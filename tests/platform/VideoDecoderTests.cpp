@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/core.h>
+
 #include <cmath>
 #include <functional>
 #include <string>
@@ -101,6 +103,30 @@ TEST(VideoDecoder, FrameAtGivesTheFrameShownAtThatTime) {
         const int expected = std::clamp(int(std::floor((t + 1e-4) * fps)), 0, 29);
         EXPECT_NEAR(frame->time(), all[expected].time, 1e-9);
         EXPECT_EQ(pictureHash(*frame), all[expected].hash);
+    }
+}
+
+// Decoding on to a time leaves out pictures nothing refers to (the fixture's unreferenced
+// B-frames); the picture at every time must still be the one plain decoding gives, with one
+// thread and with frame threads, reached afresh, stepping back and jumping ahead.
+TEST(VideoDecoder, FrameAtMatchesPlainDecodingAtEveryFrame) {
+    const fs::path file = movie(reorderedSpec());
+    const std::vector<Decoded> all = decodeAll(file);
+    ASSERT_EQ(all.size(), 30u);
+    for (int threads : {1, 0}) {
+        auto stepping = VideoDecoder::open(file, {.decodeThreads = threads});
+        for (int i = 0; i < 30; ++i) {
+            SCOPED_TRACE(fmt::format("{} threads, frame {}", threads, i));
+            auto fresh = VideoDecoder::open(file, {.decodeThreads = threads}).frameAt((i + 0.5) / fps);
+            const int back = 29 - i, ahead = (i * 7) % 30;
+            auto stepped = stepping.frameAt(back / fps);
+            auto jumped = stepping.frameAt(ahead / fps);
+            ASSERT_TRUE(fresh && stepped && jumped);
+            EXPECT_EQ(pictureHash(*fresh), all[i].hash);
+            EXPECT_EQ(pictureHash(*stepped), all[back].hash);
+            EXPECT_NEAR(jumped->time(), all[ahead].time, 1e-9);
+            EXPECT_EQ(pictureHash(*jumped), all[ahead].hash);
+        }
     }
 }
 

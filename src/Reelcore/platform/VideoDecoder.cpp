@@ -86,6 +86,28 @@ struct VideoDecoder::State {
     std::optional<VideoFrame> current;    // frameAt's latest answer
     std::optional<VideoFrame> upcoming;   // decoded, not yet due
 
+    // While frameAt decodes on towards a time: pictures nothing refers to and that are presented
+    // before a packet already read for at most that time are never shown, so their decoding is
+    // skipped. Only for H.264, where such a picture is marked as one no other picture uses.
+    bool skipsUnreferenced = false;
+    std::optional<double> skipTarget;
+    int64_t shownAtLeast = AV_NOPTS_VALUE;  // the latest presentation time read at or before it
+
+    void aimAt(std::optional<double> target) {
+        skipTarget = skipsUnreferenced ? target : std::nullopt;
+        shownAtLeast = AV_NOPTS_VALUE;
+    }
+
+    // Whether the packet about to be sent may be left undecoded when nothing refers to it.
+    bool mayDiscard(const AVPacket& p) {
+        if (!skipTarget || p.pts == AV_NOPTS_VALUE) return false;
+        const bool discard = shownAtLeast != AV_NOPTS_VALUE && p.pts < shownAtLeast;
+        if (double(p.pts) * timeBase <= *skipTarget + timeTolerance &&
+            (shownAtLeast == AV_NOPTS_VALUE || p.pts > shownAtLeast))
+            shownAtLeast = p.pts;
+        return discard;
+    }
+
     void feed() {
         for (;;) {
             int rc = av_read_frame(format.get(), packet.get());
@@ -102,6 +124,7 @@ struct VideoDecoder::State {
                 continue;
             }
             if (packet->dts != AV_NOPTS_VALUE) readTime = std::max(readTime, double(packet->dts) * timeBase);
+            codec->skip_frame = mayDiscard(*packet) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
             rc = avcodec_send_packet(codec.get(), packet.get());
             av_packet_unref(packet.get());
             if (rc < 0) throw VideoDecodeError(errorText(rc));
@@ -169,6 +192,7 @@ struct VideoDecoder::State {
         avcodec_flush_buffers(codec.get());
         draining = exhausted = false;
         readTime = minusInfinity;
+        shownAtLeast = AV_NOPTS_VALUE;
         current.reset();
         upcoming.reset();
     }
@@ -239,6 +263,7 @@ VideoDecoder VideoDecoder::open(const std::filesystem::path& path, Options optio
     if (avformat_index_get_entries_count(st) > 0)
         start = std::min(start, double(avformat_index_get_entry(st, 0)->timestamp) * s->timeBase);
     s->startTime = start;
+    s->skipsUnreferenced = st->codecpar->codec_id == AV_CODEC_ID_H264;
     return VideoDecoder(std::move(s));
 }
 
@@ -247,6 +272,7 @@ int VideoDecoder::height() const { return state_->codec->height; }
 
 std::optional<VideoFrame> VideoDecoder::next() {
     State& s = *state_;
+    s.aimAt(std::nullopt);
     std::optional<VideoFrame> frame = s.upcoming ? std::exchange(s.upcoming, std::nullopt) : s.pull();
     if (frame) s.current = frame;
     return frame;
@@ -254,6 +280,7 @@ std::optional<VideoFrame> VideoDecoder::next() {
 
 void VideoDecoder::seek(double seconds) {
     if (!std::isfinite(seconds)) throw std::invalid_argument("seek: not a time");
+    state_->aimAt(std::nullopt);
     state_->seekFor(seconds);
 }
 
@@ -262,12 +289,14 @@ std::optional<VideoFrame> VideoDecoder::frameAt(double seconds) {
     State& s = *state_;
     // Past the end time the last frame before it holds.
     if (s.options.endTime) seconds = std::min(seconds, *s.options.endTime - 2 * timeTolerance);
+    s.aimAt(seconds);
     if (s.shouldSeek(seconds)) s.seekFor(seconds);
     if (!s.upcoming) s.upcoming = s.pull();
     while (s.upcoming && s.upcoming->time() <= seconds + timeTolerance) {
         s.current = std::move(s.upcoming);
         s.upcoming = s.pull();
     }
+    s.aimAt(std::nullopt);
     return s.current ? s.current : s.upcoming;
 }
 

@@ -87,6 +87,8 @@ public:
     // The frame shown at `seconds`: the last one presented at or before it (the first frame
     // for earlier times; the last frame for later ones). Reads on from the current position
     // when the time lies ahead and no key frame between allows a jump; seeks otherwise.
+    // On the way, H.264 pictures that no other picture refers to and that are not shown at
+    // `seconds` are not decoded at all.
     // Nothing when the track yields no frame at all.
     std::optional<VideoFrame> frameAt(double seconds);
 
