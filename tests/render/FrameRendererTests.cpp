@@ -151,15 +151,18 @@ TEST(FrameRenderer, DirectPathMatchesTheFullPath) {
     EXPECT_THROW(r.renderBaseScaled(wrong, direct), std::invalid_argument);
 
     // An opaque picture is copied instead of blended: the same frame, bars and all, whether the
-    // picture leaves bars on two sides or four, or overflows the frame.
+    // picture leaves bars on two sides or four, overflows the frame, or is the social card.
     struct Case {
         PixelSize source, output;
         FitMode fit;
+        OutputLayout layout = OutputLayout::appStore();
     };
     for (const Case& c : {Case{{90, 100}, {90, 140}, FitMode::fit}, Case{{90, 100}, {130, 70}, FitMode::fit},
-                          Case{{91, 101}, {120, 120}, FitMode::fit}, Case{{90, 100}, {60, 40}, FitMode::fill}}) {
-        SCOPED_TRACE(fmt::format("{}×{} fit {}", c.output.width, c.output.height, int(c.fit)));
-        auto f = renderer(c.source, c.output, c.fit, OutputLayout::appStore());
+                          Case{{91, 101}, {120, 120}, FitMode::fit}, Case{{90, 100}, {60, 40}, FitMode::fill},
+                          Case{{90, 200}, {100, 180}, FitMode::fit, OutputLayout::social()}}) {
+        SCOPED_TRACE(fmt::format("{}×{} fit {} social {}", c.output.width, c.output.height, int(c.fit),
+                                 c.layout.isSocial()));
+        auto f = renderer(c.source, c.output, c.fit, c.layout);
         ASSERT_TRUE(f.directSize());
         const int w = int(f.directSize()->width), h = int(f.directSize()->height);
         RgbaImage varied(w, h);

@@ -164,7 +164,7 @@ void FrameRenderer::compose(const RgbaImage& picture, int x, int y, RgbaImage& i
     drawBackdrop(picture, into);
     for (const Piece& piece : decor_) compositeOver(into, piece.image, piece.rect.x, piece.rect.y);
     // The social card always lies wholly inside the frame, so the picture is all of it.
-    compositeMasked(into, picture, x, y, card_, picture_.x, picture_.y);
+    compositeMasked(into, picture, x, y, card_, picture_.x, picture_.y, opaque);
 }
 
 void FrameRenderer::drawBackdrop(const RgbaImage& picture, RgbaImage& into) {
