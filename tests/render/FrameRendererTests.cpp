@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -148,6 +149,33 @@ TEST(FrameRenderer, DirectPathMatchesTheFullPath) {
         for (int x = 0; x < 90; ++x) ASSERT_EQ(direct.at(x, y), full.at(x, y));
     RgbaImage wrong(89, 100);
     EXPECT_THROW(r.renderBaseScaled(wrong, direct), std::invalid_argument);
+
+    // An opaque picture is copied instead of blended: the same frame, bars and all, whether the
+    // picture leaves bars on two sides or four, overflows the frame, or is the social card.
+    struct Case {
+        PixelSize source, output;
+        FitMode fit;
+        OutputLayout layout = OutputLayout::appStore();
+    };
+    for (const Case& c : {Case{{90, 100}, {90, 140}, FitMode::fit}, Case{{90, 100}, {130, 70}, FitMode::fit},
+                          Case{{91, 101}, {120, 120}, FitMode::fit}, Case{{90, 100}, {60, 40}, FitMode::fill},
+                          Case{{90, 200}, {100, 180}, FitMode::fit, OutputLayout::social()}}) {
+        SCOPED_TRACE(fmt::format("{}×{} fit {} social {}", c.output.width, c.output.height, int(c.fit),
+                                 c.layout.isSocial()));
+        auto f = renderer(c.source, c.output, c.fit, c.layout);
+        ASSERT_TRUE(f.directSize());
+        const int w = int(f.directSize()->width), h = int(f.directSize()->height);
+        RgbaImage varied(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) varied.row(y)[x] = opaque(uint8_t(3 * x), uint8_t(5 * y), uint8_t(x ^ y));
+        RgbaImage copied(int(c.output.width), int(c.output.height)), blended;
+        fill(copied, Color{1, 0, 0, 1});  // whatever the buffer held before must not show
+        f.renderBaseScaled(varied, copied, true);
+        f.renderBaseScaled(varied, blended, false);
+        ASSERT_EQ(copied.width(), int(c.output.width));
+        for (int y = 0; y < copied.height(); ++y)
+            for (int x = 0; x < copied.width(); ++x) ASSERT_EQ(copied.at(x, y), blended.at(x, y)) << x << "," << y;
+    }
 
     // Turning or cleaning needs the whole frame.
     EXPECT_FALSE(renderer({90, 100}, {90, 140}, FitMode::fit, OutputLayout::appStore(), ImageOrientation::right)

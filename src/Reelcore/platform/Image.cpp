@@ -434,7 +434,7 @@ void forMaskRow(const AlphaMask& mask, int my, int x0, int x1, Partial partial, 
 }  // namespace
 
 void compositeMasked(RgbaImage& target, const RgbaImage& source, int x, int y, const AlphaMask& mask, int maskX,
-                     int maskY) {
+                     int maskY, bool opaqueSource) {
     RectI r = RectI{x, y, source.width(), source.height()}
                   .intersected(RectI{maskX, maskY, mask.width(), mask.height()})
                   .intersected(target.bounds());
@@ -449,6 +449,10 @@ void compositeMasked(RgbaImage& target, const RgbaImage& source, int x, int y, c
                 out[tx] = over(out[tx], scalePixel(in[tx - x], m));
             },
             [&](int from, int to) {
+                if (opaqueSource) {
+                    std::memcpy(out + from + maskX, in + (from + maskX - x), size_t(to - from) * 4);
+                    return;
+                }
                 for (int tx = from + maskX; tx < to + maskX; ++tx) out[tx] = over(out[tx], in[tx - x]);
             });
     }

@@ -163,9 +163,10 @@ void compositeScaled(RgbaImage& target, const RgbaImage& source, double x, doubl
 // is covered whatever the placement. For enlarging a small, blurred picture into a backdrop.
 void drawScaled(RgbaImage& target, const RgbaImage& source, double x, double y, double scale);
 // Source-over of `source` at (x, y) seen through `mask` at (maskX, maskY): the source's coverage is
-// multiplied by the mask's, and nothing of the source shows outside the mask.
+// multiplied by the mask's, and nothing of the source shows outside the mask. `opaqueSource`: every
+// source pixel has alpha 255, so where the mask is fully opaque the source is copied.
 void compositeMasked(RgbaImage& target, const RgbaImage& source, int x, int y, const AlphaMask& mask, int maskX,
-                     int maskY);
+                     int maskY, bool opaqueSource = false);
 // Source-over of a colour with the mask's coverage, the mask's top-left at (x, y).
 void fillMasked(RgbaImage& target, const AlphaMask& mask, int x, int y, const Color& color);
 // Fills `zone` row by row with the pixel of column `sampleX` of the same row (a one-pixel column

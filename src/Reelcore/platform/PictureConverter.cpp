@@ -102,4 +102,9 @@ int borrowPixels(AVFrame& frame, const uint8_t* data, int stride, int width, int
     return 0;
 }
 
+bool hasAlpha(const AVFrame& frame) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(frame.format));
+    return !desc || (desc->flags & AV_PIX_FMT_FLAG_ALPHA);
+}
+
 }  // namespace reelcore::platform

@@ -39,4 +39,7 @@ private:
 // pixels must outlive it. `frame` is unreferenced first.
 int borrowPixels(AVFrame& frame, const uint8_t* data, int stride, int width, int height, int format);
 
+// Whether the picture carries an alpha channel; one without converts to opaque pixels.
+bool hasAlpha(const AVFrame& frame);
+
 }  // namespace reelcore::platform

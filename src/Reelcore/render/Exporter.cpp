@@ -14,6 +14,7 @@
 #include "Reelcore/platform/Files.h"
 #include "Reelcore/platform/MediaProbe.h"
 #include "Reelcore/platform/MovieWriter.h"
+#include "Reelcore/platform/PictureConverter.h"
 #include "Reelcore/platform/VideoDecoder.h"
 #include "Reelcore/render/ExportJob.h"
 #include "Reelcore/render/FrameGeometry.h"
@@ -144,7 +145,7 @@ public:
                 picture_.reset(int(direct_->width), int(direct_->height));
                 frame.convertTo(picture_.data(), int(picture_.stride()), picture_.width(), picture_.height(),
                                 platform::VideoFrame::Filter::lanczos);
-                renderer_.renderBaseScaled(picture_, into);
+                renderer_.renderBaseScaled(picture_, into, !platform::hasAlpha(frame.avFrame()));
             } else {
                 picture_.reset(frame.width(), frame.height());
                 frame.convertTo(picture_.data(), int(picture_.stride()), picture_.width(), picture_.height());

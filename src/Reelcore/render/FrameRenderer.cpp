@@ -116,30 +116,47 @@ void FrameRenderer::renderBase(RgbaImage& frame, RgbaImage& into) {
     }
     if (statusBar_) statusBar_->apply(*upright);
     if (upright->width() == picture_.width && upright->height() == picture_.height) {
-        compose(*upright, picture_.x, picture_.y, into);
+        compose(*upright, picture_.x, picture_.y, into, false);
         return;
     }
     // Only the part of the picture that shows is scaled. A frame of another size than the
     // recording's is scaled to the picture all the same.
     pictureScale_.scale(*upright, picture_.width, picture_.height,
                         RectI{shown_.x - picture_.x, shown_.y - picture_.y, shown_.width, shown_.height}, scaled_);
-    compose(scaled_, shown_.x, shown_.y, into);
+    compose(scaled_, shown_.x, shown_.y, into, false);
 }
 
-void FrameRenderer::renderBaseScaled(const RgbaImage& picture, RgbaImage& into) {
+void FrameRenderer::renderBaseScaled(const RgbaImage& picture, RgbaImage& into, bool opaque) {
     if (!directSize()) throw std::invalid_argument("the frame needs turning or cleaning at its full size");
     if (picture.width() != picture_.width || picture.height() != picture_.height)
         throw std::invalid_argument(fmt::format("a picture of {}×{} where {}×{} was expected", picture.width(),
                                                 picture.height(), picture_.width, picture_.height));
-    compose(picture, picture_.x, picture_.y, into);
+    compose(picture, picture_.x, picture_.y, into, opaque);
 }
 
-void FrameRenderer::compose(const RgbaImage& picture, int x, int y, RgbaImage& into) {
+void FrameRenderer::compose(const RgbaImage& picture, int x, int y, RgbaImage& into, bool opaque) {
     into.reset(canvas_.width, canvas_.height);
     if (!geometry_.layout.isSocial()) {
         // Fit leaves black bars; in fill the overflow is cut off at the canvas.
-        fill(into, black);
-        compositeOver(into, picture, x, y);
+        if (!opaque) {
+            fill(into, black);
+            compositeOver(into, picture, x, y);
+            return;
+        }
+        // An opaque picture hides what lies under it: only the bars around it are painted, and
+        // its rows are copied.
+        const RectI shows = RectI{x, y, picture.width(), picture.height()}.intersected(canvas_);
+        if (shows.empty()) {
+            fill(into, black);
+            return;
+        }
+        fill(into, RectI{0, 0, canvas_.width, shows.y}, black);
+        fill(into, RectI{0, shows.maxY(), canvas_.width, canvas_.maxY() - shows.maxY()}, black);
+        fill(into, RectI{0, shows.y, shows.x, shows.height}, black);
+        fill(into, RectI{shows.maxX(), shows.y, canvas_.maxX() - shows.maxX(), shows.height}, black);
+        const size_t bytes = size_t(shows.width) * 4;
+        for (int row = shows.y; row < shows.maxY(); ++row)
+            std::memcpy(into.row(row) + shows.x, picture.row(row - y) + (shows.x - x), bytes);
         return;
     }
     // The backdrop is made from the scaled picture: it is reduced much further still, so nothing of
@@ -147,7 +164,7 @@ void FrameRenderer::compose(const RgbaImage& picture, int x, int y, RgbaImage& i
     drawBackdrop(picture, into);
     for (const Piece& piece : decor_) compositeOver(into, piece.image, piece.rect.x, piece.rect.y);
     // The social card always lies wholly inside the frame, so the picture is all of it.
-    compositeMasked(into, picture, x, y, card_, picture_.x, picture_.y);
+    compositeMasked(into, picture, x, y, card_, picture_.x, picture_.y, opaque);
 }
 
 void FrameRenderer::drawBackdrop(const RgbaImage& picture, RgbaImage& into) {

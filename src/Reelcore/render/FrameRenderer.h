@@ -67,7 +67,9 @@ public:
     std::optional<PixelSize> directSize() const;
     // The base picture from a frame already converted to `directSize()`. Throws
     // std::invalid_argument for a picture of another size or a renderer without a direct size.
-    void renderBaseScaled(const RgbaImage& picture, RgbaImage& into);
+    // `opaque`: every pixel of the picture has alpha 255 (a picture converted from YUV without
+    // alpha), so it is copied rather than blended.
+    void renderBaseScaled(const RgbaImage& picture, RgbaImage& into, bool opaque = false);
 
     // The overlays at a recording time over a base picture (one renderBase filled) into `into`,
     // resized to the canvas; `into` may be `base` itself.
@@ -79,7 +81,7 @@ public:
 
 private:
     // The base picture from the scaled picture (or the part of it that shows) at (x, y).
-    void compose(const RgbaImage& picture, int x, int y, RgbaImage& into);
+    void compose(const RgbaImage& picture, int x, int y, RgbaImage& into, bool opaque);
     void drawBackdrop(const RgbaImage& picture, RgbaImage& into);
 
     FrameGeometry geometry_;
