@@ -14,6 +14,7 @@
 #include "Reelcore/platform/MovieWriter.h"
 #include "Reelcore/platform/Process.h"
 #include "Reelcore/platform/VideoDecoder.h"
+#include "support/Ffprobe.h"
 #include "support/MovieFixtures.h"
 
 extern "C" {
@@ -43,42 +44,6 @@ MovieWriter::Settings smallSettings() {
     s.height = height;
     s.preset = "ultrafast";
     return s;
-}
-
-nlohmann::json ffprobe(const std::vector<std::string>& options, const fs::path& file) {
-    std::vector<std::string> argv{"ffprobe", "-v", "error", "-of", "json"};
-    argv.insert(argv.end(), options.begin(), options.end());
-    argv.push_back(file.string());
-    auto r = Process::run(argv);
-    EXPECT_TRUE(r.succeeded()) << r.err;
-    return nlohmann::json::parse(r.out);
-}
-
-double number(const nlohmann::json& value) {
-    return value.is_string() ? std::stod(value.get<std::string>()) : value.get<double>();
-}
-
-// The top-level boxes of an MPEG-4 or QuickTime file, in file order.
-std::vector<std::string> topLevelBoxes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::string> boxes;
-    const auto fileSize = uint64_t(fs::file_size(file));
-    uint64_t offset = 0;
-    while (offset + 8 <= fileSize) {
-        unsigned char header[16];
-        in.seekg(std::streamoff(offset));
-        in.read(reinterpret_cast<char*>(header), 8);
-        uint64_t size = uint64_t(header[0]) << 24 | uint64_t(header[1]) << 16 | uint64_t(header[2]) << 8 | header[3];
-        boxes.emplace_back(reinterpret_cast<char*>(header + 4), 4);
-        if (size == 1) {
-            in.read(reinterpret_cast<char*>(header + 8), 8);
-            size = 0;
-            for (int i = 8; i < 16; ++i) size = size << 8 | header[i];
-        }
-        if (size < 8) break;
-        offset += size;
-    }
-    return boxes;
 }
 
 // A moving gradient, so the encoder has real work and the frames differ.

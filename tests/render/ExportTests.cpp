@@ -16,6 +16,7 @@
 #include "Reelcore/render/Exporter.h"
 #include "Reelcore/render/FrameGeometry.h"
 #include "Reelcore/render/OverlayRenderer.h"
+#include "support/Ffprobe.h"
 #include "support/MovieFixtures.h"
 #include "support/TestFiles.h"
 
@@ -60,42 +61,6 @@ ExportOptions smallOptions() {
     options.orientation = Orientation::portrait;
     options.padShortClips = true;
     return options;
-}
-
-nlohmann::json ffprobe(const std::vector<std::string>& options, const fs::path& file) {
-    std::vector<std::string> argv{"ffprobe", "-v", "error", "-of", "json"};
-    argv.insert(argv.end(), options.begin(), options.end());
-    argv.push_back(file.string());
-    auto r = platform::Process::run(argv);
-    EXPECT_TRUE(r.succeeded()) << r.err;
-    return nlohmann::json::parse(r.out.empty() ? "{}" : r.out);
-}
-
-double number(const nlohmann::json& value) {
-    return value.is_string() ? std::stod(value.get<std::string>()) : value.get<double>();
-}
-
-// The top-level boxes of an MPEG-4 or QuickTime file, in file order.
-std::vector<std::string> topLevelBoxes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<std::string> boxes;
-    const auto fileSize = uint64_t(fs::file_size(file));
-    uint64_t offset = 0;
-    while (offset + 8 <= fileSize) {
-        unsigned char header[16];
-        in.seekg(std::streamoff(offset));
-        in.read(reinterpret_cast<char*>(header), 8);
-        uint64_t size = uint64_t(header[0]) << 24 | uint64_t(header[1]) << 16 | uint64_t(header[2]) << 8 | header[3];
-        boxes.emplace_back(reinterpret_cast<char*>(header + 4), 4);
-        if (size == 1) {
-            in.read(reinterpret_cast<char*>(header + 8), 8);
-            size = 0;
-            for (int i = 8; i < 16; ++i) size = size << 8 | header[i];
-        }
-        if (size < 8) break;
-        offset += size;
-    }
-    return boxes;
 }
 
 // The picture shown at a time, as BGRA at its stored size.
