@@ -47,6 +47,9 @@ TEST(SourceInfo, SummaryOfARecording) {
     SourceInfo info = SourceInfo::load(compliantMovie());
     EXPECT_EQ(info.orientation, ImageOrientation::up);
     EXPECT_EQ(info.audioTracks.size(), 1u);
+    // Planning straight from the file plans from that summary.
+    ExportOptions options;
+    EXPECT_EQ(PreviewExporter::plan(compliantMovie(), options), PreviewExporter::plan(s, options));
 }
 
 TEST(SourceInfo, DurationIsTheVideoTracksNotTheFiles) {

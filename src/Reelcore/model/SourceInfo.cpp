@@ -37,6 +37,10 @@ SourceSummary summary(const std::filesystem::path& url) {
     return SourceSummary{info.displaySize, info.duration, !info.audioTracks.empty()};
 }
 
+ExportPlan plan(const std::filesystem::path& source, const ExportOptions& options) {
+    return plan(summary(source), options);
+}
+
 }  // namespace PreviewExporter
 
 }  // namespace reelcore

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Reelcore/model/ExportOptions.h"
+#include "Reelcore/model/Planner.h"
 #include "Reelcore/model/PreviewSpec.h"
 #include "Reelcore/platform/MediaProbe.h"
 
@@ -29,6 +30,9 @@ namespace PreviewExporter {
 // Display size, duration of the video track and whether there is sound; errors as
 // SourceInfo::load.
 SourceSummary summary(const std::filesystem::path& url);
+
+// The plan for a recording file: its summary, then planning; errors of either.
+ExportPlan plan(const std::filesystem::path& source, const ExportOptions& options);
 
 }  // namespace PreviewExporter
 
