@@ -1,6 +1,11 @@
 #pragma once
 
+#include <string_view>
+
+#include "Reelcore/model/ExportOptions.h"
 #include "Reelcore/model/Overlays.h"
+#include "Reelcore/model/PreviewSpec.h"
+#include "Reelcore/render/BatchRenderer.h"
 
 namespace reelcore::bench {
 
@@ -35,6 +40,27 @@ inline Overlays overlays() {
         overlays.taps.push_back(tap);
     }
     return overlays;
+}
+
+// The export options both bench programs take: --target <id>, --overlays, --clean-status-bar,
+// --social. Reads argv[i] (and its value, moving i on); false when the word is none of them or a
+// target is unknown.
+inline bool readExportOption(int argc, char** argv, int& i, ExportOptions& options) {
+    const std::string_view arg = argv[i];
+    if (arg == "--target" && i + 1 < argc) {
+        options.target = PreviewTarget::named(argv[++i]);
+        return options.target.has_value();
+    }
+    if (arg == "--overlays") {
+        options.overlays = overlays();
+    } else if (arg == "--clean-status-bar") {
+        options.cleanStatusBar = true;
+    } else if (arg == "--social") {
+        options.layout = OutputLayout::social(BatchRenderer::watermark);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 }  // namespace reelcore::bench

@@ -42,19 +42,9 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         if (arg == "-o" && hasValue) {
             output = argv[++i];
-        } else if (arg == "--target" && hasValue) {
-            options.target = PreviewTarget::named(argv[++i]);
-            if (!options.target) usage();
-        } else if (arg == "--overlays") {
-            options.overlays = bench::overlays();
-        } else if (arg == "--clean-status-bar") {
-            options.cleanStatusBar = true;
-        } else if (arg == "--social") {
-            options.layout = OutputLayout::social(BatchRenderer::watermark);
-        } else if (!arg.starts_with("-") && !recording) {
+        } else if (!bench::readExportOption(argc, argv, i, options)) {
+            if (arg.starts_with("-") || recording) usage();
             recording = arg;
-        } else {
-            usage();
         }
     }
     if (!recording || !output) usage();

@@ -74,23 +74,13 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--target" && hasValue) {
-            options.target = PreviewTarget::named(argv[++i]);
-            if (!options.target) usage();
-        } else if (arg == "--runs" && hasValue) {
+        if (arg == "--runs" && hasValue) {
             runs = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--frames") {
             frames = true;
-        } else if (arg == "--overlays") {
-            options.overlays = bench::overlays();
-        } else if (arg == "--clean-status-bar") {
-            options.cleanStatusBar = true;
-        } else if (arg == "--social") {
-            options.layout = OutputLayout::social(BatchRenderer::watermark);
-        } else if (!arg.starts_with("-") && !recording) {
+        } else if (!bench::readExportOption(argc, argv, i, options)) {
+            if (arg.starts_with("-") || recording) usage();
             recording = arg;
-        } else {
-            usage();
         }
     }
     if (!recording) usage();
