@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <array>
 #include <memory>
 #include <stdexcept>
@@ -10,6 +11,8 @@
 #include "Reelcore/model/Planner.h"
 #include "Reelcore/platform/Drawing.h"
 #include "Reelcore/platform/Image.h"
+#include "Reelcore/platform/Scaler.h"
+#include "Reelcore/platform/YuvImage.h"
 #include "Reelcore/render/FrameRenderer.h"
 #include "Reelcore/platform/VideoDecoder.h"
 #include "render/PhoneFrame.h"
@@ -357,4 +360,111 @@ TEST(FrameRenderer, DecodedFrameByEitherPath) {
         }
         EXPECT_LT(difference / (150 * 300 * 4), 1.0);
     }
+}
+
+TEST(FrameRenderer, YuvRouteMatchesTheRgbRoute) {
+    // The export draws in Y′CbCr when it can; the frame must come out as the RGB route (decoded
+    // frame to RGB, drawn, converted for the encoder) gives it, up to rounding and the filters'
+    // ringing, with the picture at odd columns and rows, the bar cleaned and overlays on top.
+    struct Case {
+        const char* name;
+        PixelSize source, output;
+        FitMode fit;
+        bool clean;
+        int topBar, leftBar;  // expected black bar sizes
+    };
+    const Case cases[] = {
+        {"phone, fill, cropped by an odd row count, bar cleaned", {1206, 2622}, {886, 1920}, FitMode::fill, true, 0, 0},
+        {"fit, picture at an odd column", {180, 390}, {148, 300}, FitMode::fit, false, 0, 5},
+        {"fit, picture at an odd row", {390, 180}, {300, 148}, FitMode::fit, false, 5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int sw = int(c.source.width), sh = int(c.source.height);
+        const int ow = int(c.output.width), oh = int(c.output.height);
+        const FrameGeometry geometry(c.source, c.output, c.fit, OutputLayout::appStore());
+        Overlays overlays;
+        overlays.taps.push_back(TapMarker{Uuid::random(), 2.0, 0.5, 0.6});
+        Caption caption;
+        caption.text = "Sort your photos";
+        caption.start = 0;
+        caption.end = 5;
+        overlays.captions.push_back(caption);
+        auto layer = std::make_shared<OverlayRenderer>(overlays, geometry, std::nullopt);
+        auto cleaner = c.clean ? StatusBarCleaner::make(c.source) : std::nullopt;
+        ASSERT_EQ(cleaner.has_value(), c.clean);
+        auto r = renderer(c.source, c.output, c.fit, OutputLayout::appStore(), ImageOrientation::up, layer, cleaner);
+        ASSERT_TRUE(r.drawsYuv());
+
+        // The decoded frame.
+        const RgbaImage recorded = reelcore::testing::phoneFrame(sw, sh, Color{1, 1, 1, 1}, Color{0, 0, 0, 1});
+        Scaler scaler(1);
+        YuvImage decoded(sw, sh);
+        ASSERT_TRUE(scaler.toYuv(recorded, decoded.planes()));
+
+        // The RGB route.
+        RgbaImage frame(sw, sh), base, out;
+        ASSERT_TRUE(scaler.toRgba(decoded.planes(), frame));
+        r.renderBase(frame, base);
+        r.renderOverlays(base, out, 2.1);
+        YuvImage expected(ow, oh);
+        ASSERT_TRUE(scaler.toYuv(out, expected.planes()));
+
+        // The Y′CbCr route, into a buffer holding an older frame.
+        YuvImage drawn(ow, oh);
+        for (int p = 0; p < 3; ++p)
+            std::memset(drawn.planes().data[p], 77, size_t(drawn.planes().linesize[p]) * size_t(p ? (oh + 1) / 2 : oh));
+        r.prepareYuv(decoded.planes(), scaler);
+        r.composeYuv(drawn.planes(), 2.1);
+
+        for (int p = 0; p < 3; ++p) {
+            const int w = p ? (ow + 1) / 2 : ow, h = p ? (oh + 1) / 2 : oh;
+            double sum = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    sum += std::abs(int(drawn.planes().data[p][y * drawn.planes().linesize[p] + x]) -
+                                    int(expected.planes().data[p][y * expected.planes().linesize[p] + x]));
+            EXPECT_LT(sum / (w * h), 0.8) << "plane " << p;
+        }
+        // Cleaning changes the bar and nothing below it.
+        if (c.clean) {
+            auto plain = renderer(c.source, c.output, c.fit, OutputLayout::appStore(), ImageOrientation::up, layer);
+            YuvImage uncleaned(ow, oh);
+            plain.prepareYuv(decoded.planes(), scaler);
+            plain.composeYuv(uncleaned.planes(), 2.1);
+            const int barBottom = int(std::ceil(162 * geometry.scale)) + 4;
+            int changed = 0;
+            for (int y = 0; y < oh; ++y)
+                for (int x = 0; x < ow; ++x) {
+                    if (drawn.planes().data[0][y * drawn.planes().linesize[0] + x] ==
+                        uncleaned.planes().data[0][y * uncleaned.planes().linesize[0] + x])
+                        continue;
+                    ASSERT_LT(y, barBottom) << x;
+                    ++changed;
+                }
+            EXPECT_GT(changed, 1000);
+        }
+        // The bars are black to the last pixel before the picture.
+        const YuvPlanes& d = drawn.planes();
+        if (c.topBar) {
+            EXPECT_EQ(r.pictureRect().y, c.topBar);
+            EXPECT_EQ(d.data[0][(c.topBar - 1) * d.linesize[0] + ow / 2], 16);
+            EXPECT_EQ(d.data[1][(c.topBar / 2) * d.linesize[1] + ow / 4], 128);
+        }
+        if (c.leftBar) {
+            EXPECT_EQ(r.pictureRect().x, c.leftBar);
+            EXPECT_EQ(d.data[0][(oh / 2) * d.linesize[0] + c.leftBar - 1], 16);
+            EXPECT_EQ(d.data[2][(oh / 4) * d.linesize[2] + c.leftBar / 2], 128);
+        }
+    }
+
+    // Turned frames and the social layout take the RGB route; a frame of another size is refused.
+    EXPECT_FALSE(renderer({90, 100}, {90, 140}, FitMode::fit, OutputLayout::appStore(), ImageOrientation::right)
+                     .drawsYuv());
+    EXPECT_FALSE(renderer({90, 200}, {100, 180}, FitMode::fit, OutputLayout::social()).drawsYuv());
+    auto r = renderer({90, 100}, {90, 140}, FitMode::fit, OutputLayout::appStore());
+    Scaler scaler(1);
+    YuvImage wrong(80, 100), out(90, 140);
+    EXPECT_THROW(r.prepareYuv(wrong.planes(), scaler), std::invalid_argument);
+    EXPECT_THROW(r.composeYuv(out.planes(), 0), std::logic_error);
 }

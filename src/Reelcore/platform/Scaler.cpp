@@ -1,5 +1,7 @@
 #include "Reelcore/platform/Scaler.h"
 
+#include "Reelcore/platform/VideoDecoder.h"
+
 #include <vector>
 
 extern "C" {
@@ -16,8 +18,14 @@ namespace {
 
 struct Key {
     int srcW, srcH, srcFormat, dstW, dstH, dstFormat, flags;
+    // Where the destination's chroma samples sit, in 1/256 of a luma pixel from the left and the
+    // top; 0 and 0 leave libswscale's own choice (for conversions from and to RGB).
+    int dstChromaX = 0, dstChromaY = 0;
     friend bool operator==(const Key&, const Key&) = default;
 };
+
+// H.264's chroma siting: level with the first of each pair of columns, halfway down each pair of rows.
+constexpr int chromaLeft = 0, chromaMiddle = 128;
 
 struct FrameDeleter {
     void operator()(AVFrame* f) const { av_frame_free(&f); }
@@ -77,6 +85,12 @@ struct Scaler::Impl {
         av_opt_set_int(c, "dst_format", key.dstFormat, 0);
         av_opt_set_int(c, "sws_flags", key.flags, 0);
         av_opt_set_int(c, "threads", threads, 0);
+        if (key.dstChromaX || key.dstChromaY) {
+            av_opt_set_int(c, "src_h_chr_pos", chromaLeft, 0);
+            av_opt_set_int(c, "src_v_chr_pos", chromaMiddle, 0);
+            av_opt_set_int(c, "dst_h_chr_pos", key.dstChromaX, 0);
+            av_opt_set_int(c, "dst_v_chr_pos", key.dstChromaY, 0);
+        }
         if (sws_init_context(c, nullptr, nullptr) < 0) {
             sws_freeContext(c);
             return nullptr;
@@ -124,11 +138,6 @@ int swsFlags(ScaleFilter filter) {
     return quality | (filter == ScaleFilter::lanczos ? SWS_LANCZOS : SWS_BILINEAR);
 }
 
-bool usable(const YuvPlanes& p) {
-    return p.width > 0 && p.height > 0 && p.data[0] && p.data[1] && p.data[2] && p.linesize[0] > 0 &&
-           p.linesize[1] > 0 && p.linesize[2] > 0;
-}
-
 }  // namespace
 
 Scaler::Scaler(int threads) : impl_(std::make_unique<Impl>()) { impl_->threads = threads < 0 ? 1 : threads; }
@@ -143,17 +152,42 @@ bool Scaler::scale(const RgbaImage& source, RgbaImage& into, ScaleFilter filter)
 }
 
 bool Scaler::toYuv(const RgbaImage& source, const YuvPlanes& into) {
-    if (source.empty() || !usable(into)) return false;
+    if (source.empty() || !into.usable()) return false;
     if (!impl_->wrapImage(impl_->source.get(), source) || !impl_->wrapYuv(impl_->target.get(), into)) return false;
     return impl_->run({source.width(), source.height(), AV_PIX_FMT_BGRA, into.width, into.height, AV_PIX_FMT_YUV420P,
                        swsFlags(ScaleFilter::lanczos)});
 }
 
 bool Scaler::toRgba(const YuvPlanes& source, RgbaImage& into) {
-    if (!usable(source) || into.empty()) return false;
+    if (!source.usable() || into.empty()) return false;
     if (!impl_->wrapYuv(impl_->source.get(), source) || !impl_->wrapImage(impl_->target.get(), into)) return false;
     return impl_->run({source.width, source.height, AV_PIX_FMT_YUV420P, into.width(), into.height(), AV_PIX_FMT_BGRA,
                        swsFlags(ScaleFilter::lanczos)});
+}
+
+bool Scaler::scale(const YuvPlanes& source, const YuvPlanes& into, bool oddX, bool oddY) {
+    if (!source.usable() || !into.usable()) return false;
+    if (!impl_->wrapYuv(impl_->source.get(), source) || !impl_->wrapYuv(impl_->target.get(), into)) return false;
+    // One luma pixel left of or above the picture's own grid, in 1/256 of a pixel. Never 0 and
+    // 0, which would mean libswscale's default: the middle row is 128 either way.
+    const int x = oddX ? chromaLeft - 256 : chromaLeft, y = oddY ? chromaMiddle - 256 : chromaMiddle;
+    return impl_->run({source.width, source.height, AV_PIX_FMT_YUV420P, into.width, into.height, AV_PIX_FMT_YUV420P,
+                       SWS_LANCZOS | SWS_ACCURATE_RND, x, y});
+}
+
+std::optional<YuvPlanes> encoderPlanes(const platform::VideoFrame& frame) {
+    const AVFrame& f = frame.avFrame();
+    if (f.format != AV_PIX_FMT_YUV420P || f.color_range == AVCOL_RANGE_JPEG) return std::nullopt;
+    if (f.colorspace != AVCOL_SPC_BT709 && f.colorspace != AVCOL_SPC_UNSPECIFIED) return std::nullopt;
+    YuvPlanes planes;
+    for (int i = 0; i < 3; ++i) {
+        planes.data[i] = f.data[i];
+        planes.linesize[i] = f.linesize[i];
+    }
+    planes.width = f.width;
+    planes.height = f.height;
+    if (!planes.usable()) return std::nullopt;
+    return planes;
 }
 
 }  // namespace reelcore

@@ -2,21 +2,23 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "Reelcore/platform/Image.h"
+#include "Reelcore/platform/YuvImage.h"
 
 namespace reelcore {
 
 enum class ScaleFilter { lanczos, bilinear };
 
-// A view of an 8-bit YUV 4:2:0 planar picture: Y at full size, Cb and Cr at half width and half
-// height (rounded up). The planes belong to the caller.
-struct YuvPlanes {
-    uint8_t* data[3] = {};
-    int linesize[3] = {};
-    int width = 0;
-    int height = 0;
-};
+namespace platform {
+class VideoFrame;
+}
+
+// The planes of a decoded frame that is already in the encoder's form — 8-bit Y′CbCr 4:2:0, limited
+// range, BT.709 or untagged, no alpha — so it can be scaled without leaving Y′CbCr; nothing for
+// any other frame. The view is valid while the frame is.
+std::optional<YuvPlanes> encoderPlanes(const platform::VideoFrame& frame);
 
 // Scaling and colour conversion through libswscale. Every conversion between RGB and Y′CbCr uses
 // the BT.709 matrix and limited range on the Y′CbCr side. Contexts are kept and reused as long as
@@ -35,6 +37,11 @@ public:
     bool toYuv(const RgbaImage& source, const YuvPlanes& into);
     // YUV 4:2:0 to BGRA at the size `into` already has (Lanczos when the sizes differ); opaque.
     bool toRgba(const YuvPlanes& source, RgbaImage& into);
+    // YUV 4:2:0 scaled (Lanczos) to the size `into` has, for a picture that will lie at an odd
+    // column (`oddX`) or row (`oddY`) of the output frame: its chroma is then sampled one pixel
+    // left of or above its own grid, where the output frame's chroma samples fall, so that it
+    // can be copied into the frame at the even point before its position.
+    bool scale(const YuvPlanes& source, const YuvPlanes& into, bool oddX, bool oddY);
 
 private:
     struct Impl;

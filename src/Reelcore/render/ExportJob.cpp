@@ -96,36 +96,14 @@ const platform::VideoFrame* FrameSource::frame(double time) {
 // MARK: - ExportJob
 
 // One picture at the output size, in the writer's form.
-//
-// libswscale writes whole vector blocks and so runs past the end of a row; with threaded slices
-// that spill would land in the next row, which another thread converts at the same moment. Each
-// row therefore gets spare bytes beyond its 64-byte aligned width, and each plane slack after its
-// last row.
 struct ExportJob::Slot {
-    static constexpr size_t rowSlack = 64;
-    static constexpr size_t alignment = 64;
-    std::vector<uint8_t> pixels;
-    YuvPlanes planes;
+    YuvImage image;
     platform::Yuv420pPicture picture;
 
-    static size_t strideFor(int width) { return (size_t(width) + alignment - 1) / alignment * alignment + rowSlack; }
-
-    Slot(int width, int height) {
-        const int cw = (width + 1) / 2, ch = (height + 1) / 2;
-        const size_t strides[3] = {strideFor(width), strideFor(cw), strideFor(cw)};
-        const size_t rows[3] = {size_t(height), size_t(ch), size_t(ch)};
-        size_t total = alignment;
-        for (int i = 0; i < 3; ++i) total += strides[i] * (rows[i] + 1);
-        pixels.resize(total);
-        uint8_t* next = pixels.data() + (alignment - reinterpret_cast<uintptr_t>(pixels.data()) % alignment) % alignment;
-        planes.width = width;
-        planes.height = height;
+    Slot(int width, int height) : image(width, height) {
         for (int i = 0; i < 3; ++i) {
-            planes.data[i] = next;
-            planes.linesize[i] = int(strides[i]);
-            next += strides[i] * (rows[i] + 1);  // one spare row after the plane
-            picture.planes[i] = planes.data[i];
-            picture.strides[i] = planes.linesize[i];
+            picture.planes[i] = image.planes().data[i];
+            picture.strides[i] = image.planes().linesize[i];
         }
     }
 };
@@ -307,20 +285,22 @@ void ExportJob::render(Worker& worker) {
             time = entry.time;
         }
 
-        RgbaImage* picture = &worker.out;
-        if (hasOverlays) {
-            if (frame->serial() != worker.baseSerial) {
-                worker.baseSerial = -1;
-                worker.painter->renderBase(*frame, worker.base);
-                worker.baseSerial = frame->serial();
+        if (!worker.painter->renderYuv(*frame, time, slot->image.planes(), worker.scaler)) {
+            RgbaImage* picture = &worker.out;
+            if (hasOverlays) {
+                if (frame->serial() != worker.baseSerial) {
+                    worker.baseSerial = -1;
+                    worker.painter->renderBase(*frame, worker.base);
+                    worker.baseSerial = frame->serial();
+                }
+                worker.painter->renderOverlays(worker.base, worker.out, time);
+            } else {
+                worker.painter->renderBase(*frame, worker.out);
             }
-            worker.painter->renderOverlays(worker.base, worker.out, time);
-        } else {
-            worker.painter->renderBase(*frame, worker.out);
+            if (!worker.scaler.toYuv(*picture, slot->image.planes()))
+                throw ExportError::writerFailed("can't convert the picture for the encoder");
         }
         frame.reset();
-        if (!worker.scaler.toYuv(*picture, slot->planes))
-            throw ExportError::writerFailed("can't convert the picture for the encoder");
 
         std::lock_guard lock(mutex_);
         ring_[size_t(number % int64_t(ring_.size()))].ready = true;

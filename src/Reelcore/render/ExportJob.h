@@ -16,6 +16,7 @@
 #include "Reelcore/model/PreviewSpec.h"
 #include "Reelcore/platform/Image.h"
 #include "Reelcore/platform/MovieWriter.h"
+#include "Reelcore/platform/Scaler.h"
 #include "Reelcore/platform/VideoDecoder.h"
 #include "Reelcore/render/Music.h"
 
@@ -83,6 +84,13 @@ public:
         virtual void renderBase(const platform::VideoFrame& frame, RgbaImage& into) = 0;
         // The overlays at a recording time over `base` into `into` (resized to the output size).
         virtual void renderOverlays(const RgbaImage& base, RgbaImage& into, double time) = 0;
+        // The whole output frame (overlays at a recording time included) straight into the
+        // encoder's picture, when the painter can draw this frame that way; false when it
+        // cannot, and the frame then goes through renderBase and renderOverlays.
+        virtual bool renderYuv(const platform::VideoFrame& frame, double time, const YuvPlanes& into, Scaler& scaler) {
+            (void)frame, (void)time, (void)into, (void)scaler;
+            return false;
+        }
     };
 
     struct Parts {

@@ -160,9 +160,24 @@ public:
         renderer_.renderOverlays(base, into, time);
     }
 
+    bool renderYuv(const platform::VideoFrame& frame, double time, const YuvPlanes& into, Scaler& scaler) override {
+        if (!yuv_) return false;
+        const std::optional<YuvPlanes> planes = encoderPlanes(frame);
+        if (!planes) return false;
+        if (frame.serial() != yuvSerial_) {
+            yuvSerial_ = -1;
+            renderer_.prepareYuv(*planes, scaler);
+            yuvSerial_ = frame.serial();
+        }
+        renderer_.composeYuv(into, time);
+        return true;
+    }
+
 private:
     FrameRenderer renderer_;
     std::optional<PixelSize> direct_;
+    bool yuv_ = renderer_.drawsYuv();
+    int64_t yuvSerial_ = -1;  // the frame whose picture the renderer holds ready
     RgbaImage picture_;
 };
 

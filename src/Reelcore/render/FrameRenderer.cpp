@@ -98,12 +98,84 @@ FrameRenderer::FrameRenderer(FrameGeometry geometry, ImageOrientation orientatio
     }
 }
 
+bool FrameRenderer::scalesWhole() const {
+    return double(picture_.width) * picture_.height <= 2.0 * canvas_.width * canvas_.height;
+}
+
 std::optional<PixelSize> FrameRenderer::directSize() const {
-    if (orientation_ != ImageOrientation::up || statusBar_) return std::nullopt;
-    // A picture that overflows the frame by far (fill with a very different aspect) is scaled
-    // only where it shows, which takes the full-size frame.
-    if (double(picture_.width) * picture_.height > 2.0 * canvas_.width * canvas_.height) return std::nullopt;
+    if (orientation_ != ImageOrientation::up || statusBar_ || !scalesWhole()) return std::nullopt;
     return PixelSize{picture_.width, picture_.height};
+}
+
+bool FrameRenderer::drawsYuv() const {
+    return !geometry_.layout.isSocial() && orientation_ == ImageOrientation::up && scalesWhole() &&
+           canvas_.width % 2 == 0 && canvas_.height % 2 == 0;
+}
+
+namespace {
+
+// The part of a picture inside `rect` (even corner), sharing its planes.
+YuvPlanes window(const YuvPlanes& picture, const RectI& rect) {
+    YuvPlanes w = picture;
+    w.data[0] += ptrdiff_t(rect.y) * picture.linesize[0] + rect.x;
+    for (int p = 1; p < 3; ++p) w.data[p] += ptrdiff_t(rect.y / 2) * picture.linesize[p] + rect.x / 2;
+    w.width = rect.width;
+    w.height = rect.height;
+    return w;
+}
+
+// `rect` grown outwards to even edges.
+RectI evenOutwards(const RectI& rect) {
+    const int x = rect.x & ~1, y = rect.y & ~1;
+    return {x, y, ((rect.maxX() + 1) & ~1) - x, ((rect.maxY() + 1) & ~1) - y};
+}
+
+}  // namespace
+
+void FrameRenderer::prepareYuv(const YuvPlanes& frame, Scaler& scaler) {
+    if (!drawsYuv()) throw std::invalid_argument("the frame needs turning or the social layout");
+    if (frame.width != geometry_.sourceSize.width || frame.height != geometry_.sourceSize.height)
+        throw std::invalid_argument(fmt::format("a frame of {}×{} where {}×{} was expected", frame.width, frame.height,
+                                                geometry_.sourceSize.width, geometry_.sourceSize.height));
+    yuvReady_ = false;
+    YuvPlanes source = frame;
+    if (statusBar_) {
+        // The cleaner draws in RGB: the bar's rows go there and back, and only its two areas are
+        // written into a copy of the frame, so the rest of the picture keeps its exact values.
+        cleaned_.reset(frame.width, frame.height);
+        copyInto(frame, cleaned_.planes(), 0, 0);
+        source = cleaned_.planes();
+        const RectI bar = evenOutwards(statusBar_->strip).intersected(RectI{0, 0, frame.width, frame.height & ~1});
+        if (!bar.empty()) {
+            const YuvPlanes top = window(source, bar);
+            barRgba_.reset(bar.width, bar.height);
+            barYuv_.reset(bar.width, bar.height);
+            if (!scaler.toRgba(top, barRgba_)) throw ExportError::writerFailed("can't convert the status bar");
+            statusBar_->applyToBar(barRgba_);
+            if (!scaler.toYuv(barRgba_, barYuv_.planes())) throw ExportError::writerFailed("can't convert the status bar");
+            for (const RectI& zone : {statusBar_->leftZone, statusBar_->rightZone}) {
+                const RectI area = evenOutwards(zone).intersected(bar);
+                if (!area.empty()) copyInto(window(barYuv_.planes(), area), source, area.x, area.y);
+            }
+        }
+    }
+    yuvPicture_.reset(picture_.width, picture_.height);
+    if (!scaler.scale(source, yuvPicture_.planes(), picture_.x % 2 != 0, picture_.y % 2 != 0))
+        throw ExportError::writerFailed("can't scale the picture");
+    yuvReady_ = true;
+}
+
+void FrameRenderer::composeYuv(const YuvPlanes& into, double time) {
+    if (!yuvReady_) throw std::logic_error("composeYuv before a picture was readied");
+    if (into.width != canvas_.width || into.height != canvas_.height)
+        throw std::invalid_argument("the picture is not the size of the output frame");
+    copyInto(yuvPicture_.planes(), into, picture_.x, picture_.y);
+    // The bars around what shows; they take the chroma samples they share with an odd edge.
+    fillBlack(into, RectI{0, 0, canvas_.width, shown_.y});
+    fillBlack(into, RectI{0, shown_.maxY(), canvas_.width, canvas_.maxY() - shown_.maxY()});
+    fillBlack(into, RectI{0, shown_.y, shown_.x, shown_.height});
+    fillBlack(into, RectI{shown_.maxX(), shown_.y, canvas_.maxX() - shown_.maxX(), shown_.height});
+    if (hasOverlays()) overlays_->composite(into, time, layer_);
 }
 
 void FrameRenderer::renderBase(RgbaImage& frame, RgbaImage& into) {

@@ -8,6 +8,8 @@
 #include "Reelcore/model/ExportOptions.h"
 #include "Reelcore/platform/Geometry.h"
 #include "Reelcore/platform/Image.h"
+#include "Reelcore/platform/Scaler.h"
+#include "Reelcore/platform/YuvImage.h"
 #include "Reelcore/render/FrameGeometry.h"
 #include "Reelcore/render/OverlayRenderer.h"
 #include "Reelcore/render/StatusBar.h"
@@ -75,6 +77,21 @@ public:
     // resized to the canvas; `into` may be `base` itself.
     void renderOverlays(const RgbaImage& base, RgbaImage& into, double time);
 
+    // The export's route in the encoder's form (8-bit Y′CbCr 4:2:0, BT.709 limited range): the
+    // picture is scaled without leaving Y′CbCr and only the overlays' pixels are blended, so
+    // nothing goes through RGB and back. Taken in the App Store layout when the frame needs no
+    // turning and the picture is at most twice the frame's area; the status bar is cleaned in a
+    // copy of the decoded frame.
+    bool drawsYuv() const;
+    // Readies the picture of a decoded frame (in the encoder's form, at the recording's size) for
+    // composeYuv: cleaned and scaled to the picture's size. Kept until the next call. Throws
+    // std::invalid_argument when !drawsYuv() or the frame has another size, ExportError
+    // writerFailed when it cannot be scaled.
+    void prepareYuv(const YuvPlanes& frame, Scaler& scaler);
+    // The output frame into `into` (the canvas's size): the readied picture, black bars, and the
+    // overlays at a recording time.
+    void composeYuv(const YuvPlanes& into, double time);
+
     // The whole output frame of a decoded frame with the overlays at a recording time, in 8-bit
     // straight RGBA; nothing when it cannot be drawn.
     std::optional<StillImage> cgImage(RgbaImage& frame, double time);
@@ -83,6 +100,9 @@ private:
     // The base picture from the scaled picture (or the part of it that shows) at (x, y).
     void compose(const RgbaImage& picture, int x, int y, RgbaImage& into, bool opaque);
     void drawBackdrop(const RgbaImage& picture, RgbaImage& into);
+    // Whether the picture is small enough to be scaled whole (at most twice the frame's area);
+    // one that overflows the frame by far is scaled only where it shows, from the full-size frame.
+    bool scalesWhole() const;
 
     FrameGeometry geometry_;
     ImageOrientation orientation_;
@@ -111,6 +131,14 @@ private:
     RgbaImage scaled_;
     RgbaImage backdrop_;
     RgbaImage still_;
+    // The Y′CbCr route's: the cleaned copy of the frame, its bar in RGB and back, the readied
+    // picture, and one overlay bitmap at a time.
+    YuvImage cleaned_;
+    RgbaImage barRgba_;
+    YuvImage barYuv_;
+    YuvImage yuvPicture_;
+    bool yuvReady_ = false;
+    RgbaImage layer_;
 };
 
 }  // namespace reelcore

@@ -45,12 +45,6 @@ CardState cardState(const OverlayRenderer::Card& card, double t) {
 // Opacity is applied only below 0.999; above, the image is drawn as it is.
 float applied(double opacity) { return opacity < 0.999 ? float(std::max(opacity, 0.0)) : 1.f; }
 
-// Draws `image` scaled by `scale` about its own top-left corner, its scaled extent centred on `center`.
-void drawCentered(RgbaImage& frame, const RgbaImage& image, PointD center, double scale, double opacity) {
-    compositeScaled(frame, image, center.x - image.width() * scale / 2, center.y - image.height() * scale / 2, scale,
-                    applied(opacity));
-}
-
 RectD inset(const RectD& r, double d) { return {r.x + d, r.y + d, r.width - 2 * d, r.height - 2 * d}; }
 
 }  // namespace
@@ -97,7 +91,12 @@ OverlayRenderer::OverlayRenderer(const Overlays& overlays, const FrameGeometry& 
     if (watermark) watermark_ = watermarkImage(*watermark, geometry);
 }
 
-void OverlayRenderer::composite(RgbaImage& frame, double t) const {
+template <typename Draw>
+void OverlayRenderer::eachDrawing(double t, Draw&& draw) const {
+    // Draws `image` scaled by `scale` about its own top-left corner, its scaled extent centred on `center`.
+    auto centered = [&](const RgbaImage& image, PointD center, double scale, double opacity) {
+        draw(image, center.x - image.width() * scale / 2, center.y - image.height() * scale / 2, scale, opacity);
+    };
     for (const Tap& tap : taps_) {
         const double d = t - tap.time;
         if (!tapShowing(d)) continue;
@@ -105,7 +104,7 @@ void OverlayRenderer::composite(RgbaImage& frame, double t) const {
             // The ring grows from the disc's size to its own while it fades.
             const double p = d / rippleLength;
             const double ease = 1 - std::pow(1 - p, 3);
-            drawCentered(frame, ring_, tap.center, (1 + 1.3 * ease) * discSize_ / ringSize_, 0.75 * (1 - p));
+            centered(ring_, tap.center, (1 + 1.3 * ease) * discSize_ / ringSize_, 0.75 * (1 - p));
         }
         double opacity = 1, scale = 1;
         if (d < 0) {  // drops in, shrinking to its size
@@ -117,17 +116,43 @@ void OverlayRenderer::composite(RgbaImage& frame, double t) const {
             opacity = 1 - g;
             scale = 1 + 0.14 * g;
         }
-        drawCentered(frame, disc_, tap.center, scale, opacity);
+        centered(disc_, tap.center, scale, opacity);
     }
 
     for (const Card& card : cards_) {
         const CardState s = cardState(card, t);
         if (!s.visible()) continue;
-        compositeScaled(frame, card.image, card.origin.x, card.origin.y + (1 - s.eased) * card.slide, 1.0,
-                        applied(s.opacity));
+        draw(card.image, card.origin.x, card.origin.y + (1 - s.eased) * card.slide, 1.0, s.opacity);
     }
 
-    if (watermark_) compositeOver(frame, watermark_->image, watermark_->x, watermark_->y);
+    if (watermark_) draw(watermark_->image, double(watermark_->x), double(watermark_->y), 1.0, 1.0);
+}
+
+void OverlayRenderer::composite(RgbaImage& frame, double t) const {
+    eachDrawing(t, [&](const RgbaImage& image, double x, double y, double scale, double opacity) {
+        if (watermark_ && &image == &watermark_->image)
+            compositeOver(frame, image, int(x), int(y));
+        else
+            compositeScaled(frame, image, x, y, scale, applied(opacity));
+    });
+}
+
+void OverlayRenderer::composite(const YuvPlanes& frame, double t, RgbaImage& layer) const {
+    eachDrawing(t, [&](const RgbaImage& image, double x, double y, double scale, double opacity) {
+        // The bitmap's reach, one pixel more for the bilinear fringe, from an even point so the
+        // layer's chroma pairs are the frame's.
+        const int left = std::max(int(std::floor(x)) & ~1, 0), top = std::max(int(std::floor(y)) & ~1, 0);
+        const int right = std::min(int(std::ceil(x + image.width() * scale)) + 1, canvas_.width);
+        const int bottom = std::min(int(std::ceil(y + image.height() * scale)) + 1, canvas_.height);
+        if (right <= left || bottom <= top) return;
+        layer.reset(right - left, bottom - top);
+        fill(layer, Color{0, 0, 0, 0});
+        if (watermark_ && &image == &watermark_->image)
+            compositeOver(layer, image, int(x) - left, int(y) - top);
+        else
+            compositeScaled(layer, image, x - left, y - top, scale, applied(opacity));
+        blendOver(frame, layer, left, top);
+    });
 }
 
 std::optional<std::vector<int>> OverlayRenderer::steadyKey(double t) const {

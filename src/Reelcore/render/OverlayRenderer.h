@@ -8,6 +8,7 @@
 #include "Reelcore/model/Overlays.h"
 #include "Reelcore/platform/Geometry.h"
 #include "Reelcore/platform/Image.h"
+#include "Reelcore/platform/YuvImage.h"
 #include "Reelcore/render/FrameGeometry.h"
 
 namespace reelcore {
@@ -32,6 +33,11 @@ public:
         double time = 0;
     };
 
+    // Calls draw(image, x, y, scale, opacity) for every bitmap at the recording time, in drawing
+    // order; the watermark (whole pixels, as it is) comes last.
+    template <typename Draw>
+    void eachDrawing(double time, Draw&& draw) const;
+
     // A bitmap and where its top-left corner lies in the output frame.
     struct PlacedImage {
         RgbaImage image;
@@ -46,6 +52,10 @@ public:
     // Draws every overlay visible at the recording time over `frame`, an image of the output
     // size (what falls outside it is cut off). Allocates nothing.
     void composite(RgbaImage& frame, double time) const;
+    // The same over an output frame in the encoder's form: each bitmap is placed in `layer`
+    // (scratch, reused) and blended over the frame's Y′CbCr, so the pixels no overlay covers keep
+    // their values.
+    void composite(const YuvPlanes& frame, double time, RgbaImage& layer) const;
     // Nothing while an overlay moves or fades at that time; otherwise the ascending indices into
     // `cards()` of the captions fully shown (possibly none). Equal keys mean identical overlays.
     std::optional<std::vector<int>> steadyKey(double time) const;

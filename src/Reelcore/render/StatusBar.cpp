@@ -108,6 +108,11 @@ Color StatusBarCleaner::glyphColor(const RgbaImage& frame) const {
 
 void StatusBarCleaner::apply(RgbaImage& frame) const {
     if (frame.width() != size.width || frame.height() != size.height) return;
+    applyToBar(frame);
+}
+
+void StatusBarCleaner::applyToBar(RgbaImage& frame) const {
+    if (frame.width() != size.width || frame.height() < strip.maxY()) return;
     // Decided before the wipe, though the sample column itself is never wiped.
     const Color color = glyphColor(frame);
     // The two areas do not overlap and neither holds the other's sample column, so the order of

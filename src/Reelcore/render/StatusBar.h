@@ -59,6 +59,9 @@ struct StatusBarCleaner {
 
     // Cleans the status bar of an upright frame in place. A frame of another size is left as it is.
     void apply(RgbaImage& frame) const;
+    // The same on the bar alone: the top rows of an upright frame, as wide as the recording and at
+    // least as tall as `strip`. Anything else is left as it is.
+    void applyToBar(RgbaImage& bar) const;
     // The glyph colour for a frame: black on a bar whose left sample column is brighter than 0.45
     // in linear BT.709 luma, white on a darker one.
     Color glyphColor(const RgbaImage& frame) const;

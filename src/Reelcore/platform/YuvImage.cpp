@@ -1,0 +1,132 @@
+#include "Reelcore/platform/YuvImage.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace reelcore {
+
+namespace {
+
+constexpr size_t alignment = 64;
+constexpr size_t rowSlack = 64;
+
+size_t strideFor(int width) { return (size_t(width) + alignment - 1) / alignment * alignment + rowSlack; }
+
+// BT.709 from full-range R′G′B′ to limited-range Y′CbCr: Y′ = 16 + 219/255 (Kr R + Kg G + Kb B),
+// Cb and Cr = 128 + 224/255 × the scaled colour differences.
+constexpr float kr = 0.2126f, kb = 0.0722f, kg = 1 - kr - kb;
+constexpr float ys = 219.f / 255.f, cs = 224.f / 255.f;
+constexpr float yR = kr * ys, yG = kg * ys, yB = kb * ys;
+constexpr float cbR = -kr / (2 * (1 - kb)) * cs, cbG = -kg / (2 * (1 - kb)) * cs, cbB = 0.5f * cs;
+constexpr float crR = 0.5f * cs, crG = -kg / (2 * (1 - kr)) * cs, crB = -kb / (2 * (1 - kr)) * cs;
+
+// Half of v, rounded down (also below zero).
+int halfDown(int v) { return v >= 0 ? v / 2 : -((1 - v) / 2); }
+
+uint8_t clampByte(float v) { return uint8_t(std::clamp(int(v + 0.5f), 0, 255)); }
+
+}  // namespace
+
+bool YuvPlanes::usable() const {
+    return width > 0 && height > 0 && data[0] && data[1] && data[2] && linesize[0] > 0 && linesize[1] > 0 &&
+           linesize[2] > 0;
+}
+
+void YuvImage::reset(int width, int height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    const int cw = (width + 1) / 2, ch = (height + 1) / 2;
+    const size_t strides[3] = {strideFor(width), strideFor(cw), strideFor(cw)};
+    const size_t rows[3] = {size_t(height), size_t(ch), size_t(ch)};
+    size_t total = alignment;
+    for (int i = 0; i < 3; ++i) total += strides[i] * (rows[i] + 1);  // one spare row after each plane
+    if (storage_.size() < total) storage_.resize(total);
+    uint8_t* next = storage_.data();
+    next += (alignment - reinterpret_cast<uintptr_t>(next) % alignment) % alignment;
+    planes_.width = width;
+    planes_.height = height;
+    for (int i = 0; i < 3; ++i) {
+        planes_.data[i] = next;
+        planes_.linesize[i] = int(strides[i]);
+        next += strides[i] * (rows[i] + 1);
+    }
+}
+
+void fillBlack(const YuvPlanes& picture, const RectI& rect) {
+    const RectI r = rect.intersected(RectI{0, 0, picture.width, picture.height});
+    if (r.empty()) return;
+    for (int y = r.y; y < r.maxY(); ++y) std::memset(picture.data[0] + ptrdiff_t(y) * picture.linesize[0] + r.x, 16, size_t(r.width));
+    const int cx = r.x / 2, cy = r.y / 2, cxEnd = (r.maxX() + 1) / 2, cyEnd = (r.maxY() + 1) / 2;
+    for (int p = 1; p < 3; ++p)
+        for (int y = cy; y < cyEnd; ++y)
+            std::memset(picture.data[p] + ptrdiff_t(y) * picture.linesize[p] + cx, 128, size_t(cxEnd - cx));
+}
+
+void copyInto(const YuvPlanes& source, const YuvPlanes& into, int x, int y) {
+    const RectI r = RectI{x, y, source.width, source.height}.intersected(RectI{0, 0, into.width, into.height});
+    if (r.empty()) return;
+    for (int row = r.y; row < r.maxY(); ++row)
+        std::memcpy(into.data[0] + ptrdiff_t(row) * into.linesize[0] + r.x,
+                    source.data[0] + ptrdiff_t(row - y) * source.linesize[0] + (r.x - x), size_t(r.width));
+    // Every chroma sample of `into` the copied pixels touch; the source's samples start at the
+    // one whose pair holds (x, y). Where the picture starts or ends on an odd pixel, the sample it
+    // shares with its neighbour has no source sample of its own and repeats the nearest.
+    const int cx = r.x / 2, cy = r.y / 2, cxEnd = (r.maxX() + 1) / 2, cyEnd = (r.maxY() + 1) / 2;
+    const int sx = halfDown(x), sy = halfDown(y);
+    const int sw = (source.width + 1) / 2, sh = (source.height + 1) / 2;
+    const int first = std::clamp(sx, cx, cxEnd), last = std::clamp(sx + sw, first, cxEnd);
+    for (int p = 1; p < 3; ++p)
+        for (int row = cy; row < cyEnd; ++row) {
+            const uint8_t* src = source.data[p] + ptrdiff_t(std::clamp(row - sy, 0, sh - 1)) * source.linesize[p];
+            uint8_t* dst = into.data[p] + ptrdiff_t(row) * into.linesize[p];
+            std::memset(dst + cx, src[0], size_t(first - cx));
+            std::memcpy(dst + first, src + (first - sx), size_t(last - first));
+            std::memset(dst + last, src[sw - 1], size_t(cxEnd - last));
+        }
+}
+
+void blendOver(const YuvPlanes& picture, const RgbaImage& layer, int x, int y) {
+    const RectI r = RectI{x, y, layer.width(), layer.height()}.intersected(RectI{0, 0, picture.width, picture.height});
+    if (r.empty()) return;
+    // Luma, pixel by pixel: Y′ × (1 − a) + 16 a + the layer's premultiplied colour through the matrix.
+    for (int row = r.y; row < r.maxY(); ++row) {
+        const uint32_t* src = layer.row(row - y) + (r.x - x);
+        uint8_t* dst = picture.data[0] + ptrdiff_t(row) * picture.linesize[0] + r.x;
+        for (int i = 0; i < r.width; ++i) {
+            const uint32_t p = src[i];
+            if (!p) continue;
+            const float a = float(pixel::alpha(p)) / 255.f;
+            const float colour = yR * float(pixel::red(p)) + yG * float(pixel::green(p)) + yB * float(pixel::blue(p));
+            dst[i] = clampByte(float(dst[i]) * (1 - a) + 16 * a + colour);
+        }
+    }
+    // Chroma, sample by sample, from the mean over the sample's pixels in the picture (the layer
+    // counts as transparent where it does not reach).
+    const int cx = r.x / 2, cy = r.y / 2, cxEnd = (r.maxX() + 1) / 2, cyEnd = (r.maxY() + 1) / 2;
+    for (int crow = cy; crow < cyEnd; ++crow) {
+        uint8_t* cb = picture.data[1] + ptrdiff_t(crow) * picture.linesize[1];
+        uint8_t* cr = picture.data[2] + ptrdiff_t(crow) * picture.linesize[2];
+        const int y0 = 2 * crow, y1 = std::min(2 * crow + 2, picture.height);
+        for (int c = cx; c < cxEnd; ++c) {
+            const int x0 = 2 * c, x1 = std::min(2 * c + 2, picture.width);
+            float sa = 0, sr = 0, sg = 0, sb = 0;
+            for (int py = std::max(y0, r.y); py < std::min(y1, r.maxY()); ++py) {
+                const uint32_t* src = layer.row(py - y);
+                for (int px = std::max(x0, r.x); px < std::min(x1, r.maxX()); ++px) {
+                    const uint32_t p = src[px - x];
+                    sa += float(pixel::alpha(p));
+                    sr += float(pixel::red(p));
+                    sg += float(pixel::green(p));
+                    sb += float(pixel::blue(p));
+                }
+            }
+            if (sa == 0 && sr == 0 && sg == 0 && sb == 0) continue;
+            const float n = float((y1 - y0) * (x1 - x0));
+            const float a = sa / (255.f * n), red = sr / n, green = sg / n, blue = sb / n;
+            cb[c] = clampByte(float(cb[c]) * (1 - a) + 128 * a + cbR * red + cbG * green + cbB * blue);
+            cr[c] = clampByte(float(cr[c]) * (1 - a) + 128 * a + crR * red + crG * green + crB * blue);
+        }
+    }
+}
+
+}  // namespace reelcore

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "Reelcore/platform/Image.h"
+#include "Reelcore/platform/Scaler.h"
+#include "Reelcore/platform/YuvImage.h"
+
+using namespace reelcore;
+
+namespace {
+
+uint8_t& at(const YuvPlanes& p, int plane, int x, int y) { return p.data[plane][ptrdiff_t(y) * p.linesize[plane] + x]; }
+
+void paint(const YuvPlanes& p, uint8_t y, uint8_t cb, uint8_t cr) {
+    for (int row = 0; row < p.height; ++row)
+        for (int x = 0; x < p.width; ++x) at(p, 0, x, row) = y;
+    for (int row = 0; row < (p.height + 1) / 2; ++row)
+        for (int x = 0; x < (p.width + 1) / 2; ++x) {
+            at(p, 1, x, row) = cb;
+            at(p, 2, x, row) = cr;
+        }
+}
+
+}  // namespace
+
+TEST(YuvImage, BlackBarsAndCopiesAtOddPlaces) {
+    YuvImage frame(10, 8);
+    const YuvPlanes& f = frame.planes();
+    paint(f, 200, 60, 70);
+    fillBlack(f, RectI{0, 0, 3, 8});  // three columns: the chroma pair of columns 2 and 3 goes black whole
+    EXPECT_EQ(at(f, 0, 2, 5), 16);
+    EXPECT_EQ(at(f, 0, 3, 5), 200);
+    EXPECT_EQ(at(f, 1, 1, 2), 128);
+    EXPECT_EQ(at(f, 2, 2, 2), 70);
+    fillBlack(f, RectI{-4, 6, 40, 9});  // clipped to the picture
+    EXPECT_EQ(at(f, 0, 9, 7), 16);
+    EXPECT_EQ(at(f, 0, 9, 5), 200);
+
+    // A 4×4 picture whose chroma columns and rows count up, copied with its corner at (-1, 3):
+    // luma lands pixel for pixel; chroma sample (i, j) of the picture lands at (i - 1, j + 1) and
+    // the frame's last row pair, which the picture only half covers, repeats its last row.
+    YuvImage picture(4, 4);
+    const YuvPlanes& p = picture.planes();
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) at(p, 0, x, y) = uint8_t(10 * y + x);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) at(p, 1, x, y) = at(p, 2, x, y) = uint8_t(100 + 10 * y + x);
+    paint(f, 200, 60, 70);
+    copyInto(p, f, -1, 3);
+    EXPECT_EQ(at(f, 0, 0, 3), 1);
+    EXPECT_EQ(at(f, 0, 2, 6), 33);
+    EXPECT_EQ(at(f, 0, 3, 6), 200);
+    EXPECT_EQ(at(f, 0, 0, 2), 200);
+    EXPECT_EQ(at(f, 1, 0, 1), 101);
+    EXPECT_EQ(at(f, 1, 1, 1), 101);  // shared with the picture's last column, which has no sample of its own
+    EXPECT_EQ(at(f, 1, 2, 1), 60);   // untouched
+    EXPECT_EQ(at(f, 1, 0, 2), 111);
+    EXPECT_EQ(at(f, 1, 0, 3), 111);
+    EXPECT_EQ(at(f, 1, 0, 0), 60);
+}
+
+TEST(YuvImage, BlendOverFollowsBt709) {
+    struct Case {
+        const char* name;
+        Color layer;        // straight colour of an even 4×4 layer
+        int y, cb, cr;      // expected over mid-grey (126, 128, 128)
+    };
+    const Case cases[] = {
+        {"transparent keeps the picture", {1, 0, 0, 0}, 126, 128, 128},
+        {"opaque white", {1, 1, 1, 1}, 235, 128, 128},
+        {"opaque black", {0, 0, 0, 1}, 16, 128, 128},
+        {"opaque red", {1, 0, 0, 1}, 63, 102, 240},
+        {"half blue", {0, 0, 1, 0.5}, 79, 184, 123},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        YuvImage frame(8, 8);
+        paint(frame.planes(), 126, 128, 128);
+        RgbaImage layer(4, 4);
+        fill(layer, c.layer);
+        blendOver(frame.planes(), layer, 2, 2);
+        EXPECT_NEAR(at(frame.planes(), 0, 3, 3), c.y, 1);
+        EXPECT_NEAR(at(frame.planes(), 1, 1, 1), c.cb, 1);
+        EXPECT_NEAR(at(frame.planes(), 2, 1, 1), c.cr, 1);
+        EXPECT_EQ(at(frame.planes(), 0, 1, 3), 126);  // outside the layer
+        EXPECT_EQ(at(frame.planes(), 1, 0, 1), 128);
+    }
+
+    // A layer one pixel wide covers half of its chroma pair: the chroma moves halfway.
+    YuvImage frame(4, 2);
+    paint(frame.planes(), 126, 128, 128);
+    RgbaImage line(1, 2);
+    fill(line, Color{1, 0, 0, 1});
+    blendOver(frame.planes(), line, 0, 0);
+    EXPECT_NEAR(at(frame.planes(), 2, 0, 0), (128 + 240) / 2, 1);
+    EXPECT_EQ(at(frame.planes(), 0, 1, 0), 126);
+    EXPECT_EQ(at(frame.planes(), 2, 1, 0), 128);
+}
+
+// Where the scaled picture's chroma is sampled: with a ramp that rises by 2 per chroma sample, a
+// picture for an odd column or row reads the ramp one luma pixel (half a chroma sample) earlier.
+TEST(Scaler, YuvScaleSitesChromaForOddPlaces) {
+    const int w = 64, h = 64;
+    YuvImage source(w, h);
+    const YuvPlanes& s = source.planes();
+    paint(s, 128, 0, 0);
+    for (int y = 0; y < h / 2; ++y)
+        for (int x = 0; x < w / 2; ++x) {
+            at(s, 1, x, y) = uint8_t(60 + 2 * x);  // Cb rises to the right
+            at(s, 2, x, y) = uint8_t(60 + 2 * y);  // Cr rises downwards
+        }
+    Scaler scaler(1);
+    struct Case {
+        bool oddX, oddY;
+        int cbShift, crShift;  // in ramp steps × 2
+    };
+    for (const Case& c : {Case{false, false, 0, 0}, Case{true, false, -1, 0}, Case{false, true, 0, -1},
+                          Case{true, true, -1, -1}}) {
+        SCOPED_TRACE(testing::Message() << "odd x " << c.oddX << " odd y " << c.oddY);
+        YuvImage out(w, h);
+        ASSERT_TRUE(scaler.scale(s, out.planes(), c.oddX, c.oddY));
+        for (int j = 8; j < 24; ++j) {
+            EXPECT_NEAR(at(out.planes(), 1, j, 16), 60 + 2 * j + c.cbShift, 1) << j;
+            EXPECT_NEAR(at(out.planes(), 2, 16, j), 60 + 2 * j + c.crShift, 1) << j;
+            EXPECT_EQ(at(out.planes(), 0, 2 * j, 2 * j), 128);
+        }
+    }
+    YuvImage none;
+    EXPECT_FALSE(scaler.scale(none.planes(), source.planes(), false, false));
+}
