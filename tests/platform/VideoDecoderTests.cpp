@@ -229,3 +229,42 @@ TEST(VideoDecoder, PicturesWithAlphaComePremultiplied) {
     EXPECT_NEAR(p[2], 128, 1);
     EXPECT_NEAR(p[3], 128, 1);
 }
+
+TEST(VideoDecoder, NextPassesOverPicturesNoShownTimeShows) {
+    // An export at half the frame rate, a sparse one, one that holds a frame and starts before
+    // the first, and one that shows every frame: each time must see the picture plain decoding
+    // shows there, whatever was left undecoded on the way.
+    const fs::path file = movie(reorderedSpec());
+    const std::vector<Decoded> all = decodeAll(file);
+    ASSERT_EQ(all.size(), 30u);
+    auto shownAt = [](const std::vector<Decoded>& frames, double t) {
+        size_t i = 0;
+        while (i + 1 < frames.size() && frames[i + 1].time <= t + 1e-4) ++i;
+        return frames[i].hash;
+    };
+    std::vector<double> half, sparse, every;
+    for (int i = 0; i < 15; ++i) half.push_back(2 * i / fps);
+    for (int i = 0; i < 6; ++i) sparse.push_back((5 * i + 3) / fps);
+    for (int i = 0; i < 30; ++i) every.push_back(i / fps);
+    const std::vector<double> held{-0.5, 0.002, 0.002, 0.1, 0.1021, 0.5, 0.5, 0.9};
+    struct Case {
+        const char* name;
+        std::vector<double> times;
+        bool skips;  // some pictures are left out
+    };
+    for (const Case& c : {Case{"half", half, true}, Case{"sparse", sparse, true}, Case{"held", held, true},
+                          Case{"every", every, false}}) {
+        for (int threads : {1, 0}) {
+            SCOPED_TRACE(fmt::format("{}, {} threads", c.name, threads));
+            auto decoder = VideoDecoder::open(file, {.decodeThreads = threads, .shownTimes = c.times});
+            std::vector<Decoded> delivered;
+            while (auto f = decoder.next()) delivered.push_back({f->time(), pictureHash(*f)});
+            ASSERT_FALSE(delivered.empty());
+            for (double t : c.times) EXPECT_EQ(shownAt(delivered, t), shownAt(all, t)) << t;
+            if (c.skips)
+                EXPECT_LT(delivered.size(), all.size());
+            else
+                EXPECT_EQ(delivered.size(), all.size());
+        }
+    }
+}

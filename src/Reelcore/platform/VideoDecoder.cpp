@@ -1,6 +1,7 @@
 #include "Reelcore/platform/VideoDecoder.h"
 
 #include <algorithm>
+#include <deque>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -98,9 +99,32 @@ struct VideoDecoder::State {
         shownAtLeast = AV_NOPTS_VALUE;
     }
 
+    // Presentation times of the packets read lately (since the last restart), for next():
+    // a bound on when the picture after a packet's comes.
+    std::deque<int64_t> recentTimes;
+
+    // Whether no time in `shownTimes` shows the picture of a packet, judged by the packets read
+    // before it: one presented earlier (so it is not the first picture, which earlier times
+    // show) and the nearest presented later, before whose time the next picture comes.
+    bool unshown(int64_t pts) {
+        int64_t before = AV_NOPTS_VALUE, after = AV_NOPTS_VALUE;
+        for (int64_t t : recentTimes) {
+            if (t < pts && (before == AV_NOPTS_VALUE || t > before)) before = t;
+            if (t > pts && (after == AV_NOPTS_VALUE || t < after)) after = t;
+        }
+        recentTimes.push_back(pts);
+        if (recentTimes.size() > 32) recentTimes.pop_front();
+        if (before == AV_NOPTS_VALUE || after == AV_NOPTS_VALUE) return false;
+        // Shown at t when pts <= t + tolerance < after.
+        const std::vector<double>& times = options.shownTimes;
+        auto first = std::lower_bound(times.begin(), times.end(), double(pts) * timeBase - timeTolerance);
+        return first == times.end() || *first + timeTolerance >= double(after) * timeBase;
+    }
+
     // Whether the packet about to be sent may be left undecoded when nothing refers to it.
     bool mayDiscard(const AVPacket& p) {
-        if (!skipTarget || p.pts == AV_NOPTS_VALUE) return false;
+        if (p.pts == AV_NOPTS_VALUE) return false;
+        if (!skipTarget) return skipsUnreferenced && !options.shownTimes.empty() && unshown(p.pts);
         const bool discard = shownAtLeast != AV_NOPTS_VALUE && p.pts < shownAtLeast;
         if (double(p.pts) * timeBase <= *skipTarget + timeTolerance &&
             (shownAtLeast == AV_NOPTS_VALUE || p.pts > shownAtLeast))
@@ -193,6 +217,7 @@ struct VideoDecoder::State {
         draining = exhausted = false;
         readTime = minusInfinity;
         shownAtLeast = AV_NOPTS_VALUE;
+        recentTimes.clear();
         current.reset();
         upcoming.reset();
     }

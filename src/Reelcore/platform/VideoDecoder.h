@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 #include <stdexcept>
 
 #include "Reelcore/platform/Media.h"
@@ -60,6 +61,11 @@ public:
         int conversionThreads = 0;  // slice threads of each frame's BGRA conversion; 0: one per core
         // Frames presented at or after this time (seconds) are not delivered; decoding stops there.
         std::optional<double> endTime;
+        // For next(): the times (ascending, seconds) the caller will show frames at, each frame
+        // being the last one presented at or before the time. H.264 pictures that no other
+        // picture refers to and that none of these times shows are then not decoded at all, and
+        // next() passes over them. Empty: every frame is delivered.
+        std::vector<double> shownTimes;
     };
 
     // Opens `path` through openInput (MediaOpenError) and its first video track that is not
@@ -75,8 +81,8 @@ public:
     int width() const;
     int height() const;
 
-    // The next frame in presentation order; nothing after the last one, or once a frame
-    // reaches the end time. Frames without a presentation time are skipped.
+    // The next frame in presentation order (passing over pictures `shownTimes` leaves unshown);
+    // nothing after the last one, or once a frame reaches the end time. Frames without a presentation time are skipped.
     // Throws VideoDecodeError on a read or decode failure, and when the file ends before the
     // last frame its index lists.
     std::optional<VideoFrame> next();

@@ -112,7 +112,7 @@ unsigned usableCores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-platform::VideoDecoder openPicture(const SourceInfo& info, const ExportPlan& plan) {
+platform::VideoDecoder openPicture(const SourceInfo& info, const ExportPlan& plan, double frameRate) {
     // Decoding stops 1 s after the last clip.
     const double end = plan.clips.empty() ? plan.start + plan.sourceSeconds : plan.clips.back().end;
     platform::VideoDecoder::Options options;
@@ -121,6 +121,11 @@ platform::VideoDecoder openPicture(const SourceInfo& info, const ExportPlan& pla
     // encoder; every further one holds more decoded pictures in memory.
     options.conversionThreads = 1;
     options.decodeThreads = int(std::min(3u, usableCores()));
+    // The recording times the export shows, as the video pump asks for them: pictures none of
+    // them shows (every other one of a 60 fps recording) need not be decoded when nothing
+    // refers to them.
+    options.shownTimes.reserve(size_t(std::max<int64_t>(plan.frameCount, 0)));
+    for (int64_t i = 0; i < plan.frameCount; ++i) options.shownTimes.push_back(plan.sourceTime(double(i) / frameRate).frame);
     try {
         platform::VideoDecoder decoder = platform::VideoDecoder::open(info.url, options);
         // Frames before the key frame ahead of the first clip are never shown.
@@ -209,7 +214,7 @@ ExportPlan exportPreview(const fs::path& source, const fs::path& output, const E
     if (options.music) sound = sound.mixed(readSong(*options.music, plan.duration, rate), *options.music, totalAudioFrames);
 
     // 6. The picture, decoded ahead from here on.
-    FrameSource frames(openPicture(info, plan), 1);
+    FrameSource frames(openPicture(info, plan, encoding.frameRate), 1);
 
     // 7.–12. The output path cleared, the writer on it.
     clearOutput(output);
