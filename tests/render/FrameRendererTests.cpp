@@ -375,6 +375,7 @@ TEST(FrameRenderer, YuvRouteMatchesTheRgbRoute) {
     };
     const Case cases[] = {
         {"phone, fill, cropped by an odd row count, bar cleaned", {1206, 2622}, {886, 1920}, FitMode::fill, true, 0, 0},
+        {"phone of an odd width, bar cleaned", {1179, 2556}, {886, 1920}, FitMode::fill, true, 0, 0},
         {"fit, picture at an odd column", {180, 390}, {148, 300}, FitMode::fit, false, 0, 5},
         {"fit, picture at an odd row", {390, 180}, {300, 148}, FitMode::fit, false, 5, 0},
     };
