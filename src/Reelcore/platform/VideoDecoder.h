@@ -45,10 +45,14 @@ public:
 
 private:
     friend class VideoDecoder;
-    VideoFrame(std::shared_ptr<const AVFrame> frame, double time, int64_t serial, int conversionThreads);
+    VideoFrame(std::shared_ptr<const AVFrame> frame, double time, int64_t timestamp, int64_t serial,
+               int conversionThreads);
+    // The presentation time in the track's time base.
+    int64_t timestamp() const { return timestamp_; }
 
     std::shared_ptr<const AVFrame> frame_;
     double time_ = 0;
+    int64_t timestamp_ = 0;
     int64_t serial_ = 0;
     int conversionThreads_ = 0;
 };
