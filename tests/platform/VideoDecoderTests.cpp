@@ -132,8 +132,8 @@ TEST(VideoDecoder, FrameAtMatchesPlainDecodingAtEveryFrame) {
 
 // A still on its own may stop the decoder right after its picture; the stills and frames that
 // follow must still be the ones plain decoding gives: the next frame after a still (which can be
-// a picture left out while reaching the still), frames read on with next(), and a run of stills
-// moving forward one frame at a time.
+// a picture left out while reaching the still), the same frame again, frames read on with
+// next(), and a run of stills moving forward one frame at a time.
 TEST(VideoDecoder, WhatFollowsAStillIsWhatPlainDecodingGives) {
     const fs::path file = movie(reorderedSpec());
     const std::vector<Decoded> all = decodeAll(file);
@@ -145,8 +145,10 @@ TEST(VideoDecoder, WhatFollowsAStillIsWhatPlainDecodingGives) {
             decoder.frameAt(0.99);
             auto still = decoder.frameAt(i / fps);
             auto after = decoder.frameAt((i + 1) / fps);
+            auto same = decoder.frameAt((i + 1.4) / fps);
             auto next = decoder.next();
-            ASSERT_TRUE(still && after && next);
+            ASSERT_TRUE(still && after && same && next);
+            EXPECT_EQ(same->serial(), after->serial()) << "a later time in the same frame decodes nothing";
             EXPECT_EQ(pictureHash(*still), all[i].hash);
             EXPECT_EQ(pictureHash(*after), all[i + 1].hash);
             EXPECT_NEAR(next->time(), all[i + 2].time, 1e-9);
@@ -167,17 +169,17 @@ TEST(VideoDecoder, FrameAtReadsOnOrJumpsWhicheverIsShorter) {
     auto decoder = VideoDecoder::open(movie(reorderedSpec()), {.decodeThreads = 1});
     // Stills moving forward a frame at a time: once they run on, each reads on from the last.
     std::optional<VideoFrame> a, b;
-    for (int i = 11; i <= 14; ++i) {
+    for (int i = 11; i <= 16; ++i) {
         a = b;
         b = decoder.frameAt(i / fps);
     }
     ASSERT_TRUE(a && b);
     EXPECT_EQ(b->serial(), a->serial() + 1) << "the next frame is read on, not decoded again";
-    // Frame 28 lies beyond the key frame at 20: decoding from there skips frames 15 to 19.
+    // Frame 28 lies beyond the key frame at 20: decoding from there skips frames 17 to 19.
     auto c = decoder.frameAt(28 / fps);
     ASSERT_TRUE(c);
     EXPECT_NEAR(c->time(), 28 / fps, 1e-9);
-    EXPECT_LT(c->serial() - b->serial(), 28 - 14);
+    EXPECT_LT(c->serial() - b->serial(), 28 - 16);
 }
 
 TEST(VideoDecoder, SeekGoesToTheKeyFrameAtOrBefore) {

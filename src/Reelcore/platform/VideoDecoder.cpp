@@ -151,6 +151,7 @@ struct VideoDecoder::State {
     int64_t shownAtLeast = AV_NOPTS_VALUE;  // the latest presentation time read at or before it
     // The picture shown at the aimed time, once every packet that could show one is read.
     std::optional<int64_t> wanted;
+    bool wantedQueued = false;  // its packet is still to be sent
     // Set when the decoder is to end its stream right after this picture: every picture it needs
     // is then sent, and ending hands out the picture at once instead of after the frames that
     // the decoder's threads and its reordering keep behind it. The decoder must restart before
@@ -175,6 +176,7 @@ struct VideoDecoder::State {
         aim = target;
         shownAtLeast = AV_NOPTS_VALUE;
         wanted.reset();
+        wantedQueued = false;
         endsAfter.reset();
         if (!aim) return;
         for (int64_t pts : inFlight) noteShown(pts);
@@ -190,7 +192,8 @@ struct VideoDecoder::State {
                 latest = f->value().timestamp();
         if (latest == AV_NOPTS_VALUE) return;
         wanted = latest;
-        if (mayEnd && latest == shownAtLeast && queuedShows) endsAfter = latest;
+        wantedQueued = latest == shownAtLeast && queuedShows;
+        if (mayEnd && wantedQueued) endsAfter = latest;
     }
 
     // Reads the next packet of the track into `into`; false at the end of the file.
@@ -481,16 +484,15 @@ std::optional<VideoFrame> VideoDecoder::frameAt(double seconds) {
     // A still on its own is best served by ending the decoder's stream once its picture is
     // sent; in a run of stills moving forward, the decoder goes on so that the next reads on.
     const bool mayEnd = s.forwardRun < 2;
-    // A decoder whose stream was ended early holds no picture left out after the last still.
-    const bool sought =
-        s.shouldSeek(seconds) || (s.ranDry && (!s.current || seconds > s.current->time() + timeTolerance));
-    if (sought) {
-        s.aimAt(seconds);
-        s.seekAhead(seconds);
-    } else {
-        s.aimAt(seconds);
+    s.aimAt(seconds);
+    bool sought = s.shouldSeek(seconds);
+    if (!sought) {
         s.readAhead(seconds);
+        s.aimAt(seconds);
+        // A decoder whose stream was ended early never decodes what it was not sent by then.
+        sought = s.ranDry && (!s.wanted || s.wantedQueued);
     }
+    if (sought) s.seekAhead(seconds);
     s.aimAt(seconds, sought && mayEnd);
     if (!s.decodeTo(seconds)) {
         // The decoder's stream was ended for an earlier still and its frames stop short.
