@@ -417,14 +417,15 @@ TEST(ImageOps, AverageThresholdInvert) {
 }
 
 TEST(ImageOps, StraightRgbaForStills) {
-    RgbaImage image(2, 1);
+    // A row with a translucent pixel, and a wholly opaque one.
+    RgbaImage image(2, 2);
     image.row(0)[0] = pixel::make(128, 64, 0, 128);
     image.row(0)[1] = opaque(1, 2, 3);
+    image.row(1)[0] = opaque(4, 5, 6);
+    image.row(1)[1] = opaque(7, 8, 9);
     std::vector<uint8_t> bytes;
     toStraightRgba(image, bytes);
-    ASSERT_EQ(bytes.size(), 8u);
-    EXPECT_EQ((std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4)), (std::vector<uint8_t>{255, 128, 0, 128}));
-    EXPECT_EQ((std::vector<uint8_t>(bytes.begin() + 4, bytes.end())), (std::vector<uint8_t>{1, 2, 3, 255}));
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{255, 128, 0, 128, 1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255}));
 }
 
 TEST(Painter, ShapesAndPng) {

@@ -130,18 +130,56 @@ TEST(VideoDecoder, FrameAtMatchesPlainDecodingAtEveryFrame) {
     }
 }
 
+// A still on its own may stop the decoder right after its picture; the stills and frames that
+// follow must still be the ones plain decoding gives: the next frame after a still (which can be
+// a picture left out while reaching the still), the same frame again, frames read on with
+// next(), and a run of stills moving forward one frame at a time.
+TEST(VideoDecoder, WhatFollowsAStillIsWhatPlainDecodingGives) {
+    const fs::path file = movie(reorderedSpec());
+    const std::vector<Decoded> all = decodeAll(file);
+    ASSERT_EQ(all.size(), 30u);
+    for (int threads : {1, 0}) {
+        auto decoder = VideoDecoder::open(file, {.decodeThreads = threads});
+        for (int i = 0; i + 2 < 30; ++i) {
+            SCOPED_TRACE(fmt::format("{} threads, frame {}", threads, i));
+            decoder.frameAt(0.99);
+            auto still = decoder.frameAt(i / fps);
+            auto after = decoder.frameAt((i + 1) / fps);
+            auto same = decoder.frameAt((i + 1.4) / fps);
+            auto next = decoder.next();
+            ASSERT_TRUE(still && after && same && next);
+            EXPECT_EQ(same->serial(), after->serial()) << "a later time in the same frame decodes nothing";
+            EXPECT_EQ(pictureHash(*still), all[i].hash);
+            EXPECT_EQ(pictureHash(*after), all[i + 1].hash);
+            EXPECT_NEAR(next->time(), all[i + 2].time, 1e-9);
+            EXPECT_EQ(pictureHash(*next), all[i + 2].hash);
+        }
+        auto running = VideoDecoder::open(file, {.decodeThreads = threads});
+        for (int i = 0; i < 30; ++i) {
+            SCOPED_TRACE(fmt::format("{} threads, running to frame {}", threads, i));
+            auto frame = running.frameAt((i + 0.5) / fps);
+            ASSERT_TRUE(frame);
+            EXPECT_EQ(pictureHash(*frame), all[i].hash);
+        }
+    }
+}
+
 TEST(VideoDecoder, FrameAtReadsOnOrJumpsWhicheverIsShorter) {
     // One thread, so that the decoder does not read far ahead on its own.
     auto decoder = VideoDecoder::open(movie(reorderedSpec()), {.decodeThreads = 1});
-    auto a = decoder.frameAt(12 / fps);
-    auto b = decoder.frameAt(13 / fps);
+    // Stills moving forward a frame at a time: once they run on, each reads on from the last.
+    std::optional<VideoFrame> a, b;
+    for (int i = 11; i <= 16; ++i) {
+        a = b;
+        b = decoder.frameAt(i / fps);
+    }
     ASSERT_TRUE(a && b);
     EXPECT_EQ(b->serial(), a->serial() + 1) << "the next frame is read on, not decoded again";
-    // Frame 28 lies beyond the key frame at 20: decoding from there skips frames 14 to 19.
+    // Frame 28 lies beyond the key frame at 20: decoding from there skips frames 17 to 19.
     auto c = decoder.frameAt(28 / fps);
     ASSERT_TRUE(c);
     EXPECT_NEAR(c->time(), 28 / fps, 1e-9);
-    EXPECT_LT(c->serial() - b->serial(), 28 - 13);
+    EXPECT_LT(c->serial() - b->serial(), 28 - 16);
 }
 
 TEST(VideoDecoder, SeekGoesToTheKeyFrameAtOrBefore) {

@@ -1033,17 +1033,29 @@ LinearColor areaAverage(const RgbaImage& image, const RectI& rect) {
 }
 
 void toStraightRgba(const RgbaImage& image, std::vector<uint8_t>& into) {
-    into.resize(size_t(image.width()) * size_t(image.height()) * 4);
+    const size_t width = size_t(std::max(image.width(), 0));
+    into.resize(width * size_t(std::max(image.height(), 0)) * 4);
     uint8_t* out = into.data();
-    for (int y = 0; y < image.height(); ++y) {
+    for (int y = 0; y < image.height(); ++y, out += width * 4) {
         const uint32_t* row = image.row(y);
-        for (int x = 0; x < image.width(); ++x, out += 4) {
+        uint32_t alphas = 0xFF000000u;
+        for (size_t x = 0; x < width; ++x) alphas &= row[x];
+        if (alphas == 0xFF000000u) {
+            // An opaque row only swaps red and blue.
+            for (size_t x = 0; x < width; ++x) {
+                const uint32_t p = row[x];
+                const uint32_t rgba = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+                std::memcpy(out + x * 4, &rgba, 4);
+            }
+            continue;
+        }
+        for (size_t x = 0; x < width; ++x) {
             uint32_t r, g, b, a;
             unpremultiply(row[x], r, g, b, a);
-            out[0] = uint8_t(r);
-            out[1] = uint8_t(g);
-            out[2] = uint8_t(b);
-            out[3] = uint8_t(a);
+            out[x * 4] = uint8_t(r);
+            out[x * 4 + 1] = uint8_t(g);
+            out[x * 4 + 2] = uint8_t(b);
+            out[x * 4 + 3] = uint8_t(a);
         }
     }
 }

@@ -1,11 +1,12 @@
 #include "Reelcore/platform/VideoDecoder.h"
 
 #include <algorithm>
-#include <deque>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "Reelcore/platform/PictureConverter.h"
 
@@ -49,8 +50,13 @@ void premultiply(uint8_t* bgra, int stride, int width, int height) {
 
 }  // namespace
 
-VideoFrame::VideoFrame(std::shared_ptr<const AVFrame> frame, double time, int64_t serial, int conversionThreads)
-    : frame_(std::move(frame)), time_(time), serial_(serial), conversionThreads_(conversionThreads) {}
+VideoFrame::VideoFrame(std::shared_ptr<const AVFrame> frame, double time, int64_t timestamp, int64_t serial,
+                       int conversionThreads)
+    : frame_(std::move(frame)),
+      time_(time),
+      timestamp_(timestamp),
+      serial_(serial),
+      conversionThreads_(conversionThreads) {}
 
 int VideoFrame::width() const { return frame_->width; }
 int VideoFrame::height() const { return frame_->height; }
@@ -69,6 +75,44 @@ void VideoFrame::convertTo(uint8_t* bgra, int stride, int outWidth, int outHeigh
     if (desc && (desc->flags & AV_PIX_FMT_FLAG_ALPHA)) premultiply(bgra, stride, outWidth, outHeight);
 }
 
+namespace {
+
+// Whether a H.264 access unit holds only pictures that no other picture refers to (nal_ref_idc 0),
+// which decoding may leave out without changing any other picture. `lengthSize` is the size of
+// the NAL length fields (the avcC layout of MP4 and QuickTime), 0 for start codes. False when
+// the unit cannot be read.
+bool unreferencedPicture(const AVPacket& packet, int lengthSize) {
+    const uint8_t* p = packet.data;
+    const uint8_t* const end = p ? p + packet.size : p;
+    bool picture = false;
+    auto slice = [&](uint8_t header) {
+        const int type = header & 0x1F;
+        if (type != 1 && type != 5) return true;  // not a picture's slice
+        picture = true;
+        return (header & 0x60) == 0;
+    };
+    if (lengthSize > 0) {
+        while (end - p >= lengthSize) {
+            size_t length = 0;
+            for (int i = 0; i < lengthSize; ++i) length = (length << 8) | *p++;
+            if (length == 0 || length > size_t(end - p)) return false;
+            if (!slice(*p)) return false;
+            p += length;
+        }
+        return picture && p == end;
+    }
+    // Start codes: 00 00 01 before each unit.
+    for (; p && end - p >= 4; ++p) {
+        if (p[0] == 0 && p[1] == 0 && p[2] == 1) {
+            p += 3;
+            if (!slice(*p)) return false;
+        }
+    }
+    return picture;
+}
+
+}  // namespace
+
 struct VideoDecoder::State {
     FormatContextPtr format;
     CodecContextPtr codec;
@@ -82,31 +126,85 @@ struct VideoDecoder::State {
     int64_t serial = 0;
     bool draining = false;   // the end of the packets was sent to the decoder
     bool exhausted = false;  // no further frame will come from the current position
+    bool ended = false;      // the demuxer has no further packet
     double readTime = minusInfinity;      // the latest decoding time read since the last restart
     bool fromStart = true;                // decoding began at the track's first frame
     std::optional<VideoFrame> current;    // frameAt's latest answer
     std::optional<VideoFrame> upcoming;   // decoded, not yet due
 
-    // While frameAt decodes on towards a time: pictures nothing refers to and that are presented
-    // before a packet already read for at most that time are never shown, so their decoding is
-    // skipped. Only for H.264, where such a picture is marked as one no other picture uses.
-    bool skipsUnreferenced = false;
-    std::optional<double> skipTarget;
-    int64_t shownAtLeast = AV_NOPTS_VALUE;  // the latest presentation time read at or before it
+    // Packets read ahead of the decoder (in file order), and the presentation times of the
+    // pictures sent to it that have not come out yet. Together with the frames out they tell
+    // which picture is shown at a time before it is decoded.
+    std::deque<PacketPtr> queued;
+    size_t queuedBytes = 0;
+    std::vector<int64_t> inFlight;
+    // Every packet read since the restart had a presentation time no earlier than its decoding
+    // time: a packet decoded after a time then shows its picture after it too.
+    bool timesInOrder = true;
 
-    void aimAt(std::optional<double> target) {
-        skipTarget = skipsUnreferenced ? target : std::nullopt;
-        shownAtLeast = AV_NOPTS_VALUE;
+    // While frameAt decodes on towards a time: pictures nothing refers to and that are presented
+    // before a picture read for at most that time are never shown, so they are not decoded. Only
+    // for H.264, where such a picture is marked as one no other picture uses.
+    bool skipsUnreferenced = false;
+    int nalLengthSize = 0;
+    std::optional<double> aim;
+    int64_t shownAtLeast = AV_NOPTS_VALUE;  // the latest presentation time read at or before it
+    // The picture shown at the aimed time, once every packet that could show one is read.
+    std::optional<int64_t> wanted;
+    bool wantedQueued = false;  // its packet is still to be sent
+    // Set when the decoder is to end its stream right after this picture: every picture it needs
+    // is then sent, and ending hands out the picture at once instead of after the frames that
+    // the decoder's threads and its reordering keep behind it. The decoder must restart before
+    // it decodes further.
+    std::optional<int64_t> endsAfter;
+    bool ranDry = false;  // the decoder's stream was ended early; its last frame is not the track's
+
+    // How many stills in a row each lay ahead of the one before: a run of them is decoded so
+    // that the next one reads on.
+    std::optional<double> lastAsked;
+    int forwardRun = 0;
+
+    bool shows(int64_t pts) const {
+        return pts != AV_NOPTS_VALUE && aim && double(pts) * timeBase <= *aim + timeTolerance;
+    }
+    void noteShown(int64_t pts) {
+        if (shows(pts) && (shownAtLeast == AV_NOPTS_VALUE || pts > shownAtLeast)) shownAtLeast = pts;
     }
 
-    // Presentation times of the packets read lately (since the last restart), for next():
-    // a bound on when the picture after a packet's comes.
+    // Aims at a time (or at none), working out what is known of the picture shown there.
+    void aimAt(std::optional<double> target, bool mayEnd = false) {
+        aim = target;
+        shownAtLeast = AV_NOPTS_VALUE;
+        wanted.reset();
+        wantedQueued = false;
+        endsAfter.reset();
+        if (!aim) return;
+        for (int64_t pts : inFlight) noteShown(pts);
+        bool queuedShows = false;
+        for (const PacketPtr& p : queued) {
+            noteShown(p->pts);
+            queuedShows = queuedShows || p->pts == shownAtLeast;
+        }
+        if (!timesInOrder || (!ended && readTime <= *aim + timeTolerance)) return;
+        int64_t latest = shownAtLeast;
+        for (const auto* f : {&current, &upcoming})
+            if (*f && shows(f->value().timestamp()) && (latest == AV_NOPTS_VALUE || f->value().timestamp() > latest))
+                latest = f->value().timestamp();
+        if (latest == AV_NOPTS_VALUE) return;
+        wanted = latest;
+        wantedQueued = latest == shownAtLeast && queuedShows;
+        if (mayEnd && wantedQueued) endsAfter = latest;
+    }
+
+    // For next(): the presentation times of the packets sent lately (since the last restart), a
+    // bound on when the picture after a packet's comes.
     std::deque<int64_t> recentTimes;
 
-    // Whether no time in `shownTimes` shows the picture of a packet, judged by the packets read
+    // Whether no time in `shownTimes` shows the picture of a packet, judged by the packets sent
     // before it: one presented earlier (so it is not the first picture, which earlier times
     // show) and the nearest presented later, before whose time the next picture comes.
     bool unshown(int64_t pts) {
+        if (pts == AV_NOPTS_VALUE) return false;
         int64_t before = AV_NOPTS_VALUE, after = AV_NOPTS_VALUE;
         for (int64_t t : recentTimes) {
             if (t < pts && (before == AV_NOPTS_VALUE || t > before)) before = t;
@@ -121,39 +219,85 @@ struct VideoDecoder::State {
         return first == times.end() || *first + timeTolerance >= double(after) * timeBase;
     }
 
-    // Whether the packet about to be sent may be left undecoded when nothing refers to it.
-    bool mayDiscard(const AVPacket& p) {
-        if (p.pts == AV_NOPTS_VALUE) return false;
-        if (!skipTarget) return skipsUnreferenced && !options.shownTimes.empty() && unshown(p.pts);
-        const bool discard = shownAtLeast != AV_NOPTS_VALUE && p.pts < shownAtLeast;
-        if (double(p.pts) * timeBase <= *skipTarget + timeTolerance &&
-            (shownAtLeast == AV_NOPTS_VALUE || p.pts > shownAtLeast))
-            shownAtLeast = p.pts;
-        return discard;
-    }
-
-    void feed() {
+    // Reads the next packet of the track into `into`; false at the end of the file.
+    bool read(AVPacket& into) {
+        if (ended) return false;
         for (;;) {
-            int rc = av_read_frame(format.get(), packet.get());
+            int rc = av_read_frame(format.get(), &into);
             if (rc == AVERROR_EOF) {
                 if (endsEarly()) throw VideoDecodeError("the file ends before its last frame");
-                draining = true;
-                rc = avcodec_send_packet(codec.get(), nullptr);
-                if (rc < 0 && rc != AVERROR_EOF) throw VideoDecodeError(errorText(rc));
-                return;
+                ended = true;
+                return false;
             }
             if (rc < 0) throw VideoDecodeError(errorText(rc));
-            if (packet->stream_index != stream->index) {
-                av_packet_unref(packet.get());
+            if (into.stream_index != stream->index) {
+                av_packet_unref(&into);
                 continue;
             }
-            if (packet->dts != AV_NOPTS_VALUE) readTime = std::max(readTime, double(packet->dts) * timeBase);
-            codec->skip_frame = mayDiscard(*packet) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
-            rc = avcodec_send_packet(codec.get(), packet.get());
-            av_packet_unref(packet.get());
+            if (into.dts != AV_NOPTS_VALUE) readTime = std::max(readTime, double(into.dts) * timeBase);
+            if (into.pts == AV_NOPTS_VALUE || (into.dts != AV_NOPTS_VALUE && into.pts < into.dts)) timesInOrder = false;
+            noteShown(into.pts);
+            return true;
+        }
+    }
+
+    // Reads ahead until a packet decoded after `t` (so presented after it too) or the end of
+    // the file, keeping at most a bounded amount of data.
+    void readAhead(double t) {
+        constexpr size_t limit = size_t(64) << 20;
+        while (timesInOrder && readTime <= t + timeTolerance && queuedBytes < limit) {
+            PacketPtr p = makePacket();
+            if (!read(*p)) break;
+            queuedBytes += size_t(p->size);
+            queued.push_back(std::move(p));
+        }
+    }
+
+    // Sends the next packet to the decoder (or the end of the stream once the file ends).
+    void feed() {
+        for (;;) {
+            AVPacket* p = packet.get();
+            PacketPtr held;
+            if (!queued.empty()) {
+                held = std::move(queued.front());
+                queued.pop_front();
+                queuedBytes -= size_t(held->size);
+                p = held.get();
+            } else if (!read(*p)) {
+                endStream();
+                return;
+            }
+            // Presented before the picture a still wants, or, for next(), shown at none of the
+            // times the caller will show.
+            const bool early = aim ? skipsUnreferenced && shownAtLeast != AV_NOPTS_VALUE && p->pts != AV_NOPTS_VALUE &&
+                                         p->pts < shownAtLeast
+                                   : skipsUnreferenced && !options.shownTimes.empty() && unshown(p->pts);
+            if (early && unreferencedPicture(*p, nalLengthSize)) {
+                av_packet_unref(p);
+                continue;
+            }
+            codec->skip_frame = early ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+            const int64_t pts = p->pts;
+            int rc = avcodec_send_packet(codec.get(), p);
+            av_packet_unref(p);
             if (rc < 0) throw VideoDecodeError(errorText(rc));
+            // A picture sent for skipping may never come out; it is never the one shown.
+            if (!early && pts != AV_NOPTS_VALUE) {
+                if (inFlight.size() >= 256) inFlight.erase(std::min_element(inFlight.begin(), inFlight.end()));
+                inFlight.push_back(pts);
+            }
+            if (endsAfter && pts == *endsAfter) {
+                endStream();
+                ranDry = true;
+            }
             return;
         }
+    }
+
+    void endStream() {
+        draining = true;
+        const int rc = avcodec_send_packet(codec.get(), nullptr);
+        if (rc < 0 && rc != AVERROR_EOF) throw VideoDecodeError(errorText(rc));
     }
 
     std::optional<VideoFrame> pull() {
@@ -166,6 +310,7 @@ struct VideoDecoder::State {
                     av_frame_unref(spare.get());
                     continue;
                 }
+                if (auto it = std::find(inFlight.begin(), inFlight.end(), ts); it != inFlight.end()) inFlight.erase(it);
                 const double t = double(ts) * timeBase;
                 if (options.endTime && t >= *options.endTime) {
                     av_frame_unref(spare.get());
@@ -173,7 +318,7 @@ struct VideoDecoder::State {
                     break;
                 }
                 std::shared_ptr<const AVFrame> shared(spare.release(), FrameDeleter());
-                return VideoFrame(std::move(shared), t, ++serial, options.conversionThreads);
+                return VideoFrame(std::move(shared), t, ts, ++serial, options.conversionThreads);
             }
             if (rc == AVERROR_EOF || (rc == AVERROR(EAGAIN) && draining)) {
                 exhausted = true;
@@ -214,10 +359,16 @@ struct VideoDecoder::State {
         }
         if (rc < 0) throw VideoDecodeError(errorText(rc));
         avcodec_flush_buffers(codec.get());
-        draining = exhausted = false;
+        draining = exhausted = ended = ranDry = false;
         readTime = minusInfinity;
-        shownAtLeast = AV_NOPTS_VALUE;
+        timesInOrder = true;
+        queued.clear();
+        queuedBytes = 0;
+        inFlight.clear();
         recentTimes.clear();
+        shownAtLeast = AV_NOPTS_VALUE;
+        wanted.reset();
+        endsAfter.reset();
         current.reset();
         upcoming.reset();
     }
@@ -237,6 +388,23 @@ struct VideoDecoder::State {
         }
     }
 
+    // As seekFor, telling the key frame's presentation time from its packet, read ahead up to
+    // `t`, so that nothing is decoded before frameAt knows which picture it wants.
+    void seekAhead(double t) {
+        double target = t;
+        double step = 1;
+        for (;;) {
+            restartAt(target);
+            readAhead(t);
+            if (fromStart || queued.empty()) return;
+            const int64_t first = queued.front()->pts;
+            if (first == AV_NOPTS_VALUE) return seekFor(t);
+            if (double(first) * timeBase <= t + timeTolerance) return;
+            target -= step;
+            step *= 2;
+        }
+    }
+
     bool shouldSeek(double t) const {
         if (current) {
             if (t + timeTolerance < current->time()) return true;
@@ -246,6 +414,20 @@ struct VideoDecoder::State {
         // Ahead: jump when the key frame for that time has not been read yet. The index
         // holds decoding times, so both sides are compared in them.
         return keyFrameBefore(t) > readTime + timeTolerance;
+    }
+
+    // Decodes on to the frame shown at `t`. False when the decoder's stream was ended early
+    // and ran out before that time: the frames it holds do not reach it.
+    bool decodeTo(double t) {
+        if (wanted && current && current->timestamp() == *wanted) return true;
+        if (!upcoming) upcoming = pull();
+        while (upcoming && upcoming->time() <= t + timeTolerance) {
+            current = std::move(upcoming);
+            upcoming.reset();
+            if (wanted && current->timestamp() == *wanted) return true;  // nothing later shows at t
+            upcoming = pull();
+        }
+        return upcoming || !ranDry;
     }
 };
 
@@ -289,6 +471,9 @@ VideoDecoder VideoDecoder::open(const std::filesystem::path& path, Options optio
         start = std::min(start, double(avformat_index_get_entry(st, 0)->timestamp) * s->timeBase);
     s->startTime = start;
     s->skipsUnreferenced = st->codecpar->codec_id == AV_CODEC_ID_H264;
+    // An avcC record (version 1) gives the size of the NAL length fields; otherwise start codes.
+    const AVCodecParameters& par = *st->codecpar;
+    if (par.extradata_size >= 7 && par.extradata[0] == 1) s->nalLengthSize = (par.extradata[4] & 3) + 1;
     return VideoDecoder(std::move(s));
 }
 
@@ -298,6 +483,13 @@ int VideoDecoder::height() const { return state_->codec->height; }
 std::optional<VideoFrame> VideoDecoder::next() {
     State& s = *state_;
     s.aimAt(std::nullopt);
+    if (s.ranDry) {
+        // The last still ended the decoder's stream early, leaving out pictures after its own:
+        // decode again and go on after it.
+        const double shown = s.current ? s.current->time() : minusInfinity;
+        s.seekFor(s.current ? shown : s.startTime);
+        while (s.upcoming && s.upcoming->time() <= shown + timeTolerance) s.upcoming = s.pull();
+    }
     std::optional<VideoFrame> frame = s.upcoming ? std::exchange(s.upcoming, std::nullopt) : s.pull();
     if (frame) s.current = frame;
     return frame;
@@ -314,12 +506,27 @@ std::optional<VideoFrame> VideoDecoder::frameAt(double seconds) {
     State& s = *state_;
     // Past the end time the last frame before it holds.
     if (s.options.endTime) seconds = std::min(seconds, *s.options.endTime - 2 * timeTolerance);
+    s.forwardRun = s.lastAsked && seconds > *s.lastAsked + timeTolerance ? s.forwardRun + 1 : 0;
+    s.lastAsked = seconds;
+    // A still on its own is best served by ending the decoder's stream once its picture is
+    // sent; in a run of stills moving forward, the decoder goes on so that the next reads on.
+    const bool mayEnd = s.forwardRun < 2;
     s.aimAt(seconds);
-    if (s.shouldSeek(seconds)) s.seekFor(seconds);
-    if (!s.upcoming) s.upcoming = s.pull();
-    while (s.upcoming && s.upcoming->time() <= seconds + timeTolerance) {
-        s.current = std::move(s.upcoming);
-        s.upcoming = s.pull();
+    bool sought = s.shouldSeek(seconds);
+    if (!sought) {
+        s.readAhead(seconds);
+        s.aimAt(seconds);
+        // A decoder whose stream was ended early never decodes what it was not sent by then.
+        sought = s.ranDry && (!s.wanted || s.wantedQueued);
+    }
+    if (sought) s.seekAhead(seconds);
+    s.aimAt(seconds, sought && mayEnd);
+    if (!s.decodeTo(seconds)) {
+        // The decoder's stream was ended for an earlier still and its frames stop short.
+        s.aimAt(seconds);
+        s.seekAhead(seconds);
+        s.aimAt(seconds, mayEnd);
+        s.decodeTo(seconds);
     }
     s.aimAt(std::nullopt);
     return s.current ? s.current : s.upcoming;

@@ -46,10 +46,14 @@ public:
 
 private:
     friend class VideoDecoder;
-    VideoFrame(std::shared_ptr<const AVFrame> frame, double time, int64_t serial, int conversionThreads);
+    VideoFrame(std::shared_ptr<const AVFrame> frame, double time, int64_t timestamp, int64_t serial,
+               int conversionThreads);
+    // The presentation time in the track's time base.
+    int64_t timestamp() const { return timestamp_; }
 
     std::shared_ptr<const AVFrame> frame_;
     double time_ = 0;
+    int64_t timestamp_ = 0;
     int64_t serial_ = 0;
     int conversionThreads_ = 0;
 };
@@ -93,8 +97,13 @@ public:
     // The frame shown at `seconds`: the last one presented at or before it (the first frame
     // for earlier times; the last frame for later ones). Reads on from the current position
     // when the time lies ahead and no key frame between allows a jump; seeks otherwise.
-    // On the way, H.264 pictures that no other picture refers to and that are not shown at
-    // `seconds` are not decoded at all.
+    // The packets up to that time are read before anything is decoded, so the picture shown
+    // there is known: H.264 pictures that no other picture refers to and that are not it are
+    // not decoded at all, and decoding stops as soon as it comes out. After a seek for a still
+    // on its own, the decoder is sent nothing past that picture, so it hands it out without
+    // decoding what only later frames need; what comes after it is then decoded again from a
+    // key frame when asked for. In a run of calls moving forward the decoder keeps going, and
+    // each reads on from the last.
     // Nothing when the track yields no frame at all.
     std::optional<VideoFrame> frameAt(double seconds);
 

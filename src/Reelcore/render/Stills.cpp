@@ -6,6 +6,7 @@
 
 #include "Reelcore/model/SourceInfo.h"
 #include "Reelcore/platform/Drawing.h"
+#include "Reelcore/platform/PictureConverter.h"
 #include "Reelcore/render/OverlayRenderer.h"
 
 namespace reelcore {
@@ -75,7 +76,7 @@ void StillRenderer::renderBase(Renderer& r, const platform::VideoFrame& frame, c
         // Upright and not cleaned: converted and scaled into the output's picture in one pass.
         picture.reset(int(direct->width), int(direct->height));
         frame.convertTo(picture.data(), int(picture.stride()), picture.width(), picture.height(), filter);
-        r.renderer.renderBaseScaled(picture, r.base);
+        r.renderer.renderBaseScaled(picture, r.base, !platform::hasAlpha(frame.avFrame()));
         return;
     }
     // The frame at the recording's display size: as wide as the plan's source once upright.

@@ -15,8 +15,9 @@ namespace reelcore {
 // Renders single output frames of a recording's previews as images: the stage of the windowed
 // application while the user edits, and `reelcut frame`. One renderer per opened recording.
 //
-// The file is opened on the first render and stays open with its decoder, so a still close after
-// the previous one decodes only the frames between them. The frame renderer of the last plan and
+// The file is opened on the first render and stays open with its decoder: a still decodes from
+// the key frame before it only what its picture needs, and stills moving forward one after
+// another read on from the previous one. The frame renderer of the last plan and
 // options is kept too, with the last base picture, so a still of the same frame with other
 // overlays only draws the overlays anew. Calls may come from several threads; they run one at a
 // time.
