@@ -252,7 +252,8 @@ std::vector<RenderResult> run(const std::vector<RenderJob>& jobs, const fs::path
         const RenderJob& job = jobs[index];
         std::function<void(double)> exportProgress;
         if (progress) exportProgress = [&progress, index](double fraction) { progress(index, fraction); };
-        ExportPlan plan = PreviewExporter::exportPreview(source, job.output, job.options, exportProgress, stop, jobTuning);
+        ExportPlan plan =
+            PreviewExporter::exportPreview(source, job.output, job.options, exportProgress, stop, jobTuning);
 
         std::optional<PreflightReport> report;
         if (!job.isSocial()) report = Preflight::check(job.output);
