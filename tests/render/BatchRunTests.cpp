@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "Reelcore/model/Planner.h"
 #include "Reelcore/model/Project.h"
@@ -70,6 +73,31 @@ std::vector<std::string> filesBelow(const fs::path& folder) {
     return files;
 }
 
+// Lets the progress callbacks of jobs running side by side wait for each other, so a test can
+// act while several exports are under way. Waits end after a minute rather than hang the suite.
+class Meeting {
+public:
+    // Records that `job` is under way and waits until `ready` holds for what has been recorded.
+    bool arriveAndWait(size_t job, const std::function<bool(const std::set<size_t>&)>& ready) {
+        std::unique_lock lock(mutex_);
+        arrived_.insert(job);
+        changed_.notify_all();
+        return changed_.wait_for(lock, std::chrono::minutes(1), [&] { return ready(arrived_) || released_; });
+    }
+    // Ends every wait.
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::set<size_t> arrived_;
+    bool released_ = false;
+};
+
 bool hasUntranslatedIssue(const RenderResult& result) {
     return std::any_of(result.issues.begin(), result.issues.end(),
                        [](const CaptionIssue& issue) { return issue.kind == CaptionIssue::Kind::untranslated; });
@@ -77,7 +105,7 @@ bool hasUntranslatedIssue(const RenderResult& result) {
 
 }  // namespace
 
-TEST(BatchRun, EndToEndTwoLanguagesInTwoSizes) {
+TEST(BatchRun, EndToEndTwoLanguagesInTwoSizesSideBySide) {
     const fs::path folder = folderForTest();
     const fs::path projectFile = folder / "project.json";
     const auto strings = germanAndJapanese();
@@ -93,11 +121,12 @@ TEST(BatchRun, EndToEndTwoLanguagesInTwoSizes) {
             std::lock_guard lock(mutex);
             reports.emplace_back(job, fraction);
         },
-        CancelToken(), quick());
+        CancelToken(), quick(), jobs.size());
 
     EXPECT_EQ(filesBelow(folder / "app-previews"),
               (std::vector<std::string>{"de-DE/batch-take-ipad-9.7.mp4", "de-DE/batch-take-iphone-4.7.mp4",
                                         "ja/batch-take-ipad-9.7.mp4", "ja/batch-take-iphone-4.7.mp4"}));
+    // The results come in job order, each with its own file's plan, report and caption check.
     ASSERT_EQ(results.size(), jobs.size());
     const std::map<std::string, PixelSize> sizes{{"iphone-4.7", {750, 1334}}, {"ipad-9.7", {900, 1200}}};
     for (size_t i = 0; i < results.size(); ++i) {
@@ -106,6 +135,7 @@ TEST(BatchRun, EndToEndTwoLanguagesInTwoSizes) {
         EXPECT_EQ(result.job, jobs[i]);
         ASSERT_TRUE(result.report.has_value());
         EXPECT_TRUE(result.passed());
+        EXPECT_EQ(result.report->media.url, result.job.output);
         EXPECT_EQ(result.plan.outputSize, sizes.at(result.job.target.id));
         EXPECT_DOUBLE_EQ(result.plan.duration, 15);
         EXPECT_EQ(hasUntranslatedIssue(result), result.job.locale == "ja");
@@ -114,14 +144,14 @@ TEST(BatchRun, EndToEndTwoLanguagesInTwoSizes) {
         EXPECT_EQ(check.exitCode, 0) << check.out;
     }
 
-    // Each job reports its own index, in job order, and ends at 1.
-    ASSERT_FALSE(reports.empty());
-    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end(),
-                               [](const auto& a, const auto& b) { return a.first < b.first; }));
+    // Every job reports under its own index, its fractions rising to 1.
     for (size_t job = 0; job < jobs.size(); ++job) {
-        const auto last = std::find_if(reports.rbegin(), reports.rend(), [&](const auto& r) { return r.first == job; });
-        ASSERT_NE(last, reports.rend()) << "job " << job;
-        EXPECT_EQ(last->second, 1.0) << "job " << job;
+        std::vector<double> fractions;
+        for (const auto& [index, fraction] : reports)
+            if (index == job) fractions.push_back(fraction);
+        ASSERT_FALSE(fractions.empty()) << "job " << job;
+        EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end())) << "job " << job;
+        EXPECT_EQ(fractions.back(), 1.0) << "job " << job;
     }
 }
 
@@ -137,13 +167,101 @@ TEST(BatchRun, EndToEndCancelledInTheSecondJobKeepsTheFirstFile) {
         if (job == 1) cancel.cancel();
     };
     try {
-        BatchRenderer::run(jobs, take(), cancelInSecondJob, cancel, quick());
+        BatchRenderer::run(jobs, take(), cancelInSecondJob, cancel, quick(), 1);
         FAIL() << "the run was not cancelled";
     } catch (const ExportError& error) {
         EXPECT_EQ(error.kind(), ExportError::Case::cancelled);
     }
     EXPECT_TRUE(fs::is_regular_file(jobs[0].output));
     EXPECT_FALSE(fs::exists(jobs[1].output));
+}
+
+// Four jobs, three of them under way at once, stopped half-way; the fourth never starts.
+class BatchRunSideBySide : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = folderForTest();
+        const auto strings = germanAndJapanese();
+        jobs = BatchRenderer::jobs(paddedProject({"iphone-4.7", "ipad-9.7"}), folder / "project.json",
+                                   PreviewExporter::summary(take()), &strings);
+        ASSERT_EQ(jobs.size(), 4u);
+    }
+
+    // Runs the jobs three at a time; `progress` also records which jobs reported.
+    void runThreeAtOnce(const BatchRenderer::BatchProgress& progress, CancelToken cancel = CancelToken()) {
+        BatchRenderer::run(
+            jobs, take(),
+            [&](size_t job, double fraction) {
+                {
+                    std::lock_guard lock(mutex);
+                    reported.insert(job);
+                }
+                progress(job, fraction);
+            },
+            cancel, quick(), 3);
+    }
+
+    fs::path folder;
+    std::vector<RenderJob> jobs;
+    Meeting meeting;
+    std::mutex mutex;
+    std::set<size_t> reported;
+};
+
+TEST_F(BatchRunSideBySide, FirstFailureCancelsTheOthersAndLeavesNoPartialFiles) {
+    // Job 2 fails half-way (its progress callback throws, as any step of an export may) once
+    // jobs 0 and 1 are half-way too; they wait for it.
+    const auto failInThirdJob = [&](size_t job, double fraction) {
+        if (job == 2) {
+            meeting.arriveAndWait(job, [](const auto& arrived) { return arrived.count(0) && arrived.count(1); });
+            meeting.release();
+            throw std::runtime_error("the disk went away");
+        }
+        if (fraction < 1) meeting.arriveAndWait(job, [](const auto&) { return false; });
+    };
+    EXPECT_EQ(testsupport::messageOf<std::runtime_error>([&] { runThreeAtOnce(failInThirdJob); }),
+              "the disk went away");
+    EXPECT_EQ(reported, (std::set<size_t>{0, 1, 2}));
+    EXPECT_EQ(filesBelow(folder / "app-previews"), std::vector<std::string>{});
+}
+
+TEST_F(BatchRunSideBySide, CancelledWhileSeveralRunLeavesNoPartialFiles) {
+    CancelToken cancel;
+    const auto cancelOnceThreeRun = [&](size_t job, double fraction) {
+        if (fraction < 1 && meeting.arriveAndWait(job, [](const auto& arrived) { return arrived.size() == 3; }))
+            cancel.cancel();
+    };
+    try {
+        runThreeAtOnce(cancelOnceThreeRun, cancel);
+        FAIL() << "the run was not cancelled";
+    } catch (const ExportError& error) {
+        EXPECT_EQ(error.kind(), ExportError::Case::cancelled);
+    }
+    EXPECT_EQ(reported, (std::set<size_t>{0, 1, 2}));
+    EXPECT_EQ(filesBelow(folder / "app-previews"), std::vector<std::string>{});
+}
+
+TEST(BatchRun, JobsAtOnceFollowCoresAndMemory) {
+    constexpr uint64_t gib = uint64_t(1) << 30;
+    struct Case {
+        size_t jobs;
+        unsigned cores;
+        std::optional<uint64_t> memory;
+        size_t expected;
+    };
+    const Case cases[] = {
+        {6, 8, 20 * gib, 2},       // one export leaves half of 8 cores idle
+        {6, 2, 20 * gib, 1},       // one export keeps 2 cores busy
+        {6, 16, 20 * gib, 4},      // four cores each
+        {3, 16, 20 * gib, 3},      // never more than there are jobs
+        {6, 16, 3 * gib, 2},       // three quarters of the memory, 1 GiB each
+        {6, 16, gib / 2, 1},       // short of memory: still one
+        {6, 16, std::nullopt, 1},  // memory unknown
+        {6, 0, 0, 1},              // never none
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BatchRenderer::jobsAtOnce(c.jobs, c.cores, c.memory), c.expected)
+            << c.jobs << " jobs, " << c.cores << " cores, " << c.memory.value_or(0) << " bytes";
 }
 
 TEST(BatchRun, FailsBeforeExportingAnything) {

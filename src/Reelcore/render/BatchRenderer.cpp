@@ -1,8 +1,13 @@
 #include "Reelcore/render/BatchRenderer.h"
 
 #include <algorithm>
+#include <charconv>
+#include <exception>
 #include <fmt/format.h>
 #include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "Reelcore/model/Project.h"
 #include "Reelcore/model/SourceInfo.h"
@@ -162,33 +167,135 @@ std::vector<CaptionIssue> checkCaptions(const RenderJob& job, const ExportOption
     return CaptionCheck::check(options.overlays, geometry, plan.shownRanges(), job.locale, job.missing);
 }
 
+namespace {
+
+// One export keeps about this many cores busy: past them x264's frame threads mostly wait for
+// each other, and a second export at the same time makes better use of the rest.
+constexpr unsigned coresPerExport = 4;
+// What one export may take at most, at the largest App Store size with all its threads, with
+// room to spare; the jobs at once keep within three quarters of the memory available.
+constexpr uint64_t bytesPerExport = uint64_t(1) << 30;
+
+// MemAvailable of /proc/meminfo; absent where it cannot be read.
+std::optional<uint64_t> availableMemory() {
+    std::string info;
+    try {
+        info = files::readAll("/proc/meminfo");
+    } catch (const files::ReadError&) {
+        return std::nullopt;
+    }
+    constexpr std::string_view key = "MemAvailable:";
+    const size_t at = info.find(key);
+    if (at == std::string::npos) return std::nullopt;
+    const char* first = info.data() + at + key.size();
+    const char* last = info.data() + info.size();
+    while (first < last && *first == ' ') ++first;
+    uint64_t kilobytes = 0;
+    const auto [end, error] = std::from_chars(first, last, kilobytes);
+    if (error != std::errc() || end == first) return std::nullopt;
+    return kilobytes * 1024;
+}
+
+// Jobs that write one file cannot run side by side.
+bool distinctOutputs(const std::vector<RenderJob>& jobs) {
+    std::set<fs::path> outputs;
+    for (const auto& job : jobs)
+        if (!outputs.insert(job.output.lexically_normal()).second) return false;
+    return true;
+}
+
+void createFolder(const fs::path& output) {
+    const fs::path folder = output.parent_path();
+    if (folder.empty()) return;
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) throw files::WriteError(files::lastComponent(folder), error);
+}
+
+}  // namespace
+
+size_t jobsAtOnce(size_t jobCount, unsigned cores, std::optional<uint64_t> availableBytes) {
+    if (!availableBytes) return 1;
+    const uint64_t byMemory = *availableBytes / 4 * 3 / bytesPerExport;
+    const uint64_t byCores = cores / coresPerExport;
+    return size_t(std::max<uint64_t>(1, std::min({uint64_t(jobCount), byCores, byMemory})));
+}
+
 std::vector<RenderResult> run(const std::vector<RenderJob>& jobs, const fs::path& source, const BatchProgress& progress,
-                              CancelToken cancel, const ExportTuning& tuning) {
+                              CancelToken cancel, const ExportTuning& tuning, size_t atOnce) {
     const SourceSummary summary = PreviewExporter::summary(source);
-    std::vector<RenderResult> results;
-    results.reserve(jobs.size());
-    for (size_t index = 0; index < jobs.size(); ++index) {
-        if (cancel.isCancelled()) throw ExportError::cancelled();
-        const RenderJob& job = jobs[index];
+    if (jobs.empty()) return {};
 
-        const fs::path folder = job.output.parent_path();
-        if (!folder.empty()) {
-            std::error_code error;
-            fs::create_directories(folder, error);
-            if (error) throw files::WriteError(files::lastComponent(folder), error);
+    const unsigned cores = PreviewExporter::usableCores();
+    size_t workers = atOnce > 0 ? std::min(atOnce, jobs.size()) : jobsAtOnce(jobs.size(), cores, availableMemory());
+    if (!distinctOutputs(jobs)) workers = 1;
+    ExportTuning jobTuning = tuning;
+    if (workers > 1 && jobTuning.cores == 0) jobTuning.cores = int(std::max<size_t>(1, cores / workers));
+
+    // Stops every export under way: cancelled by the caller's token or by the first failure.
+    CancelToken stop;
+    const auto forward = cancel.onCancel([stop]() mutable { stop.cancel(); });
+
+    std::mutex mutex;  // guards next and failure
+    size_t next = 0;
+    std::exception_ptr failure;
+    std::vector<std::optional<RenderResult>> results(jobs.size());
+    const auto fail = [&](std::exception_ptr error) {
+        {
+            std::lock_guard lock(mutex);
+            if (!failure) failure = std::move(error);
         }
+        stop.cancel();
+    };
 
+    const auto render = [&](size_t index) {
+        const RenderJob& job = jobs[index];
         std::function<void(double)> exportProgress;
         if (progress) exportProgress = [&progress, index](double fraction) { progress(index, fraction); };
-        ExportPlan plan = PreviewExporter::exportPreview(source, job.output, job.options, exportProgress, cancel, tuning);
+        ExportPlan plan =
+            PreviewExporter::exportPreview(source, job.output, job.options, exportProgress, stop, jobTuning);
 
         std::optional<PreflightReport> report;
         if (!job.isSocial()) report = Preflight::check(job.output);
 
         auto issues = checkCaptions(job, job.options, plan, summary.displaySize);
-        results.push_back(RenderResult{job, std::move(plan), std::move(report), std::move(issues)});
+        results[index] = RenderResult{job, std::move(plan), std::move(report), std::move(issues)};
+    };
+
+    // Each worker takes the next job in list order; starting one (the cancellation check and its
+    // folder) happens under the lock, so after a failure no further job starts.
+    const auto work = [&] {
+        try {
+            for (;;) {
+                size_t index = 0;
+                {
+                    std::lock_guard lock(mutex);
+                    if (failure || next == jobs.size()) return;
+                    if (stop.isCancelled()) throw ExportError::cancelled();
+                    index = next++;
+                    createFolder(jobs[index].output);
+                }
+                render(index);
+            }
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    };
+
+    std::vector<std::thread> threads;
+    try {
+        for (size_t i = 1; i < workers; ++i) threads.emplace_back(work);
+    } catch (...) {
+        fail(std::current_exception());
     }
-    return results;
+    work();
+    for (auto& thread : threads) thread.join();
+
+    if (failure) std::rethrow_exception(failure);
+    std::vector<RenderResult> done;
+    done.reserve(jobs.size());
+    for (auto& result : results) done.push_back(std::move(*result));
+    return done;
 }
 
 std::string fastlaneCommand(std::string_view outputFolder) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -99,22 +100,32 @@ std::vector<RenderJob> jobs(const PreviewProject& project, const std::filesystem
 std::vector<CaptionIssue> checkCaptions(const RenderJob& job, const ExportOptions& options, const ExportPlan& plan,
                                         PixelSize sourceSize);
 
-// Called with the index of the job in the list and the fraction of that job done, 0 … 1, from
-// the thread the export reports on.
+// Called with the index of the job in the list and the fraction of that job done, 0 … 1. Jobs
+// run at the same time, so calls come from the threads of several exports, may overlap, and
+// the reports of different jobs interleave; each job's own fractions rise to 1.0.
 using BatchProgress = std::function<void(size_t job, double fraction)>;
 
-// Exports the jobs from the recording at `source` one after another, creating each output's
-// folder first. Every App Store file is inspected and preflight-checked (social versions are
-// not), and the captions of every file are checked. Returns one result per job, in job order; a
-// file that fails the preflight check is a result with `passed()` false, not a failure.
+// How many jobs `run` exports at the same time when left to choose: as many as leave each export
+// the cores it keeps busy (one export leaves cores idle on a large machine), no more than the
+// memory available holds, and at least one. `availableBytes` absent: unknown, one at a time.
+size_t jobsAtOnce(size_t jobCount, unsigned cores, std::optional<uint64_t> availableBytes);
+
+// Exports the jobs from the recording at `source`, several at the same time where the machine
+// has the cores and memory (at most `atOnce`; 0 leaves it to `jobsAtOnce`), the cores split
+// between them; jobs that share an output file run one after another. Jobs start in list order,
+// each output's folder created just before its job starts. Every App Store file is inspected and
+// preflight-checked (social versions are not), and the captions of every file are checked.
+// Returns one result per job, in job order; a file that fails the preflight check is a result
+// with `passed()` false, not a failure.
 //
 // The recording is summarised once, before any job; its failure is thrown first. The first
-// failure after that (cancellation, folder creation, export, inspection) ends the run and is
-// thrown; the files of the jobs already done stay on disk. `cancel` is looked at before each job
-// and by the export itself (ExportError cancelled).
+// failure after that (cancellation, folder creation, export, inspection) ends the run: no
+// further job starts, the jobs under way are cancelled (their partial files deleted) and waited
+// for, and that failure is thrown; the files of the jobs already done stay on disk. `cancel` is
+// looked at before each job and by the exports themselves (ExportError cancelled).
 std::vector<RenderResult> run(const std::vector<RenderJob>& jobs, const std::filesystem::path& source,
                               const BatchProgress& progress = {}, CancelToken cancel = CancelToken(),
-                              const ExportTuning& tuning = ExportTuning());
+                              const ExportTuning& tuning = ExportTuning(), size_t atOnce = 0);
 
 // The fastlane command that uploads the previews in `outputFolder`, the path quoted for a POSIX
 // shell where it needs it. fastlane itself is never run.

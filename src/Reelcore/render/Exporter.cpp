@@ -104,13 +104,16 @@ PCMAudio readSong(const MusicTrack& music, double seconds, double rate) {
     return PCMAudio::read(music.url(), platform::MediaKind::song, tracks, music.offset(), seconds, rate);
 }
 
-// The cores this process may run on: fewer than the machine has under taskset or a container's
-// CPU set, where a thread per core of the machine would only crowd the ones there are.
+}  // namespace
+
+// A thread per core of the machine would only crowd the cores there are.
 unsigned usableCores() {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(std::max(1, CPU_COUNT(&set)));
     return std::max(1u, std::thread::hardware_concurrency());
 }
+
+namespace {
 
 platform::VideoDecoder openPicture(const SourceInfo& info, const ExportPlan& plan, double frameRate) {
     // Decoding stops 1 s after the last clip.
@@ -223,6 +226,9 @@ ExportPlan exportPreview(const fs::path& source, const fs::path& output, const E
     settings.height = int(plan.outputSize.height);
     settings.encoding = encoding;
     settings.preset = tuning.preset;
+    const unsigned cores = tuning.cores > 0 ? std::min(unsigned(tuning.cores), usableCores()) : usableCores();
+    // x264 on its own takes one and a half frame threads per core of the process.
+    if (tuning.cores > 0) settings.encoderThreads = int(cores) * 3 / 2;
     std::optional<platform::MovieWriter> writer;
     try {
         writer.emplace(output, settings);
@@ -236,7 +242,6 @@ ExportPlan exportPreview(const fs::path& source, const fs::path& output, const E
                                                                   options.layout.watermark());
     const std::optional<StatusBarCleaner> statusBar =
         plan.cleansStatusBar ? StatusBarCleaner::make(geometry.sourceSize) : std::nullopt;
-    const unsigned cores = usableCores();
     // Two workers keep ahead of x264 at the App Store sizes; each costs a few frame buffers.
     const int renderThreads = tuning.renderThreads > 0 ? tuning.renderThreads : (cores >= 4 ? 2 : 1);
 

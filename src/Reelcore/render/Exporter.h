@@ -47,9 +47,14 @@ private:
 struct ExportTuning {
     std::string preset = "medium";  // x264's preset
     int renderThreads = 0;          // threads drawing output frames; 0: chosen for this machine
+    int cores = 0;                  // cores the export keeps busy; 0: every core this process may use
 };
 
 namespace PreviewExporter {
+
+// The cores this process may run on: fewer than the machine has under taskset or a container's
+// CPU set.
+unsigned usableCores();
 
 // Turns one recording into a finished preview movie at `output` and returns the plan it exported.
 // `progress` (may be empty) receives 0 … 1 from a worker thread: whole percentages of the frames
