@@ -121,9 +121,11 @@ platform::VideoDecoder openPicture(const SourceInfo& info, const ExportPlan& pla
     platform::VideoDecoder::Options options;
     options.endTime = std::max(0.1, std::min(info.duration, end + 1.0));
     // Each render worker converts its own frames. A few decoding threads keep well ahead of the
-    // encoder; every further one holds more decoded pictures in memory.
+    // encoder; every further one holds more decoded pictures in memory. With two cores or fewer
+    // the encoder keeps them all busy, and a second decoding thread would only hold more.
     options.conversionThreads = 1;
-    options.decodeThreads = int(std::min(3u, usableCores()));
+    const unsigned cores = usableCores();
+    options.decodeThreads = cores <= 2 ? 1 : int(std::min(3u, cores));
     // The recording times the export shows, as the video pump asks for them: pictures none of
     // them shows (every other one of a 60 fps recording) need not be decoded when nothing
     // refers to them.
