@@ -132,6 +132,7 @@ struct Scaler::Impl {
 namespace {
 
 int swsFlags(ScaleFilter filter) {
+    if (filter == ScaleFilter::quick) return SWS_BILINEAR | SWS_FULL_CHR_H_INT;
     // Full chroma in and out and accurate rounding: RGB scaling goes through swscale's internal
     // Y′CbCr, which must not lose colour resolution on the way.
     int quality = SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP | SWS_ACCURATE_RND;
@@ -158,11 +159,11 @@ bool Scaler::toYuv(const RgbaImage& source, const YuvPlanes& into) {
                        swsFlags(ScaleFilter::lanczos)});
 }
 
-bool Scaler::toRgba(const YuvPlanes& source, RgbaImage& into) {
+bool Scaler::toRgba(const YuvPlanes& source, RgbaImage& into, ScaleFilter filter) {
     if (!source.usable() || into.empty()) return false;
     if (!impl_->wrapYuv(impl_->source.get(), source) || !impl_->wrapImage(impl_->target.get(), into)) return false;
     return impl_->run({source.width, source.height, AV_PIX_FMT_YUV420P, into.width(), into.height(), AV_PIX_FMT_BGRA,
-                       swsFlags(ScaleFilter::lanczos)});
+                       swsFlags(filter)});
 }
 
 bool Scaler::scale(const YuvPlanes& source, const YuvPlanes& into, bool oddX, bool oddY) {

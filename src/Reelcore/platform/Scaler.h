@@ -9,7 +9,9 @@
 
 namespace reelcore {
 
-enum class ScaleFilter { lanczos, bilinear };
+// `quick`: libswscale's fast paths — bilinear, chroma interpolated, the rounding a level off at
+// times; for conversions at a picture's own size where that level does not matter.
+enum class ScaleFilter { lanczos, bilinear, quick };
 
 namespace platform {
 class VideoFrame;
@@ -36,7 +38,7 @@ public:
     // BGRA to YUV 4:2:0, scaled (Lanczos) when the sizes differ.
     bool toYuv(const RgbaImage& source, const YuvPlanes& into);
     // YUV 4:2:0 to BGRA at the size `into` already has (Lanczos when the sizes differ); opaque.
-    bool toRgba(const YuvPlanes& source, RgbaImage& into);
+    bool toRgba(const YuvPlanes& source, RgbaImage& into, ScaleFilter filter = ScaleFilter::lanczos);
     // YUV 4:2:0 scaled (Lanczos) to the size `into` has, for a picture that will lie at an odd
     // column (`oddX`) or row (`oddY`) of the output frame: its chroma is then sampled one pixel
     // left of or above its own grid, where the output frame's chroma samples fall, so that it

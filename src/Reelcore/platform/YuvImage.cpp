@@ -1,6 +1,8 @@
 #include "Reelcore/platform/YuvImage.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 
 namespace reelcore {
@@ -22,6 +24,8 @@ constexpr float crR = 0.5f * cs, crG = -kg / (2 * (1 - kr)) * cs, crB = -kb / (2
 
 // Half of v, rounded down (also below zero).
 int halfDown(int v) { return v >= 0 ? v / 2 : -((1 - v) / 2); }
+
+constexpr int32_t fixed(float v) { return int32_t(v * 65536.f + 0.5f); }
 
 uint8_t clampByte(float v) { return uint8_t(std::clamp(int(v + 0.5f), 0, 255)); }
 
@@ -88,16 +92,29 @@ void copyInto(const YuvPlanes& source, const YuvPlanes& into, int x, int y) {
 void blendOver(const YuvPlanes& picture, const RgbaImage& layer, int x, int y) {
     const RectI r = RectI{x, y, layer.width(), layer.height()}.intersected(RectI{0, 0, picture.width, picture.height});
     if (r.empty()) return;
-    // Luma, pixel by pixel: Y′ × (1 − a) + 16 a + the layer's premultiplied colour through the matrix.
+    // Luma, pixel by pixel: Y′ (1 − a) + 16 a + the layer's premultiplied colour through the
+    // matrix, in 16-bit fixed point.
+    static const auto tables = [] {
+        struct {
+            std::array<int32_t, 256> keep, black;
+        } t{};
+        for (int a = 0; a < 256; ++a) {
+            t.keep[size_t(a)] = int32_t(std::lround((255 - a) * 65536.0 / 255));
+            t.black[size_t(a)] = int32_t(std::lround(16 * a * 65536.0 / 255));
+        }
+        return t;
+    }();
+    constexpr int32_t fr = fixed(yR), fg = fixed(yG), fb = fixed(yB);
     for (int row = r.y; row < r.maxY(); ++row) {
         const uint32_t* src = layer.row(row - y) + (r.x - x);
         uint8_t* dst = picture.data[0] + ptrdiff_t(row) * picture.linesize[0] + r.x;
         for (int i = 0; i < r.width; ++i) {
             const uint32_t p = src[i];
             if (!p) continue;
-            const float a = float(pixel::alpha(p)) / 255.f;
-            const float colour = yR * float(pixel::red(p)) + yG * float(pixel::green(p)) + yB * float(pixel::blue(p));
-            dst[i] = clampByte(float(dst[i]) * (1 - a) + 16 * a + colour);
+            const size_t a = pixel::alpha(p);
+            const int32_t v = dst[i] * tables.keep[a] + tables.black[a] + fr * pixel::red(p) + fg * pixel::green(p) +
+                              fb * pixel::blue(p) + 32768;
+            dst[i] = uint8_t(std::min(v >> 16, 255));
         }
     }
     // Chroma, sample by sample, from the mean over the sample's pixels in the picture (the layer
@@ -106,23 +123,40 @@ void blendOver(const YuvPlanes& picture, const RgbaImage& layer, int x, int y) {
     for (int crow = cy; crow < cyEnd; ++crow) {
         uint8_t* cb = picture.data[1] + ptrdiff_t(crow) * picture.linesize[1];
         uint8_t* cr = picture.data[2] + ptrdiff_t(crow) * picture.linesize[2];
-        const int y0 = 2 * crow, y1 = std::min(2 * crow + 2, picture.height);
+        // The layer's rows over this sample's pair of rows, where it reaches them.
+        const uint32_t* rows[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            const int py = 2 * crow + k;
+            if (py >= r.y && py < r.maxY()) rows[k] = layer.row(py - y);
+        }
+        const int rowsInPicture = std::min(2 * crow + 2, picture.height) - 2 * crow;
+        // Where the layer covers both pixels of both rows the four are read straight.
+        const bool both = rows[0] && rows[1] && rowsInPicture == 2;
+        const int fullFrom = both ? (r.x + 1) / 2 : cxEnd, fullTo = both ? std::max(r.maxX() / 2, fullFrom) : cxEnd;
         for (int c = cx; c < cxEnd; ++c) {
-            const int x0 = 2 * c, x1 = std::min(2 * c + 2, picture.width);
-            float sa = 0, sr = 0, sg = 0, sb = 0;
-            for (int py = std::max(y0, r.y); py < std::min(y1, r.maxY()); ++py) {
-                const uint32_t* src = layer.row(py - y);
-                for (int px = std::max(x0, r.x); px < std::min(x1, r.maxX()); ++px) {
-                    const uint32_t p = src[px - x];
-                    sa += float(pixel::alpha(p));
-                    sr += float(pixel::red(p));
-                    sg += float(pixel::green(p));
-                    sb += float(pixel::blue(p));
+            int sa = 0, sr = 0, sg = 0, sb = 0;
+            auto add = [&](uint32_t p) {
+                sa += pixel::alpha(p);
+                sr += pixel::red(p);
+                sg += pixel::green(p);
+                sb += pixel::blue(p);
+            };
+            if (c >= fullFrom && c < fullTo) {
+                const int px = 2 * c - x;
+                add(rows[0][px]);
+                add(rows[0][px + 1]);
+                add(rows[1][px]);
+                add(rows[1][px + 1]);
+            } else {
+                for (const uint32_t* line : rows) {
+                    if (!line) continue;
+                    for (int px = std::max(2 * c, r.x); px < std::min(2 * c + 2, r.maxX()); ++px) add(line[px - x]);
                 }
             }
-            if (sa == 0 && sr == 0 && sg == 0 && sb == 0) continue;
-            const float n = float((y1 - y0) * (x1 - x0));
-            const float a = sa / (255.f * n), red = sr / n, green = sg / n, blue = sb / n;
+            if ((sa | sr | sg | sb) == 0) continue;
+            const float inverse = 1.f / float(rowsInPicture * (std::min(2 * c + 2, picture.width) - 2 * c));
+            const float a = float(sa) * inverse / 255.f, red = float(sr) * inverse, green = float(sg) * inverse,
+                        blue = float(sb) * inverse;
             cb[c] = clampByte(float(cb[c]) * (1 - a) + 128 * a + cbR * red + cbG * green + cbB * blue);
             cr[c] = clampByte(float(cr[c]) * (1 - a) + 128 * a + crR * red + crG * green + crB * blue);
         }

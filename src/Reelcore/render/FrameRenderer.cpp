@@ -150,7 +150,9 @@ void FrameRenderer::prepareYuv(const YuvPlanes& frame, Scaler& scaler) {
             const YuvPlanes top = window(source, bar);
             barRgba_.reset(bar.width, bar.height);
             barYuv_.reset(bar.width, bar.height);
-            if (!scaler.toRgba(top, barRgba_)) throw ExportError::writerFailed("can't convert the status bar");
+            // The two areas are drawn over whole; a level's rounding elsewhere in the bar is never
+            // written back.
+            if (!scaler.toRgba(top, barRgba_, ScaleFilter::quick)) throw ExportError::writerFailed("can't convert the status bar");
             statusBar_->applyToBar(barRgba_);
             if (!scaler.toYuv(barRgba_, barYuv_.planes())) throw ExportError::writerFailed("can't convert the status bar");
             for (const RectI& zone : {statusBar_->leftZone, statusBar_->rightZone}) {
