@@ -250,13 +250,14 @@ TEST(BatchRun, JobsAtOnceFollowCoresAndMemory) {
         size_t expected;
     };
     const Case cases[] = {
-        {6, 8, 20 * gib, 2},       // one export leaves half of 8 cores idle
+        {6, 8, 20 * gib, 1},       // one export keeps about six of 8 cores busy
         {6, 2, 20 * gib, 1},       // one export keeps 2 cores busy
-        {6, 16, 20 * gib, 4},      // four cores each
-        {3, 16, 20 * gib, 3},      // never more than there are jobs
-        {6, 16, 3 * gib, 2},       // three quarters of the memory, 1 GiB each
-        {6, 16, gib / 2, 1},       // short of memory: still one
-        {6, 16, std::nullopt, 1},  // memory unknown
+        {6, 12, 20 * gib, 2},      // six cores each
+        {6, 24, 20 * gib, 4},
+        {3, 24, 20 * gib, 3},      // never more than there are jobs
+        {6, 24, 3 * gib, 2},       // three quarters of the memory, 1 GiB each
+        {6, 24, gib / 2, 1},       // short of memory: still one
+        {6, 24, std::nullopt, 1},  // memory unknown
         {6, 0, 0, 1},              // never none
     };
     for (const auto& c : cases)

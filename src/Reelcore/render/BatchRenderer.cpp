@@ -169,9 +169,11 @@ std::vector<CaptionIssue> checkCaptions(const RenderJob& job, const ExportOption
 
 namespace {
 
-// One export keeps about this many cores busy: past them x264's frame threads mostly wait for
-// each other, and a second export at the same time makes better use of the rest.
-constexpr unsigned coresPerExport = 4;
+// One export keeps about this many cores busy (six of eight on a phone recording at the App Store
+// sizes): past them x264's frame threads mostly wait for each other, and a second export at the
+// same time makes better use of the rest. On eight cores two at once gained nothing measurable
+// and took 1.8 times the memory.
+constexpr unsigned coresPerExport = 6;
 // What one export may take at most, at the largest App Store size with all its threads, with
 // room to spare; the jobs at once keep within three quarters of the memory available.
 constexpr uint64_t bytesPerExport = uint64_t(1) << 30;
