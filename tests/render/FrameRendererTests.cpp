@@ -469,3 +469,38 @@ TEST(FrameRenderer, YuvRouteMatchesTheRgbRoute) {
     EXPECT_THROW(r.prepareYuv(wrong.planes(), scaler), std::invalid_argument);
     EXPECT_THROW(r.composeYuv(out.planes(), 0), std::logic_error);
 }
+
+TEST(FrameRenderer, YuvOverlaysKeptFromFrameToFrameMatchFreshOnes) {
+    // A card that stays put is placed once; moving, fading and tapping overlays must never come
+    // from an earlier frame's layers.
+    const PixelSize source{180, 390}, output{148, 300};
+    const FrameGeometry geometry(source, output, FitMode::fit, OutputLayout::appStore());
+    Overlays overlays;
+    overlays.taps.push_back(TapMarker{Uuid::random(), 2.0, 0.5, 0.6});
+    Caption caption;
+    caption.text = "Sort your photos";
+    caption.start = 0;
+    caption.end = 5;
+    overlays.captions.push_back(caption);
+    auto layer = std::make_shared<OverlayRenderer>(overlays, geometry, std::nullopt);
+    auto kept = renderer(source, output, FitMode::fit, OutputLayout::appStore(), ImageOrientation::up, layer);
+    Scaler scaler(1);
+    YuvImage decoded(180, 390);
+    ASSERT_TRUE(scaler.toYuv(reelcore::testing::phoneFrame(180, 390, Color{1, 1, 1, 1}, Color{0, 0, 0, 1}),
+                             decoded.planes()));
+    kept.prepareYuv(decoded.planes(), scaler);
+    for (double t : {2.1, 0.1, 2.1, 3.0, 3.0, 2.05, 4.9, 0.2, 3.0}) {
+        SCOPED_TRACE(t);
+        auto fresh = renderer(source, output, FitMode::fit, OutputLayout::appStore(), ImageOrientation::up, layer);
+        fresh.prepareYuv(decoded.planes(), scaler);
+        YuvImage a(148, 300), b(148, 300);
+        kept.composeYuv(a.planes(), t);
+        fresh.composeYuv(b.planes(), t);
+        for (int p = 0; p < 3; ++p)
+            for (int y = 0; y < (p ? 150 : 300); ++y)
+                ASSERT_EQ(std::memcmp(a.planes().data[p] + y * a.planes().linesize[p],
+                                      b.planes().data[p] + y * b.planes().linesize[p], size_t(p ? 74 : 148)),
+                          0)
+                    << "plane " << p << " row " << y;
+    }
+}

@@ -177,7 +177,7 @@ void FrameRenderer::composeYuv(const YuvPlanes& into, double time) {
     fillBlack(into, RectI{0, shown_.maxY(), canvas_.width, canvas_.maxY() - shown_.maxY()});
     fillBlack(into, RectI{0, shown_.y, shown_.x, shown_.height});
     fillBlack(into, RectI{shown_.maxX(), shown_.y, canvas_.maxX() - shown_.maxX(), shown_.height});
-    if (hasOverlays()) overlays_->composite(into, time, layer_);
+    if (hasOverlays()) overlays_->composite(into, time, layers_);
 }
 
 void FrameRenderer::renderBase(RgbaImage& frame, RgbaImage& into) {

@@ -132,13 +132,13 @@ private:
     RgbaImage backdrop_;
     RgbaImage still_;
     // The Y′CbCr route's: the cleaned copy of the frame, its bar in RGB and back, the readied
-    // picture, and one overlay bitmap at a time.
+    // picture, and the overlays' layers.
     YuvImage cleaned_;
     RgbaImage barRgba_;
     YuvImage barYuv_;
     YuvImage yuvPicture_;
     bool yuvReady_ = false;
-    RgbaImage layer_;
+    OverlayRenderer::Layers layers_;
 };
 
 }  // namespace reelcore

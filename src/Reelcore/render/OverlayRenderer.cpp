@@ -137,21 +137,46 @@ void OverlayRenderer::composite(RgbaImage& frame, double t) const {
     });
 }
 
-void OverlayRenderer::composite(const YuvPlanes& frame, double t, RgbaImage& layer) const {
+void OverlayRenderer::composite(const YuvPlanes& frame, double t, Layers& layers) const {
+    ++layers.clock;
     eachDrawing(t, [&](const RgbaImage& image, double x, double y, double scale, double opacity) {
-        // The bitmap's reach, one pixel more for the bilinear fringe, from an even point so the
-        // layer's chroma pairs are the frame's.
-        const int left = std::max(int(std::floor(x)) & ~1, 0), top = std::max(int(std::floor(y)) & ~1, 0);
-        const int right = std::min(int(std::ceil(x + image.width() * scale)) + 1, canvas_.width);
-        const int bottom = std::min(int(std::ceil(y + image.height() * scale)) + 1, canvas_.height);
-        if (right <= left || bottom <= top) return;
-        layer.reset(right - left, bottom - top);
-        fill(layer, Color{0, 0, 0, 0});
-        if (watermark_ && &image == &watermark_->image)
-            compositeOver(layer, image, int(x) - left, int(y) - top);
-        else
-            compositeScaled(layer, image, x - left, y - top, scale, applied(opacity));
-        blendOver(frame, layer, left, top);
+        // The same bitmap at the same place, scale and opacity as on an earlier frame: that layer.
+        Layers::Entry* entry = nullptr;
+        for (Layers::Entry& e : layers.entries)
+            if (e.image == &image && e.x == x && e.y == y && e.scale == scale && e.opacity == opacity) entry = &e;
+        if (!entry) {
+            // A new layer, or the one least recently used once there are a few.
+            constexpr size_t kept = 4;
+            if (layers.entries.size() < kept) {
+                entry = &layers.entries.emplace_back();
+            } else {
+                entry = &*std::min_element(layers.entries.begin(), layers.entries.end(),
+                                           [](const auto& a, const auto& b) { return a.used < b.used; });
+            }
+            entry->image = nullptr;
+            // The bitmap's reach, one pixel more for the bilinear fringe, from an even point so
+            // the layer's chroma pairs are the frame's.
+            const int left = std::max(int(std::floor(x)) & ~1, 0), top = std::max(int(std::floor(y)) & ~1, 0);
+            const int right = std::min(int(std::ceil(x + image.width() * scale)) + 1, canvas_.width);
+            const int bottom = std::min(int(std::ceil(y + image.height() * scale)) + 1, canvas_.height);
+            if (right <= left || bottom <= top) return;
+            RgbaImage& layer = entry->layer;
+            layer.reset(right - left, bottom - top);
+            fill(layer, Color{0, 0, 0, 0});
+            if (watermark_ && &image == &watermark_->image)
+                compositeOver(layer, image, int(x) - left, int(y) - top);
+            else
+                compositeScaled(layer, image, x - left, y - top, scale, applied(opacity));
+            entry->image = &image;
+            entry->x = x;
+            entry->y = y;
+            entry->scale = scale;
+            entry->opacity = opacity;
+            entry->left = left;
+            entry->top = top;
+        }
+        entry->used = layers.clock;
+        blendOver(frame, entry->layer, entry->left, entry->top);
     });
 }
 

@@ -52,10 +52,24 @@ public:
     // Draws every overlay visible at the recording time over `frame`, an image of the output
     // size (what falls outside it is cut off). Allocates nothing.
     void composite(RgbaImage& frame, double time) const;
-    // The same over an output frame in the encoder's form: each bitmap is placed in `layer`
-    // (scratch, reused) and blended over the frame's Y′CbCr, so the pixels no overlay covers keep
-    // their values.
-    void composite(const YuvPlanes& frame, double time, RgbaImage& layer) const;
+    // Bitmaps placed on layers of their own for composite(YuvPlanes…), kept from frame to frame by
+    // the caller: a card that stays put is placed once, not again for every frame.
+    class Layers {
+    private:
+        friend class OverlayRenderer;
+        struct Entry {
+            const RgbaImage* image = nullptr;
+            double x = 0, y = 0, scale = 0, opacity = 0;
+            RgbaImage layer;
+            int left = 0, top = 0;
+            int64_t used = 0;
+        };
+        std::vector<Entry> entries;
+        int64_t clock = 0;
+    };
+    // The same over an output frame in the encoder's form: each bitmap is placed on a layer of its
+    // own and blended over the frame's Y′CbCr, so the pixels no overlay covers keep their values.
+    void composite(const YuvPlanes& frame, double time, Layers& layers) const;
     // Nothing while an overlay moves or fades at that time; otherwise the ascending indices into
     // `cards()` of the captions fully shown (possibly none). Equal keys mean identical overlays.
     std::optional<std::vector<int>> steadyKey(double time) const;
