@@ -54,6 +54,18 @@ FrameRenderer renderer(PixelSize source, PixelSize output, FitMode fit, OutputLa
 const uint32_t quadrant[4] = {opaque(255, 0, 0), opaque(0, 255, 0), opaque(0, 0, 255), opaque(255, 255, 0)};
 uint32_t uprightPixel(int x, int y, int w, int h) { return quadrant[(x >= w / 2 ? 1 : 0) + (y >= h / 2 ? 2 : 0)]; }
 
+// A tap at 2 s and a caption from 0 to 5 s: at 2.1 s both show, the caption steady.
+std::shared_ptr<const OverlayRenderer> tapAndCaption(const FrameGeometry& geometry) {
+    Overlays overlays;
+    overlays.taps.push_back(TapMarker{Uuid::random(), 2.0, 0.5, 0.6});
+    Caption caption;
+    caption.text = "Sort your photos";
+    caption.start = 0;
+    caption.end = 5;
+    overlays.captions.push_back(caption);
+    return std::make_shared<OverlayRenderer>(overlays, geometry, std::nullopt);
+}
+
 }  // namespace
 
 TEST(FrameRenderer, EveryOrientationComesOutUpright) {
@@ -384,14 +396,7 @@ TEST(FrameRenderer, YuvRouteMatchesTheRgbRoute) {
         const int sw = int(c.source.width), sh = int(c.source.height);
         const int ow = int(c.output.width), oh = int(c.output.height);
         const FrameGeometry geometry(c.source, c.output, c.fit, OutputLayout::appStore());
-        Overlays overlays;
-        overlays.taps.push_back(TapMarker{Uuid::random(), 2.0, 0.5, 0.6});
-        Caption caption;
-        caption.text = "Sort your photos";
-        caption.start = 0;
-        caption.end = 5;
-        overlays.captions.push_back(caption);
-        auto layer = std::make_shared<OverlayRenderer>(overlays, geometry, std::nullopt);
+        auto layer = tapAndCaption(geometry);
         auto cleaner = c.clean ? StatusBarCleaner::make(c.source) : std::nullopt;
         ASSERT_EQ(cleaner.has_value(), c.clean);
         auto r = renderer(c.source, c.output, c.fit, OutputLayout::appStore(), ImageOrientation::up, layer, cleaner);
@@ -475,14 +480,7 @@ TEST(FrameRenderer, YuvOverlaysKeptFromFrameToFrameMatchFreshOnes) {
     // from an earlier frame's layers.
     const PixelSize source{180, 390}, output{148, 300};
     const FrameGeometry geometry(source, output, FitMode::fit, OutputLayout::appStore());
-    Overlays overlays;
-    overlays.taps.push_back(TapMarker{Uuid::random(), 2.0, 0.5, 0.6});
-    Caption caption;
-    caption.text = "Sort your photos";
-    caption.start = 0;
-    caption.end = 5;
-    overlays.captions.push_back(caption);
-    auto layer = std::make_shared<OverlayRenderer>(overlays, geometry, std::nullopt);
+    auto layer = tapAndCaption(geometry);
     auto kept = renderer(source, output, FitMode::fit, OutputLayout::appStore(), ImageOrientation::up, layer);
     Scaler scaler(1);
     YuvImage decoded(180, 390);
