@@ -138,45 +138,32 @@ void OverlayRenderer::composite(RgbaImage& frame, double t) const {
 }
 
 void OverlayRenderer::composite(const YuvPlanes& frame, double t, Layers& layers) const {
-    ++layers.clock;
     eachDrawing(t, [&](const RgbaImage& image, double x, double y, double scale, double opacity) {
-        // The same bitmap at the same place, scale and opacity as on an earlier frame: that layer.
-        Layers::Entry* entry = nullptr;
-        for (Layers::Entry& e : layers.entries)
-            if (e.image == &image && e.x == x && e.y == y && e.scale == scale && e.opacity == opacity) entry = &e;
-        if (!entry) {
-            // A new layer, or the one least recently used once there are a few.
-            constexpr size_t kept = 4;
-            if (layers.entries.size() < kept) {
-                entry = &layers.entries.emplace_back();
-            } else {
-                entry = &*std::min_element(layers.entries.begin(), layers.entries.end(),
-                                           [](const auto& a, const auto& b) { return a.used < b.used; });
-            }
-            entry->image = nullptr;
+        const bool steady = scale == 1 && applied(opacity) == 1.f;
+        Layers::Placed& placed = steady ? layers.steady : layers.moving;
+        if (!steady || placed.image != &image || placed.x != x || placed.y != y) {
+            placed.image = nullptr;
             // The bitmap's reach, one pixel more for the bilinear fringe, from an even point so
             // the layer's chroma pairs are the frame's.
             const int left = std::max(int(std::floor(x)) & ~1, 0), top = std::max(int(std::floor(y)) & ~1, 0);
             const int right = std::min(int(std::ceil(x + image.width() * scale)) + 1, canvas_.width);
             const int bottom = std::min(int(std::ceil(y + image.height() * scale)) + 1, canvas_.height);
             if (right <= left || bottom <= top) return;
-            RgbaImage& layer = entry->layer;
-            layer.reset(right - left, bottom - top);
-            fill(layer, Color{0, 0, 0, 0});
+            placed.layer.reset(right - left, bottom - top);
+            fill(placed.layer, Color{0, 0, 0, 0});
             if (watermark_ && &image == &watermark_->image)
-                compositeOver(layer, image, int(x) - left, int(y) - top);
+                compositeOver(placed.layer, image, int(x) - left, int(y) - top);
             else
-                compositeScaled(layer, image, x - left, y - top, scale, applied(opacity));
-            entry->image = &image;
-            entry->x = x;
-            entry->y = y;
-            entry->scale = scale;
-            entry->opacity = opacity;
-            entry->left = left;
-            entry->top = top;
+                compositeScaled(placed.layer, image, x - left, y - top, scale, applied(opacity));
+            placed.left = left;
+            placed.top = top;
+            if (steady) {
+                placed.image = &image;
+                placed.x = x;
+                placed.y = y;
+            }
         }
-        entry->used = layers.clock;
-        blendOver(frame, entry->layer, entry->left, entry->top);
+        blendOver(frame, placed.layer, placed.left, placed.top);
     });
 }
 

@@ -53,19 +53,19 @@ public:
     // size (what falls outside it is cut off). Allocates nothing.
     void composite(RgbaImage& frame, double time) const;
     // Bitmaps placed on layers of their own for composite(YuvPlanes…), kept from frame to frame by
-    // the caller: a card that stays put is placed once, not again for every frame.
+    // the caller: a card that stays put (whole size, fully opaque) is placed once, not again for
+    // every frame; everything that moves or fades is placed anew in one scratch layer.
     class Layers {
     private:
         friend class OverlayRenderer;
-        struct Entry {
-            const RgbaImage* image = nullptr;
-            double x = 0, y = 0, scale = 0, opacity = 0;
+        struct Placed {
+            const RgbaImage* image = nullptr;  // none: nothing kept
+            double x = 0, y = 0;
             RgbaImage layer;
             int left = 0, top = 0;
-            int64_t used = 0;
         };
-        std::vector<Entry> entries;
-        int64_t clock = 0;
+        Placed steady;
+        Placed moving;
     };
     // The same over an output frame in the encoder's form: each bitmap is placed on a layer of its
     // own and blended over the frame's Y′CbCr, so the pixels no overlay covers keep their values.
