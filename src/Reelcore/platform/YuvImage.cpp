@@ -59,7 +59,8 @@ void YuvImage::reset(int width, int height) {
 void fillBlack(const YuvPlanes& picture, const RectI& rect) {
     const RectI r = rect.intersected(RectI{0, 0, picture.width, picture.height});
     if (r.empty()) return;
-    for (int y = r.y; y < r.maxY(); ++y) std::memset(picture.data[0] + ptrdiff_t(y) * picture.linesize[0] + r.x, 16, size_t(r.width));
+    for (int y = r.y; y < r.maxY(); ++y)
+        std::memset(picture.data[0] + ptrdiff_t(y) * picture.linesize[0] + r.x, 16, size_t(r.width));
     const int cx = r.x / 2, cy = r.y / 2, cxEnd = (r.maxX() + 1) / 2, cyEnd = (r.maxY() + 1) / 2;
     for (int p = 1; p < 3; ++p)
         for (int y = cy; y < cyEnd; ++y)

@@ -130,7 +130,8 @@ platform::VideoDecoder openPicture(const SourceInfo& info, const ExportPlan& pla
     // them shows (every other one of a 60 fps recording) need not be decoded when nothing
     // refers to them.
     options.shownTimes.reserve(size_t(std::max<int64_t>(plan.frameCount, 0)));
-    for (int64_t i = 0; i < plan.frameCount; ++i) options.shownTimes.push_back(plan.sourceTime(double(i) / frameRate).frame);
+    for (int64_t i = 0; i < plan.frameCount; ++i)
+        options.shownTimes.push_back(plan.sourceTime(double(i) / frameRate).frame);
     try {
         platform::VideoDecoder decoder = platform::VideoDecoder::open(info.url, options);
         // Frames before the key frame ahead of the first clip are never shown.

@@ -152,9 +152,11 @@ void FrameRenderer::prepareYuv(const YuvPlanes& frame, Scaler& scaler) {
             barYuv_.reset(bar.width, bar.height);
             // The two areas are drawn over whole; a level's rounding elsewhere in the bar is never
             // written back.
-            if (!scaler.toRgba(top, barRgba_, ScaleFilter::quick)) throw ExportError::writerFailed("can't convert the status bar");
+            if (!scaler.toRgba(top, barRgba_, ScaleFilter::quick))
+                throw ExportError::writerFailed("can't convert the status bar");
             statusBar_->applyToBar(barRgba_);
-            if (!scaler.toYuv(barRgba_, barYuv_.planes())) throw ExportError::writerFailed("can't convert the status bar");
+            if (!scaler.toYuv(barRgba_, barYuv_.planes()))
+                throw ExportError::writerFailed("can't convert the status bar");
             for (const RectI& zone : {statusBar_->leftZone, statusBar_->rightZone}) {
                 const RectI area = evenOutwards(zone).intersected(bar);
                 if (!area.empty()) copyInto(window(barYuv_.planes(), area), source, area.x, area.y);
