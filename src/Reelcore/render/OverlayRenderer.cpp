@@ -128,12 +128,17 @@ void OverlayRenderer::eachDrawing(double t, Draw&& draw) const {
     if (watermark_) draw(watermark_->image, double(watermark_->x), double(watermark_->y), 1.0, 1.0);
 }
 
+void OverlayRenderer::place(RgbaImage& target, const RgbaImage& image, double x, double y, double scale,
+                            double opacity) const {
+    if (watermark_ && &image == &watermark_->image)
+        compositeOver(target, image, int(x), int(y));  // whole pixels, as it is
+    else
+        compositeScaled(target, image, x, y, scale, applied(opacity));
+}
+
 void OverlayRenderer::composite(RgbaImage& frame, double t) const {
     eachDrawing(t, [&](const RgbaImage& image, double x, double y, double scale, double opacity) {
-        if (watermark_ && &image == &watermark_->image)
-            compositeOver(frame, image, int(x), int(y));
-        else
-            compositeScaled(frame, image, x, y, scale, applied(opacity));
+        place(frame, image, x, y, scale, opacity);
     });
 }
 
@@ -151,10 +156,7 @@ void OverlayRenderer::composite(const YuvPlanes& frame, double t, Layers& layers
             if (right <= left || bottom <= top) return;
             placed.layer.reset(right - left, bottom - top);
             fill(placed.layer, Color{0, 0, 0, 0});
-            if (watermark_ && &image == &watermark_->image)
-                compositeOver(placed.layer, image, int(x) - left, int(y) - top);
-            else
-                compositeScaled(placed.layer, image, x - left, y - top, scale, applied(opacity));
+            place(placed.layer, image, x - left, y - top, scale, opacity);
             placed.left = left;
             placed.top = top;
             if (steady) {

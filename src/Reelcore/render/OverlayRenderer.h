@@ -33,11 +33,6 @@ public:
         double time = 0;
     };
 
-    // Calls draw(image, x, y, scale, opacity) for every bitmap at the recording time, in drawing
-    // order; the watermark (whole pixels, as it is) comes last.
-    template <typename Draw>
-    void eachDrawing(double time, Draw&& draw) const;
-
     // A bitmap and where its top-left corner lies in the output frame.
     struct PlacedImage {
         RgbaImage image;
@@ -95,6 +90,13 @@ public:
     static std::optional<PlacedImage> watermarkImage(std::string_view text, const FrameGeometry& geometry);
 
 private:
+    // Calls draw(image, x, y, scale, opacity) for every bitmap at the recording time, in drawing
+    // order; the watermark (whole pixels, as it is) comes last.
+    template <typename Draw>
+    void eachDrawing(double time, Draw&& draw) const;
+    // Draws one of those bitmaps over `target`.
+    void place(RgbaImage& target, const RgbaImage& image, double x, double y, double scale, double opacity) const;
+
     std::vector<Card> cards_;
     std::vector<Tap> taps_;
     RgbaImage disc_;
