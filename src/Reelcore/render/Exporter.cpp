@@ -172,7 +172,7 @@ public:
     }
 
     bool renderYuv(const platform::VideoFrame& frame, double time, const YuvPlanes& into, Scaler& scaler) override {
-        if (!yuv_) return false;
+        if (!renderer_.drawsYuv()) return false;
         const std::optional<YuvPlanes> planes = encoderPlanes(frame);
         if (!planes) return false;
         if (frame.serial() != yuvSerial_) {
@@ -187,7 +187,6 @@ public:
 private:
     FrameRenderer renderer_;
     std::optional<PixelSize> direct_;
-    bool yuv_ = renderer_.drawsYuv();
     int64_t yuvSerial_ = -1;  // the frame whose picture the renderer holds ready
     RgbaImage picture_;
 };
