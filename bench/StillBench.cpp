@@ -8,7 +8,8 @@
 //   first   a new StillRenderer per still at the middle (opens the file, seeks, decodes from the
 //           key frame before the middle);
 //   step    one renderer stepping forward one output frame at a time from the middle;
-//   jump    one renderer jumping to times spread around the middle, forwards and back.
+//   jump    one renderer jumping to times spread around the middle, forwards and back;
+//   decode  the same jumps, decoding only (what of a jump is the decoder's).
 // The last line is `still-median <jump median in ms>`: scrubbing is jumping with the renderer open.
 //
 // --frames writes every output frame of the preview, uncompressed, to standard output instead (raw
@@ -33,6 +34,7 @@
 #include "Reelcore/model/Planner.h"
 #include "Reelcore/model/PreviewSpec.h"
 #include "Reelcore/model/SourceInfo.h"
+#include "Reelcore/platform/VideoDecoder.h"
 #include "Reelcore/render/BatchRenderer.h"
 #include "Reelcore/render/Stills.h"
 
@@ -104,14 +106,19 @@ int main(int argc, char** argv) {
         renderer.render(middle, plan, options);
         const Timings step = measure(runs, [&](int i) { renderer.render(middle + (i + 1) * frame, plan, options); });
         // Around the middle within ±3 s, alternating sides, so that every other still goes back.
-        const Timings jump = measure(runs, [&](int i) {
+        const auto around = [&](int i) {
             const double offset = 3.0 * (i + 1) / runs;
-            renderer.render(i % 2 ? middle - offset : middle + offset, plan, options);
-        });
+            return i % 2 ? middle - offset : middle + offset;
+        };
+        const Timings jump = measure(runs, [&](int i) { renderer.render(around(i), plan, options); });
+        auto decoder = platform::VideoDecoder::open(*recording);
+        decoder.frameAt(middle);
+        const Timings decode = measure(runs, [&](int i) { decoder.frameAt(around(i)); });
 
         fmt::print("still at {:.1f} s of {}, {}×{}, {} runs each\n", middle, recording->filename().string(),
                    plan.outputSize.width, plan.outputSize.height, runs);
-        for (const auto& [name, t] : {std::pair{"first", first}, std::pair{"step", step}, std::pair{"jump", jump}})
+        for (const auto& [name, t] : {std::pair{"first", first}, std::pair{"step", step}, std::pair{"jump", jump},
+                                     std::pair{"decode", decode}})
             fmt::print("  {:<6} median {:7.1f} ms   slowest {:7.1f} ms\n", name, t.median, t.slowest);
         fmt::print("still-median {:.1f}\n", jump.median);
     } catch (const std::exception& e) {

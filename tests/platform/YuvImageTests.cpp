@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "Reelcore/platform/Image.h"
 #include "Reelcore/platform/Scaler.h"
@@ -128,4 +129,80 @@ TEST(Scaler, YuvScaleSitesChromaForOddPlaces) {
     }
     YuvImage none;
     EXPECT_FALSE(scaler.scale(none.planes(), source.planes(), false, false));
+}
+
+TEST(YuvImage, ToRgbaFollowsBt709) {
+    struct Case {
+        const char* name;
+        int y, cb, cr;  // limited range
+        int r, g, b;
+    };
+    const Case cases[] = {
+        {"black", 16, 128, 128, 0, 0, 0},
+        {"white", 235, 128, 128, 255, 255, 255},
+        {"mid grey", 126, 128, 128, 128, 128, 128},
+        {"red", 63, 102, 240, 255, 0, 0},
+        {"green", 173, 42, 26, 0, 255, 0},
+        {"blue", 32, 240, 118, 0, 0, 255},
+        {"below black and above white clip", 4, 128, 128, 0, 0, 0},
+        {"above white", 250, 128, 128, 255, 255, 255},
+        // Outside RGB's range: red and blue clip, green keeps its exact value (230.9).
+        {"cyan beyond the gamut", 170, 166, 16, 0, 231, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        YuvImage frame(6, 4);
+        paint(frame.planes(), uint8_t(c.y), uint8_t(c.cb), uint8_t(c.cr));
+        std::vector<uint8_t> rgba(6 * 4 * 4 + 8, 7);  // with room past the end, which stays
+        toRgba(frame.planes(), rgba.data(), 6 * 4);
+        for (int i = 0; i < 6 * 4; ++i) {
+            EXPECT_NEAR(rgba[4 * i], c.r, 1) << i;
+            EXPECT_NEAR(rgba[4 * i + 1], c.g, 1) << i;
+            EXPECT_NEAR(rgba[4 * i + 2], c.b, 1) << i;
+            EXPECT_EQ(rgba[4 * i + 3], 255) << i;
+        }
+        EXPECT_EQ(rgba.back(), 7);
+    }
+
+    // Colours blended in whole come back: RGB → Y′CbCr → RGB within the rounding of 8 bits.
+    for (const Color colour : {Color{0.8, 0.3, 0.1, 1}, Color{0.2, 0.6, 0.9, 1}, Color{0.5, 0.5, 0.2, 1}}) {
+        YuvImage frame(4, 4);
+        RgbaImage layer(4, 4);
+        fill(layer, colour);
+        blendOver(frame.planes(), layer, 0, 0);
+        std::vector<uint8_t> rgba(4 * 4 * 4);
+        toRgba(frame.planes(), rgba.data(), 16);
+        EXPECT_NEAR(rgba[20], colour.r * 255, 2);
+        EXPECT_NEAR(rgba[21], colour.g * 255, 2);
+        EXPECT_NEAR(rgba[22], colour.b * 255, 2);
+    }
+}
+
+// Chroma is interpolated from where H.264 sites it: level with the even columns, halfway down each
+// pair of rows. A step in Cr between chroma columns 3 and 4 (luma columns 6 and 8) shows whole
+// from column 8, halfway at 7; a step between chroma rows 3 and 4 (sited at rows 6.5 and 8.5)
+// shows a quarter at row 7 and three quarters at row 8.
+TEST(YuvImage, ToRgbaInterpolatesSitedChroma) {
+    const int w = 16, h = 16;
+    YuvImage across(w, h), down(w, h);
+    paint(across.planes(), 126, 128, 128);
+    paint(down.planes(), 126, 128, 128);
+    for (int j = 0; j < h / 2; ++j)
+        for (int i = 0; i < w / 2; ++i) {
+            if (i >= 4) at(across.planes(), 2, i, j) = 168;  // Cr + 40
+            if (j >= 4) at(down.planes(), 2, i, j) = 168;
+        }
+    std::vector<uint8_t> a(w * h * 4), d(w * h * 4);
+    toRgba(across.planes(), a.data(), w * 4);
+    toRgba(down.planes(), d.data(), w * 4);
+    // Red rises by 1.5748 × 255/224 × the Cr step.
+    const double full = 1.5748 * 255.0 / 224.0 * 40;
+    const auto red = [&](const std::vector<uint8_t>& rgba, int x, int y) { return rgba[size_t(y * w + x) * 4] - 128.0; };
+    EXPECT_NEAR(red(a, 6, 5), 0, 1);
+    EXPECT_NEAR(red(a, 7, 5), full / 2, 1);
+    EXPECT_NEAR(red(a, 8, 5), full, 1);
+    EXPECT_NEAR(red(d, 5, 6), 0, 1);
+    EXPECT_NEAR(red(d, 5, 7), full / 4, 1);
+    EXPECT_NEAR(red(d, 5, 8), full * 3 / 4, 1);
+    EXPECT_NEAR(red(d, 5, 9), full, 1);
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -55,12 +56,16 @@ ExportPlan planFor(PixelSize output = {width, height}, FitMode fit = FitMode::fi
     return plan;
 }
 
-// ffmpeg's own decode of frame `index` (upright, as ffmpeg turns it) as straight RGBA.
-std::vector<uint8_t> ffmpegFrame(const std::filesystem::path& movie, int index) {
-    auto file = makeOnce(
-        fmt::format("{}-{}.rgba", movie.filename().string(), index),
-        {"-i", movie.string(), "-vf", fmt::format("select=eq(n\\,{}),scale=in_color_matrix=bt709,format=rgba", index),
-         "-frames:v", "1", "-f", "rawvideo"});
+// ffmpeg's own decode of frame `index` as straight RGBA, its chroma upsampled from where H.264
+// sites it (left, halfway down); `turn`: the transpose that makes it upright.
+std::vector<uint8_t> ffmpegFrame(const std::filesystem::path& movie, int index, std::string_view turn = {}) {
+    std::string chain = fmt::format(
+        "select=eq(n\\,{}),scale=in_color_matrix=bt709:in_h_chr_pos=0:in_v_chr_pos=128:"
+        "flags=bicubic+full_chroma_int+accurate_rnd,format=rgba",
+        index);
+    if (!turn.empty()) chain += fmt::format(",transpose={}", turn);
+    auto file = makeOnce(fmt::format("{}-{}{}-sited.rgba", movie.filename().string(), index, turn),
+                         {"-noautorotate", "-i", movie.string(), "-vf", chain, "-frames:v", "1", "-f", "rawvideo"});
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -162,7 +167,9 @@ TEST(StillRenderer, RotatedRecordingComesOutUpright) {
     const StillImage still = stills.render(0.52, planFor(), {});
     ASSERT_EQ(still.width, width);
     ASSERT_EQ(still.height, height);
-    EXPECT_LT(difference(still.rgba, ffmpegFrame(file, 15)), 1.5);
+    // A turned frame goes through RGB, converted by libswscale's quick path: each chroma sample
+    // serves two columns, and strong colours come out up to two levels off.
+    EXPECT_LT(difference(still.rgba, ffmpegFrame(file, 15, "cclock")), 3.5);
 
     // At half the size, the same upright picture.
     const StillImage small = stills.render(0.52, planFor({width / 2, height / 2}), {});

@@ -10,10 +10,7 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__SSE2__)
-#include <immintrin.h>
-#define REELCORE_AVX2 1
-#endif
+#include "Reelcore/platform/Simd.h"
 
 namespace reelcore {
 
@@ -749,11 +746,6 @@ inline uint32_t clampPremultiplied(int b, int g, int r, int a) {
 
 #ifdef REELCORE_AVX2
 namespace {
-
-bool hasAvx2() {
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available;
-}
 
 // The vertical pass in 32-byte blocks, for processors with AVX2; the same arithmetic as the
 // 16-byte pass.

@@ -9,6 +9,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <utility>
+
 namespace reelcore::platform {
 
 namespace {
@@ -45,6 +47,25 @@ int fullRange(const AVFrame& frame) {
     }
 }
 
+// Where the chroma samples of a subsampled Y′CbCr picture sit, in 1/256 of a luma pixel from the
+// left and the top: the frame's own tag, else where H.264, HEVC and MPEG-2 put them (level with
+// the first of each pair of columns, halfway down each pair of rows). -1 for an axis that is not
+// subsampled (libswscale's own choice, which then shifts nothing).
+std::pair<int, int> chromaSite(const AVFrame& frame) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(frame.format));
+    if (!desc || isRGB(frame.format) || desc->nb_components < 3) return {-1, -1};
+    int x = 0, y = 128;
+    switch (frame.chroma_location) {
+        case AVCHROMA_LOC_CENTER: x = 128; break;
+        case AVCHROMA_LOC_TOPLEFT: y = 0; break;
+        case AVCHROMA_LOC_TOP: x = 128, y = 0; break;
+        case AVCHROMA_LOC_BOTTOMLEFT: y = 256; break;
+        case AVCHROMA_LOC_BOTTOM: x = 128, y = 256; break;
+        default: break;
+    }
+    return {desc->log2_chroma_w ? x : -1, desc->log2_chroma_h ? y : -1};
+}
+
 void freeNothing(void*, uint8_t*) {}
 
 }  // namespace
@@ -55,8 +76,10 @@ PictureConverter& PictureConverter::operator=(PictureConverter&&) noexcept = def
 PictureConverter::~PictureConverter() = default;
 
 int PictureConverter::convert(const AVFrame& src, AVFrame& dst, int swsFlags) {
-    Key key{src.width, src.height, src.format, colourSpace(src), fullRange(src),
-            dst.width, dst.height, dst.format, colourSpace(dst), fullRange(dst), swsFlags};
+    const auto [chromaX, chromaY] = chromaSite(src);
+    const auto [dstChromaX, dstChromaY] = chromaSite(dst);
+    Key key{src.width, src.height, src.format, colourSpace(src), fullRange(src), chromaX, chromaY,
+            dst.width, dst.height, dst.format, colourSpace(dst), fullRange(dst), dstChromaX, dstChromaY, swsFlags};
     if (!context_ || !(key == key_)) {
         context_.reset();
         SwsContextPtr c(sws_alloc_context());
@@ -69,6 +92,12 @@ int PictureConverter::convert(const AVFrame& src, AVFrame& dst, int swsFlags) {
         av_opt_set_int(c.get(), "dst_format", dst.format, 0);
         av_opt_set_int(c.get(), "sws_flags", swsFlags, 0);
         av_opt_set_int(c.get(), "threads", threads_, 0);
+        const std::pair<const char*, int> sites[] = {{"src_h_chr_pos", chromaX},
+                                                     {"src_v_chr_pos", chromaY},
+                                                     {"dst_h_chr_pos", dstChromaX},
+                                                     {"dst_v_chr_pos", dstChromaY}};
+        for (const auto& [name, site] : sites)
+            if (site >= 0) av_opt_set_int(c.get(), name, site, 0);
         if (int rc = sws_init_context(c.get(), nullptr, nullptr); rc < 0) return rc;
         // libswscale assumes BT.601 unless told otherwise; set both sides (it passes the
         // details on to its slice contexts).

@@ -6,7 +6,8 @@
 
 // Pixel format conversion and scaling in one libswscale call, on slice threads, with the
 // context kept for as long as the pictures keep their shape. YUV sides use their frame's
-// colour tags (BT.709 and limited range when a frame has none); RGB sides are full range.
+// colour tags (BT.709 and limited range when a frame has none) and chroma siting (H.264's when
+// untagged); RGB sides are full range.
 namespace reelcore::platform {
 
 class PictureConverter {
@@ -27,8 +28,8 @@ private:
     int threads_;
     SwsContextPtr context_;
     struct Key {
-        int srcWidth, srcHeight, srcFormat, srcSpace, srcRange;
-        int dstWidth, dstHeight, dstFormat, dstSpace, dstRange;
+        int srcWidth, srcHeight, srcFormat, srcSpace, srcRange, srcChromaX, srcChromaY;
+        int dstWidth, dstHeight, dstFormat, dstSpace, dstRange, dstChromaX, dstChromaY;
         int flags;
         friend bool operator==(const Key&, const Key&) = default;
     } key_{};

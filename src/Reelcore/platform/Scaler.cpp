@@ -16,16 +16,16 @@ namespace reelcore {
 
 namespace {
 
-struct Key {
-    int srcW, srcH, srcFormat, dstW, dstH, dstFormat, flags;
-    // Where the destination's chroma samples sit, in 1/256 of a luma pixel from the left and the
-    // top; 0 and 0 leave libswscale's own choice (for conversions from and to RGB).
-    int dstChromaX = 0, dstChromaY = 0;
-    friend bool operator==(const Key&, const Key&) = default;
-};
-
 // H.264's chroma siting: level with the first of each pair of columns, halfway down each pair of rows.
 constexpr int chromaLeft = 0, chromaMiddle = 128;
+
+struct Key {
+    int srcW, srcH, srcFormat, dstW, dstH, dstFormat, flags;
+    // Where a Y′CbCr destination's chroma samples sit, in 1/256 of a luma pixel from the left and
+    // the top. A Y′CbCr source's sit as H.264 has them.
+    int dstChromaX = chromaLeft, dstChromaY = chromaMiddle;
+    friend bool operator==(const Key&, const Key&) = default;
+};
 
 struct FrameDeleter {
     void operator()(AVFrame* f) const { av_frame_free(&f); }
@@ -85,9 +85,12 @@ struct Scaler::Impl {
         av_opt_set_int(c, "dst_format", key.dstFormat, 0);
         av_opt_set_int(c, "sws_flags", key.flags, 0);
         av_opt_set_int(c, "threads", threads, 0);
-        if (key.dstChromaX || key.dstChromaY) {
+        // libswscale would take the chroma of 4:2:0 as centred between its luma pixels.
+        if (key.srcFormat == AV_PIX_FMT_YUV420P) {
             av_opt_set_int(c, "src_h_chr_pos", chromaLeft, 0);
             av_opt_set_int(c, "src_v_chr_pos", chromaMiddle, 0);
+        }
+        if (key.dstFormat == AV_PIX_FMT_YUV420P) {
             av_opt_set_int(c, "dst_h_chr_pos", key.dstChromaX, 0);
             av_opt_set_int(c, "dst_v_chr_pos", key.dstChromaY, 0);
         }
@@ -169,8 +172,7 @@ bool Scaler::toRgba(const YuvPlanes& source, RgbaImage& into, ScaleFilter filter
 bool Scaler::scale(const YuvPlanes& source, const YuvPlanes& into, bool oddX, bool oddY) {
     if (!source.usable() || !into.usable()) return false;
     if (!impl_->wrapYuv(impl_->source.get(), source) || !impl_->wrapYuv(impl_->target.get(), into)) return false;
-    // One luma pixel left of or above the picture's own grid, in 1/256 of a pixel. Never 0 and
-    // 0, which would mean libswscale's default: the middle row is 128 either way.
+    // One luma pixel left of or above the picture's own grid, in 1/256 of a pixel.
     const int x = oddX ? chromaLeft - 256 : chromaLeft, y = oddY ? chromaMiddle - 256 : chromaMiddle;
     return impl_->run({source.width, source.height, AV_PIX_FMT_YUV420P, into.width, into.height, AV_PIX_FMT_YUV420P,
                        SWS_LANCZOS | SWS_ACCURATE_RND, x, y});
@@ -180,6 +182,7 @@ std::optional<YuvPlanes> encoderPlanes(const platform::VideoFrame& frame) {
     const AVFrame& f = frame.avFrame();
     if (f.format != AV_PIX_FMT_YUV420P || f.color_range == AVCOL_RANGE_JPEG) return std::nullopt;
     if (f.colorspace != AVCOL_SPC_BT709 && f.colorspace != AVCOL_SPC_UNSPECIFIED) return std::nullopt;
+    if (f.chroma_location != AVCHROMA_LOC_LEFT && f.chroma_location != AVCHROMA_LOC_UNSPECIFIED) return std::nullopt;
     YuvPlanes planes;
     for (int i = 0; i < 3; ++i) {
         planes.data[i] = f.data[i];

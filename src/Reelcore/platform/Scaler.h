@@ -18,7 +18,8 @@ class VideoFrame;
 }
 
 // The planes of a decoded frame that is already in the encoder's form — 8-bit Y′CbCr 4:2:0, limited
-// range, BT.709 or untagged, no alpha — so it can be scaled without leaving Y′CbCr; nothing for
+// range, BT.709 or untagged, chroma sited as H.264 sites it (or untagged), no alpha — so it can
+// be scaled without leaving Y′CbCr; nothing for
 // any other frame. The view is valid while the frame is.
 std::optional<YuvPlanes> encoderPlanes(const platform::VideoFrame& frame);
 

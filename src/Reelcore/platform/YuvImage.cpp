@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
+
+#include "Reelcore/platform/Simd.h"
 
 namespace reelcore {
 
@@ -162,6 +165,79 @@ void blendOver(const YuvPlanes& picture, const RgbaImage& layer, int x, int y) {
             cr[c] = clampByte(float(cr[c]) * (1 - a) + 128 * a + crR * red + crG * green + crB * blue);
         }
     }
+}
+
+namespace {
+
+// The body of toRgba, inlined into a baseline and an AVX2 version: AVX2 has the 32-bit multiplies,
+// minimum and maximum that the vectorised loops need.
+inline __attribute__((always_inline)) void convertToRgba(const YuvPlanes& picture, uint8_t* rgba,
+                                                         ptrdiff_t stride) {
+    const int w = picture.width, h = picture.height, cw = (w + 1) / 2, ch = (h + 1) / 2;
+    // Chroma comes at eight times its value: a quarter and three quarters of the two nearest rows
+    // (a chroma row lies halfway between its two luma rows), then the column's own sample for an
+    // even pixel and the mean of its two neighbours for an odd one.
+    constexpr float ck = 255.f / 224.f / 8;
+    constexpr int32_t yMul = fixed(255.f / 219.f);
+    constexpr int32_t rCr = fixed(2 * (1 - kr) * ck), bCb = fixed(2 * (1 - kb) * ck);
+    constexpr int32_t gCb = fixed(2 * kb * (1 - kb) / kg * ck), gCr = fixed(2 * kr * (1 - kr) / kg * ck);
+    constexpr int32_t half = 1 << 15;
+    // R, G, B, A in memory order.
+    constexpr bool little = std::endian::native == std::endian::little;
+    constexpr int rShift = little ? 0 : 24, gShift = little ? 8 : 16, bShift = little ? 16 : 8;
+    constexpr uint32_t opaque = little ? 0xFF000000u : 0xFFu;
+    const auto byte = [](int32_t v) { return uint32_t(std::clamp(v >> 16, 0, 255)); };
+    // One row's vertically interpolated chroma, each pixel's chroma terms (rounding included),
+    // and the row's pixels, copied out whole.
+    std::vector<int32_t> cb(size_t(cw) + 1), cr(size_t(cw) + 1);
+    std::vector<int32_t> rTerm(size_t(cw) * 2), gTerm(size_t(cw) * 2), bTerm(size_t(cw) * 2);
+    std::vector<uint32_t> packed(static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        const int k = y / 2, other = y % 2 ? std::min(k + 1, ch - 1) : std::max(k - 1, 0);
+        const uint8_t* cbNear = picture.data[1] + ptrdiff_t(k) * picture.linesize[1];
+        const uint8_t* cbFar = picture.data[1] + ptrdiff_t(other) * picture.linesize[1];
+        const uint8_t* crNear = picture.data[2] + ptrdiff_t(k) * picture.linesize[2];
+        const uint8_t* crFar = picture.data[2] + ptrdiff_t(other) * picture.linesize[2];
+        for (int j = 0; j < cw; ++j) {
+            cb[j] = 3 * cbNear[j] + cbFar[j];
+            cr[j] = 3 * crNear[j] + crFar[j];
+        }
+        cb[cw] = cb[cw - 1];
+        cr[cw] = cr[cw - 1];
+        for (int j = 0; j < cw; ++j) {
+            const int32_t b0 = 2 * cb[j] - 1024, b1 = cb[j] + cb[j + 1] - 1024;
+            const int32_t r0 = 2 * cr[j] - 1024, r1 = cr[j] + cr[j + 1] - 1024;
+            rTerm[2 * j] = rCr * r0 + half;
+            rTerm[2 * j + 1] = rCr * r1 + half;
+            gTerm[2 * j] = half - gCb * b0 - gCr * r0;
+            gTerm[2 * j + 1] = half - gCb * b1 - gCr * r1;
+            bTerm[2 * j] = bCb * b0 + half;
+            bTerm[2 * j + 1] = bCb * b1 + half;
+        }
+        const uint8_t* luma = picture.data[0] + ptrdiff_t(y) * picture.linesize[0];
+        for (int x = 0; x < w; ++x) {
+            const int32_t l = (int32_t(luma[x]) - 16) * yMul;
+            packed[x] = byte(l + rTerm[x]) << rShift | byte(l + gTerm[x]) << gShift | byte(l + bTerm[x]) << bShift |
+                        opaque;
+        }
+        std::memcpy(rgba + ptrdiff_t(y) * stride, packed.data(), size_t(w) * 4);
+    }
+}
+
+#ifdef REELCORE_AVX2
+__attribute__((target("avx2"))) void convertToRgbaAvx2(const YuvPlanes& picture, uint8_t* rgba, ptrdiff_t stride) {
+    convertToRgba(picture, rgba, stride);
+}
+#endif
+
+}  // namespace
+
+void toRgba(const YuvPlanes& picture, uint8_t* rgba, ptrdiff_t stride) {
+    if (!picture.usable() || !rgba) return;
+#ifdef REELCORE_AVX2
+    if (hasAvx2()) return convertToRgbaAvx2(picture, rgba, stride);
+#endif
+    convertToRgba(picture, rgba, stride);
 }
 
 }  // namespace reelcore

@@ -66,4 +66,8 @@ void copyInto(const YuvPlanes& source, const YuvPlanes& into, int x, int y);
 // its four pixels. Where the layer is transparent the picture keeps its values exactly.
 void blendOver(const YuvPlanes& picture, const RgbaImage& layer, int x, int y);
 
+// The picture as opaque RGBA (full-range R′G′B′ through BT.709, alpha 255), `stride` bytes from row
+// to row. Chroma is interpolated bilinearly from where its samples sit.
+void toRgba(const YuvPlanes& picture, uint8_t* rgba, ptrdiff_t stride);
+
 }  // namespace reelcore

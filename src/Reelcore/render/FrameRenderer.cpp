@@ -98,6 +98,11 @@ FrameRenderer::FrameRenderer(FrameGeometry geometry, ImageOrientation orientatio
     }
 }
 
+void FrameRenderer::setOverlays(std::shared_ptr<const OverlayRenderer> overlays) {
+    overlays_ = std::move(overlays);
+    layers_ = {};
+}
+
 bool FrameRenderer::scalesWhole() const {
     return double(picture_.width) * picture_.height <= 2.0 * canvas_.width * canvas_.height;
 }

@@ -54,6 +54,8 @@ public:
     RectI canvas() const { return canvas_; }
     // Where the scaled picture lies in the output, in whole pixels (it may reach beyond `canvas`).
     RectI pictureRect() const { return picture_; }
+    // Draws other overlays from now on (null: none), keeping the picture readied or drawn.
+    void setOverlays(std::shared_ptr<const OverlayRenderer> overlays);
     // Whether the overlays have anything to draw (a caption card, a tap or a watermark).
     bool hasOverlays() const { return overlays_ && !overlays_->isEmpty(); }
 

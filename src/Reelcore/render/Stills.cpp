@@ -7,6 +7,8 @@
 #include "Reelcore/model/SourceInfo.h"
 #include "Reelcore/platform/Drawing.h"
 #include "Reelcore/platform/PictureConverter.h"
+#include "Reelcore/platform/Scaler.h"
+#include "Reelcore/platform/YuvImage.h"
 #include "Reelcore/render/OverlayRenderer.h"
 
 namespace reelcore {
@@ -22,14 +24,30 @@ struct StillRenderer::Source {
 // picture it made last: a new still of the same frame (the captions being edited) only redraws
 // the overlays.
 struct StillRenderer::Renderer {
+    Renderer(FrameGeometry geometry, Overlays overlays, std::optional<std::string> watermark, bool cleansStatusBar,
+             ImageOrientation orientation, FrameRenderer renderer)
+        : geometry(std::move(geometry)),
+          overlays(std::move(overlays)),
+          watermark(std::move(watermark)),
+          cleansStatusBar(cleansStatusBar),
+          orientation(orientation),
+          renderer(std::move(renderer)) {}
+
     FrameGeometry geometry;
     Overlays overlays;
     std::optional<std::string> watermark;
     bool cleansStatusBar;
     ImageOrientation orientation;
     FrameRenderer renderer;
+    int64_t baseSerial = 0;  // the decoded frame the base shows; 0 for none
+    // Frames the export draws in Y′CbCr are drawn the same way here, so that a still shows the
+    // picture the encoder is handed: `renderer` keeps the readied picture, and each still is
+    // composed in `frame`. Other frames are drawn in RGB into `base`, and `output` gets the
+    // overlays over it.
+    bool drawnYuv = false;
     RgbaImage base;
-    int64_t baseSerial = 0;  // the decoded frame `base` shows; 0 for none
+    YuvImage frame;
+    Scaler scaler{0};
     RgbaImage output;
 };
 
@@ -41,35 +59,34 @@ StillRenderer::Renderer& StillRenderer::rendererFor(const ExportPlan& plan, cons
     FrameGeometry geometry(plan.sourceSize, plan.outputSize, plan.fit, options.layout);
     const auto& watermark = options.layout.watermark();
     const ImageOrientation orientation = open_->orientation;
-    const auto& r = renderer_;
+    Renderer* r = renderer_.get();
     const bool sameBase =
         r && r->geometry == geometry && r->cleansStatusBar == plan.cleansStatusBar && r->orientation == orientation;
-    if (sameBase && r->overlays == options.overlays && r->watermark == watermark) return *renderer_;
-
-    RgbaImage base;
-    int64_t baseSerial = 0;
     if (sameBase) {
-        base = std::move(r->base);
-        baseSerial = r->baseSerial;
+        if (r->overlays != options.overlays || r->watermark != watermark) {
+            r->renderer.setOverlays(std::make_shared<const OverlayRenderer>(options.overlays, geometry, watermark));
+            r->overlays = options.overlays;
+            r->watermark = watermark;
+        }
+        return *r;
     }
     renderer_.reset();
     std::optional<StatusBarCleaner> cleaner;
     if (plan.cleansStatusBar) cleaner = StatusBarCleaner::make(geometry.sourceSize);
     auto overlay = std::make_shared<const OverlayRenderer>(options.overlays, geometry, watermark);
-    renderer_ = std::make_unique<Renderer>(
-        Renderer{geometry,
-                 options.overlays,
-                 watermark,
-                 plan.cleansStatusBar,
-                 orientation,
-                 FrameRenderer(geometry, orientation, std::move(overlay), std::move(cleaner)),
-                 std::move(base),
-                 baseSerial,
-                 {}});
+    renderer_ = std::make_unique<Renderer>(geometry, options.overlays, watermark, plan.cleansStatusBar, orientation,
+                                           FrameRenderer(geometry, orientation, std::move(overlay), std::move(cleaner)));
     return *renderer_;
 }
 
 void StillRenderer::renderBase(Renderer& r, const platform::VideoFrame& frame, const ExportPlan& plan) {
+    const std::optional<YuvPlanes> planes = r.renderer.drawsYuv() ? encoderPlanes(frame) : std::nullopt;
+    r.drawnYuv = planes && int64_t(planes->width) == plan.sourceSize.width &&
+                 int64_t(planes->height) == plan.sourceSize.height;
+    if (r.drawnYuv) {
+        r.renderer.prepareYuv(*planes, r.scaler);
+        return;
+    }
     RgbaImage& picture = open_->frame;
     constexpr auto filter = platform::VideoFrame::Filter::lanczos;
     if (auto direct = r.renderer.directSize()) {
@@ -111,6 +128,15 @@ StillImage StillRenderer::render(double time, const ExportPlan& plan, const Expo
             r.baseSerial = 0;
             renderBase(r, *frame, plan);
             r.baseSerial = frame->serial();
+        }
+        if (r.drawnYuv) {
+            const RectI canvas = r.renderer.canvas();
+            r.frame.reset(canvas.width, canvas.height);
+            r.renderer.composeYuv(r.frame.planes(), time);
+            StillImage still{canvas.width, canvas.height, {}};
+            still.rgba.resize(size_t(canvas.width) * size_t(canvas.height) * 4);
+            toRgba(r.frame.planes(), still.rgba.data(), ptrdiff_t(canvas.width) * 4);
+            return still;
         }
         const RgbaImage* image = &r.base;
         if (r.renderer.hasOverlays()) {
