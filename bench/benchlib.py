@@ -106,8 +106,42 @@ def scaled_source():
     return cached(path, make)
 
 
-def raw_input_args(path):
-    w, h = OUTPUT_SIZE
+SOCIAL_SIZE = (1080, 1920)
+
+
+def variant_options(options):
+    """bench-still's and bench-export's words for the variant: the overlay load or the social layout."""
+    if options.overlays:
+        return ["--overlays", "--clean-status-bar"]
+    return ["--social"] if options.social else []
+
+
+def drawn_frames(options):
+    """The 900 frames our export draws for a variant (overlays or social), as raw yuv420p in BT.709
+    limited range: what our encoder is handed, written by bench-still --frames and converted back
+    from its RGBA. Returns (path, (width, height))."""
+    size = SOCIAL_SIZE if options.social else OUTPUT_SIZE
+    name = "social" if options.social else "overlays"
+    path = CACHE / f"{SOURCE.stem}-{name}-{size[0]}x{size[1]}-{OUTPUT_RATE}fps.yuv"
+
+    def make(out):
+        still = program(options.build, "bench/bench-still")
+        feed = subprocess.Popen([str(still), str(source()), "--target", "iphone", "--frames"]
+                                + variant_options(options), stdout=subprocess.PIPE)
+        run = subprocess.run(FFMPEG + ["-f", "rawvideo", "-pix_fmt", "rgba", "-s", f"{size[0]}x{size[1]}",
+                                       "-r", str(OUTPUT_RATE), "-i", "-", "-vf",
+                                       "scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd",
+                                       "-pix_fmt", "yuv420p", "-f", "rawvideo", str(out)],
+                             stdin=feed.stdout, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        feed.stdout.close()
+        if feed.wait() != 0 or run.returncode != 0:
+            sys.exit(f"drawing the frames failed:\n{run.stdout[-4000:]}")
+
+    return cached(path, make), size
+
+
+def raw_input_args(path, size=OUTPUT_SIZE):
+    w, h = size
     return ["-f", "rawvideo", "-pix_fmt", "yuv420p", "-s", f"{w}x{h}", "-r", str(OUTPUT_RATE), "-i", str(path)]
 
 
@@ -134,7 +168,7 @@ def our_command(options, out):
     through bench-export, a small program on the library, as `reelcut export` has no captions."""
     if options.overlays:
         return [str(program(options.build, "bench/bench-export")), str(source()), "-o", str(out),
-                "--target", "iphone", "--overlays", "--clean-status-bar"]
+                "--target", "iphone"] + variant_options(options)
     args = [str(program(options.build, "src/reelcut/reelcut")), "export", str(source()), "-o", str(out),
             "--target", "iphone"]
     return args + ["--social"] if options.social else args
@@ -284,5 +318,6 @@ def header(options, what):
     cores = f"cores {options.cores}" if options.cores else f"{os.cpu_count()} cores"
     variant = "overlays + clean status bar" if options.overlays else "social layout" if options.social \
         else "plain"
-    print(f"{what}: {SOURCE.name} → {OUTPUT_SIZE[0]}×{OUTPUT_SIZE[1]} ({variant}), {cores}, "
+    size = SOCIAL_SIZE if options.social else OUTPUT_SIZE
+    print(f"{what}: {SOURCE.name} → {size[0]}×{size[1]} ({variant}), {cores}, "
           f"{options.runs} runs each", flush=True)

@@ -169,10 +169,21 @@ void blendOver(const YuvPlanes& picture, const RgbaImage& layer, int x, int y) {
 
 namespace {
 
-// The body of toRgba, inlined into a baseline and an AVX2 version: AVX2 has the 32-bit multiplies,
-// minimum and maximum that the vectorised loops need.
-inline __attribute__((always_inline)) void convertToRgba(const YuvPlanes& picture, uint8_t* rgba,
-                                                         ptrdiff_t stride) {
+// Where each channel goes in a 32-bit pixel, and its alpha.
+struct Packing {
+    int r, g, b;
+    uint32_t alpha;
+};
+
+// Straight RGBA bytes in memory order, and RgbaImage's BGRA words.
+constexpr bool little = std::endian::native == std::endian::little;
+constexpr Packing rgbaBytes = little ? Packing{0, 8, 16, 0xFF000000u} : Packing{24, 16, 8, 0xFFu};
+constexpr Packing bgraWords{16, 8, 0, 0xFF000000u};
+
+// The body of the conversions to RGB, inlined into a baseline and an AVX2 version: AVX2 has the
+// 32-bit multiplies, minimum and maximum that the vectorised loops need.
+inline __attribute__((always_inline)) void convertToRgb(const YuvPlanes& picture, uint8_t* rgba, ptrdiff_t stride,
+                                                        Packing packing) {
     const int w = picture.width, h = picture.height, cw = (w + 1) / 2, ch = (h + 1) / 2;
     // Chroma comes at eight times its value: a quarter and three quarters of the two nearest rows
     // (a chroma row lies halfway between its two luma rows), then the column's own sample for an
@@ -182,10 +193,8 @@ inline __attribute__((always_inline)) void convertToRgba(const YuvPlanes& pictur
     constexpr int32_t rCr = fixed(2 * (1 - kr) * ck), bCb = fixed(2 * (1 - kb) * ck);
     constexpr int32_t gCb = fixed(2 * kb * (1 - kb) / kg * ck), gCr = fixed(2 * kr * (1 - kr) / kg * ck);
     constexpr int32_t half = 1 << 15;
-    // R, G, B, A in memory order.
-    constexpr bool little = std::endian::native == std::endian::little;
-    constexpr int rShift = little ? 0 : 24, gShift = little ? 8 : 16, bShift = little ? 16 : 8;
-    constexpr uint32_t opaque = little ? 0xFF000000u : 0xFFu;
+    const int rShift = packing.r, gShift = packing.g, bShift = packing.b;
+    const uint32_t opaque = packing.alpha;
     const auto byte = [](int32_t v) { return uint32_t(std::clamp(v >> 16, 0, 255)); };
     // One row's vertically interpolated chroma, each pixel's chroma terms (rounding included),
     // and the row's pixels, copied out whole.
@@ -225,19 +234,30 @@ inline __attribute__((always_inline)) void convertToRgba(const YuvPlanes& pictur
 }
 
 #ifdef REELCORE_AVX2
-__attribute__((target("avx2"))) void convertToRgbaAvx2(const YuvPlanes& picture, uint8_t* rgba, ptrdiff_t stride) {
-    convertToRgba(picture, rgba, stride);
+__attribute__((target("avx2"))) void convertToRgbAvx2(const YuvPlanes& picture, uint8_t* rgba, ptrdiff_t stride,
+                                                      Packing packing) {
+    convertToRgb(picture, rgba, stride, packing);
 }
 #endif
+
+void convertToRgbOnThisCpu(const YuvPlanes& picture, uint8_t* out, ptrdiff_t stride, Packing packing) {
+#ifdef REELCORE_AVX2
+    if (hasAvx2()) return convertToRgbAvx2(picture, out, stride, packing);
+#endif
+    convertToRgb(picture, out, stride, packing);
+}
 
 }  // namespace
 
 void toRgba(const YuvPlanes& picture, uint8_t* rgba, ptrdiff_t stride) {
     if (!picture.usable() || !rgba) return;
-#ifdef REELCORE_AVX2
-    if (hasAvx2()) return convertToRgbaAvx2(picture, rgba, stride);
-#endif
-    convertToRgba(picture, rgba, stride);
+    convertToRgbOnThisCpu(picture, rgba, stride, rgbaBytes);
+}
+
+void toImage(const YuvPlanes& picture, RgbaImage& into) {
+    if (!picture.usable()) return;
+    into.reset(picture.width, picture.height);
+    convertToRgbOnThisCpu(picture, into.data(), into.stride(), bgraWords);
 }
 
 }  // namespace reelcore

@@ -69,5 +69,7 @@ void blendOver(const YuvPlanes& picture, const RgbaImage& layer, int x, int y);
 // The picture as opaque RGBA (full-range R′G′B′ through BT.709, alpha 255), `stride` bytes from row
 // to row. Chroma is interpolated bilinearly from where its samples sit.
 void toRgba(const YuvPlanes& picture, uint8_t* rgba, ptrdiff_t stride);
+// The same into an image of the picture's size (opaque BGRA words).
+void toImage(const YuvPlanes& picture, RgbaImage& into);
 
 }  // namespace reelcore

@@ -152,19 +152,24 @@ void FrameRenderer::prepareYuv(const YuvPlanes& frame, Scaler& scaler) {
         source = cleaned_.planes();
         const RectI bar = evenOutwards(statusBar_->strip).intersected(RectI{0, 0, frame.width, frame.height & ~1});
         if (!bar.empty()) {
-            const YuvPlanes top = window(source, bar);
-            barRgba_.reset(bar.width, bar.height);
-            barYuv_.reset(bar.width, bar.height);
-            // The two areas are drawn over whole; a level's rounding elsewhere in the bar is never
-            // written back.
-            if (!scaler.toRgba(top, barRgba_, ScaleFilter::quick))
-                throw ExportError::writerFailed("can't convert the status bar");
+            toImage(window(source, bar), barRgba_);
             statusBar_->applyToBar(barRgba_);
-            if (!scaler.toYuv(barRgba_, barYuv_.planes()))
-                throw ExportError::writerFailed("can't convert the status bar");
+            // Only the two areas go back, each converted with a margin of its neighbours so that
+            // its edges are filtered as in a whole picture; a level's rounding elsewhere in the bar
+            // is never written.
             for (const RectI& zone : {statusBar_->leftZone, statusBar_->rightZone}) {
                 const RectI area = evenOutwards(zone).intersected(bar);
-                if (!area.empty()) copyInto(window(barYuv_.planes(), area), source, area.x, area.y);
+                if (area.empty()) continue;
+                constexpr int margin = 16;
+                const RectI around =
+                    RectI{area.x - margin, area.y - margin, area.width + 2 * margin, area.height + 2 * margin}
+                        .intersected(bar);
+                crop(barRgba_, RectI{around.x - bar.x, around.y - bar.y, around.width, around.height}, zoneRgba_);
+                zoneYuv_.reset(around.width, around.height);
+                if (!scaler.toYuv(zoneRgba_, zoneYuv_.planes()))
+                    throw ExportError::writerFailed("can't convert the status bar");
+                const RectI inZone{area.x - around.x, area.y - around.y, area.width, area.height};
+                copyInto(window(zoneYuv_.planes(), inZone), source, area.x, area.y);
             }
         }
     }

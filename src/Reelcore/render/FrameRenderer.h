@@ -133,11 +133,12 @@ private:
     RgbaImage scaled_;
     RgbaImage backdrop_;
     RgbaImage still_;
-    // The Y′CbCr route's: the cleaned copy of the frame, its bar in RGB and back, the readied
-    // picture, and the overlays' layers.
+    // The Y′CbCr route's: the cleaned copy of the frame, its bar in RGB, an area of it on the way
+    // back, the readied picture, and the overlays' layers.
     YuvImage cleaned_;
     RgbaImage barRgba_;
-    YuvImage barYuv_;
+    RgbaImage zoneRgba_;
+    YuvImage zoneYuv_;
     YuvImage yuvPicture_;
     bool yuvReady_ = false;
     OverlayRenderer::Layers layers_;
