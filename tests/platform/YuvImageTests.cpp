@@ -206,3 +206,40 @@ TEST(YuvImage, ToRgbaInterpolatesSitedChroma) {
     EXPECT_NEAR(red(d, 5, 8), full * 3 / 4, 1);
     EXPECT_NEAR(red(d, 5, 9), full, 1);
 }
+
+// An opaque image written over a picture: its luma exactly, each chroma sample filtered where H.264
+// sites it. A red area from column 6 on gives sample 3 (column 6, between grey column 5 and red
+// column 7) three quarters of red's chroma and sample 2 none of it.
+TEST(YuvImage, FromImageWritesBt709WithSitedChroma) {
+    YuvImage frame(16, 8);
+    paint(frame.planes(), 50, 60, 70);
+    RgbaImage image(12, 4);
+    fill(image, Color::gray(126.0 / 255));
+    fill(image, RectI{4, 0, 8, 4}, Color{1, 0, 0, 1});  // columns 6… of the frame
+    fromImage(image, frame.planes(), 2, 2);
+    const YuvPlanes& f = frame.planes();
+    EXPECT_EQ(at(f, 0, 2, 2), 124);  // grey 126: 16 + 126 × 219 / 255
+    EXPECT_EQ(at(f, 0, 6, 5), 63);   // red
+    EXPECT_EQ(at(f, 0, 1, 2), 50);   // outside the image: untouched
+    EXPECT_EQ(at(f, 0, 6, 6), 50);
+    EXPECT_EQ(at(f, 2, 0, 1), 70);
+    EXPECT_NEAR(at(f, 1, 2, 1), 128, 1);
+    EXPECT_NEAR(at(f, 2, 2, 1), 128, 1);
+    EXPECT_NEAR(at(f, 1, 3, 1), 128 + (102 - 128) * 3 / 4.0, 1);
+    EXPECT_NEAR(at(f, 2, 3, 1), 128 + (240 - 128) * 3 / 4.0, 1);
+    EXPECT_NEAR(at(f, 1, 5, 2), 102, 1);
+    EXPECT_NEAR(at(f, 2, 5, 2), 240, 1);
+
+    // And back: colours come out within the rounding of 8 bits.
+    for (const Color colour : {Color{0.8, 0.3, 0.1, 1}, Color{0.2, 0.6, 0.9, 1}, Color{0.05, 0.05, 0.08, 1}}) {
+        RgbaImage flat(6, 6);
+        fill(flat, colour);
+        YuvImage yuv(6, 6);
+        fromImage(flat, yuv.planes(), 0, 0);
+        std::vector<uint8_t> rgba(6 * 6 * 4);
+        toRgba(yuv.planes(), rgba.data(), 6 * 4);
+        EXPECT_NEAR(rgba[4 * 14], colour.r * 255, 2);
+        EXPECT_NEAR(rgba[4 * 14 + 1], colour.g * 255, 2);
+        EXPECT_NEAR(rgba[4 * 14 + 2], colour.b * 255, 2);
+    }
+}

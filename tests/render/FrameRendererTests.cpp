@@ -377,29 +377,35 @@ TEST(FrameRenderer, DecodedFrameByEitherPath) {
 TEST(FrameRenderer, YuvRouteMatchesTheRgbRoute) {
     // The export draws in Y′CbCr when it can; the frame must come out as the RGB route (decoded
     // frame to RGB, drawn, converted for the encoder) gives it, up to rounding and the filters'
-    // ringing, with the picture at odd columns and rows, the bar cleaned and overlays on top.
+    // ringing, with the picture at odd columns and rows, the bar cleaned and overlays on top; in
+    // the social layout, with the backdrop, shadow, border and rounded card around the picture.
     struct Case {
         const char* name;
         PixelSize source, output;
         FitMode fit;
         bool clean;
         int topBar, leftBar;  // expected black bar sizes
+        bool social = false;
     };
     const Case cases[] = {
         {"phone, fill, cropped by an odd row count, bar cleaned", {1206, 2622}, {886, 1920}, FitMode::fill, true, 0, 0},
         {"phone of an odd width, bar cleaned", {1179, 2556}, {886, 1920}, FitMode::fill, true, 0, 0},
         {"fit, picture at an odd column", {180, 390}, {148, 300}, FitMode::fit, false, 0, 5},
         {"fit, picture at an odd row", {390, 180}, {300, 148}, FitMode::fit, false, 5, 0},
+        {"social, phone, bar cleaned", {1206, 2622}, {1080, 1920}, FitMode::fit, true, 0, 0, true},
+        {"social, small", {180, 390}, {180, 320}, FitMode::fit, false, 0, 0, true},
+        {"social, landscape", {390, 180}, {320, 180}, FitMode::fit, false, 0, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int sw = int(c.source.width), sh = int(c.source.height);
         const int ow = int(c.output.width), oh = int(c.output.height);
-        const FrameGeometry geometry(c.source, c.output, c.fit, OutputLayout::appStore());
+        const OutputLayout layout = c.social ? OutputLayout::social() : OutputLayout::appStore();
+        const FrameGeometry geometry(c.source, c.output, c.fit, layout);
         auto layer = tapAndCaption(geometry);
         auto cleaner = c.clean ? StatusBarCleaner::make(c.source) : std::nullopt;
         ASSERT_EQ(cleaner.has_value(), c.clean);
-        auto r = renderer(c.source, c.output, c.fit, OutputLayout::appStore(), ImageOrientation::up, layer, cleaner);
+        auto r = renderer(c.source, c.output, c.fit, layout, ImageOrientation::up, layer, cleaner);
         ASSERT_TRUE(r.drawsYuv());
 
         // The decoded frame.
@@ -430,18 +436,25 @@ TEST(FrameRenderer, YuvRouteMatchesTheRgbRoute) {
                 for (int x = 0; x < w; ++x)
                     sum += std::abs(int(drawn.planes().data[p][y * drawn.planes().linesize[p] + x]) -
                                     int(expected.planes().data[p][y * expected.planes().linesize[p] + x]));
-            EXPECT_LT(sum / (w * h), 0.8) << "plane " << p;
+            // The social backdrop is made from the picture as scaled in Y′CbCr: a saturated colour at
+            // the picture's edge clips a little otherwise than scaled in RGB, and the backdrop spreads
+            // its edge rows far over the frame, a few levels apart in chroma.
+            EXPECT_LT(sum / (w * h), p && c.social ? 1.5 : 0.8) << "plane " << p;
         }
         // Cleaning changes the bar and nothing below it.
         if (c.clean) {
-            auto plain = renderer(c.source, c.output, c.fit, OutputLayout::appStore(), ImageOrientation::up, layer);
+            auto plain = renderer(c.source, c.output, c.fit, layout, ImageOrientation::up, layer);
             YuvImage uncleaned(ow, oh);
             plain.prepareYuv(decoded.planes(), scaler);
             plain.composeYuv(uncleaned.planes(), 2.1);
-            const int barBottom = int(std::ceil(162 * geometry.scale)) + 4;
+            const int barBottom = int(std::ceil(162 * geometry.scale + geometry.videoRect.minY())) + 4;
+            // Within the picture: the social backdrop, made from the whole frame, changes a little
+            // all over, and with it the card's rounded corners.
+            const RectI picture = r.pictureRect();
+            const int inset = int(std::ceil(geometry.cornerRadius)) + 2;
             int changed = 0;
-            for (int y = 0; y < oh; ++y)
-                for (int x = 0; x < ow; ++x) {
+            for (int y = std::max(picture.y, 0); y < std::min(picture.maxY() - inset, oh); ++y)
+                for (int x = std::max(picture.x + inset, 0); x < std::min(picture.maxX() - inset, ow); ++x) {
                     if (drawn.planes().data[0][y * drawn.planes().linesize[0] + x] ==
                         uncleaned.planes().data[0][y * uncleaned.planes().linesize[0] + x])
                         continue;
@@ -464,10 +477,9 @@ TEST(FrameRenderer, YuvRouteMatchesTheRgbRoute) {
         }
     }
 
-    // Turned frames and the social layout take the RGB route; a frame of another size is refused.
+    // Turned frames take the RGB route; a frame of another size is refused.
     EXPECT_FALSE(renderer({90, 100}, {90, 140}, FitMode::fit, OutputLayout::appStore(), ImageOrientation::right)
                      .drawsYuv());
-    EXPECT_FALSE(renderer({90, 200}, {100, 180}, FitMode::fit, OutputLayout::social()).drawsYuv());
     auto r = renderer({90, 100}, {90, 140}, FitMode::fit, OutputLayout::appStore());
     Scaler scaler(1);
     YuvImage wrong(80, 100), out(90, 140);

@@ -169,6 +169,46 @@ void blendOver(const YuvPlanes& picture, const RgbaImage& layer, int x, int y) {
 
 namespace {
 
+// The body of fromImage (see the AVX2 note at convertToRgb below).
+inline __attribute__((always_inline)) void convertFromImage(const RgbaImage& image, const YuvPlanes& into, int x,
+                                                            int y, const RectI& r) {
+    constexpr int32_t fr = fixed(yR), fg = fixed(yG), fb = fixed(yB);
+    // Chroma weights over 8 pixels: [1 2 1] across the columns around the sample's own, on both
+    // of its rows; in 1/8 of the 16-bit fixed point.
+    constexpr int32_t br = fixed(cbR / 8), bg = fixed(cbG / 8), bb = fixed(cbB / 8);
+    constexpr int32_t rr = fixed(crR / 8), rg = fixed(crG / 8), rb = fixed(crB / 8);
+    const int w = r.width;
+    for (int row = r.y; row < r.maxY(); ++row) {
+        const uint32_t* src = image.row(row - y) + (r.x - x);
+        uint8_t* dst = into.data[0] + ptrdiff_t(row) * into.linesize[0] + r.x;
+        for (int i = 0; i < w; ++i) {
+            const uint32_t p = src[i];
+            const int32_t v = fr * int32_t(pixel::red(p)) + fg * int32_t(pixel::green(p)) +
+                              fb * int32_t(pixel::blue(p)) + (16 << 16) + 32768;
+            dst[i] = uint8_t(v >> 16);
+        }
+    }
+    const int cw = (w + 1) / 2;
+    for (int crow = r.y / 2; crow < (r.maxY() + 1) / 2; ++crow) {
+        // The sample's two rows, the second repeating the first at the picture's last odd row.
+        const int top = 2 * crow - y, bottom = std::min(2 * crow + 1, r.maxY() - 1) - y;
+        const uint32_t* a = image.row(top) + (r.x - x);
+        const uint32_t* b = image.row(bottom) + (r.x - x);
+        uint8_t* cb = into.data[1] + ptrdiff_t(crow) * into.linesize[1] + r.x / 2;
+        uint8_t* cr = into.data[2] + ptrdiff_t(crow) * into.linesize[2] + r.x / 2;
+        for (int j = 0; j < cw; ++j) {
+            const int c = 2 * j, left = std::max(c - 1, 0), right = std::min(c + 1, w - 1);
+            const auto sum = [&](auto channel) {
+                return int32_t(channel(a[left]) + 2 * channel(a[c]) + channel(a[right]) + channel(b[left]) +
+                               2 * channel(b[c]) + channel(b[right]));
+            };
+            const int32_t sr = sum(pixel::red), sg = sum(pixel::green), sb = sum(pixel::blue);
+            cb[j] = uint8_t(std::clamp((br * sr + bg * sg + bb * sb + (128 << 16) + 32768) >> 16, 0, 255));
+            cr[j] = uint8_t(std::clamp((rr * sr + rg * sg + rb * sb + (128 << 16) + 32768) >> 16, 0, 255));
+        }
+    }
+}
+
 // Where each channel goes in a 32-bit pixel, and its alpha.
 struct Packing {
     int r, g, b;
@@ -240,6 +280,13 @@ __attribute__((target("avx2"))) void convertToRgbAvx2(const YuvPlanes& picture, 
 }
 #endif
 
+#ifdef REELCORE_AVX2
+__attribute__((target("avx2"))) void convertFromImageAvx2(const RgbaImage& image, const YuvPlanes& into, int x, int y,
+                                                          const RectI& r) {
+    convertFromImage(image, into, x, y, r);
+}
+#endif
+
 void convertToRgbOnThisCpu(const YuvPlanes& picture, uint8_t* out, ptrdiff_t stride, Packing packing) {
 #ifdef REELCORE_AVX2
     if (hasAvx2()) return convertToRgbAvx2(picture, out, stride, packing);
@@ -252,6 +299,15 @@ void convertToRgbOnThisCpu(const YuvPlanes& picture, uint8_t* out, ptrdiff_t str
 void toRgba(const YuvPlanes& picture, uint8_t* rgba, ptrdiff_t stride) {
     if (!picture.usable() || !rgba) return;
     convertToRgbOnThisCpu(picture, rgba, stride, rgbaBytes);
+}
+
+void fromImage(const RgbaImage& image, const YuvPlanes& into, int x, int y) {
+    const RectI r = RectI{x, y, image.width(), image.height()}.intersected(RectI{0, 0, into.width, into.height});
+    if (r.empty() || !into.usable()) return;
+#ifdef REELCORE_AVX2
+    if (hasAvx2()) return convertFromImageAvx2(image, into, x, y, r);
+#endif
+    convertFromImage(image, into, x, y, r);
 }
 
 void toImage(const YuvPlanes& picture, RgbaImage& into) {

@@ -66,6 +66,11 @@ void copyInto(const YuvPlanes& source, const YuvPlanes& into, int x, int y);
 // its four pixels. Where the layer is transparent the picture keeps its values exactly.
 void blendOver(const YuvPlanes& picture, const RgbaImage& layer, int x, int y);
 
+// An opaque image (every alpha 255) written over the picture with its top-left at the even point
+// (x, y), converted through BT.709; parts outside the picture are cut off. Each chroma sample is
+// filtered where it sits: [1 2 1] across the columns around its own, on both of its rows.
+void fromImage(const RgbaImage& image, const YuvPlanes& into, int x, int y);
+
 // The picture as opaque RGBA (full-range R′G′B′ through BT.709, alpha 255), `stride` bytes from row
 // to row. Chroma is interpolated bilinearly from where its samples sit.
 void toRgba(const YuvPlanes& picture, uint8_t* rgba, ptrdiff_t stride);

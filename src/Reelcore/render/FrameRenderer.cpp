@@ -81,6 +81,21 @@ FrameRenderer::FrameRenderer(FrameGeometry geometry, ImageOrientation orientatio
     middle.width = int(std::floor(v.maxX())) - 1 - middle.x;
     middle.height = int(std::floor(v.maxY() - r)) - 1 - middle.y;
     middle = middle.intersected(box);
+    bands_ = {canvas_};
+    if (!middle.empty()) {
+        // The Y′CbCr route draws everything around the middle (shrunk to even edges) in RGB, in four
+        // bands that tile the rest of the frame.
+        const int mx = (middle.x + 1) & ~1, my = (middle.y + 1) & ~1;
+        const RectI even{mx, my, (middle.maxX() & ~1) - mx, (middle.maxY() & ~1) - my};
+        if (!even.empty()) {
+            evenMiddle_ = even;
+            bands_ = {{0, 0, cw, even.y},
+                      {0, even.maxY(), cw, ch - even.maxY()},
+                      {0, even.y, even.x, even.height},
+                      {even.maxX(), even.y, cw - even.maxX(), even.height}};
+            std::erase_if(bands_, [](const RectI& b) { return b.empty(); });
+        }
+    }
     std::vector<RectI> pieces;
     if (middle.empty()) {
         pieces = {box};
@@ -113,8 +128,8 @@ std::optional<PixelSize> FrameRenderer::directSize() const {
 }
 
 bool FrameRenderer::drawsYuv() const {
-    return !geometry_.layout.isSocial() && orientation_ == ImageOrientation::up && scalesWhole() &&
-           canvas_.width % 2 == 0 && canvas_.height % 2 == 0;
+    return orientation_ == ImageOrientation::up && scalesWhole() && canvas_.width % 2 == 0 &&
+           canvas_.height % 2 == 0;
 }
 
 namespace {
@@ -176,6 +191,12 @@ void FrameRenderer::prepareYuv(const YuvPlanes& frame, Scaler& scaler) {
     yuvPicture_.reset(picture_.width, picture_.height);
     if (!scaler.scale(source, yuvPicture_.planes(), picture_.x % 2 != 0, picture_.y % 2 != 0))
         throw ExportError::writerFailed("can't scale the picture");
+    if (geometry_.layout.isSocial()) {
+        backdrop_.reset(backdropWidth_, backdropHeight_);
+        if (!scaler.toRgba(yuvPicture_.planes(), backdrop_, ScaleFilter::lanczos))
+            throw ExportError::writerFailed("can't scale the backdrop");
+        finishBackdrop();
+    }
     yuvReady_ = true;
 }
 
@@ -184,12 +205,38 @@ void FrameRenderer::composeYuv(const YuvPlanes& into, double time) {
     if (into.width != canvas_.width || into.height != canvas_.height)
         throw std::invalid_argument("the picture is not the size of the output frame");
     copyInto(yuvPicture_.planes(), into, picture_.x, picture_.y);
-    // The bars around what shows; they take the chroma samples they share with an odd edge.
-    fillBlack(into, RectI{0, 0, canvas_.width, shown_.y});
-    fillBlack(into, RectI{0, shown_.maxY(), canvas_.width, canvas_.maxY() - shown_.maxY()});
-    fillBlack(into, RectI{0, shown_.y, shown_.x, shown_.height});
-    fillBlack(into, RectI{shown_.maxX(), shown_.y, canvas_.maxX() - shown_.maxX(), shown_.height});
+    if (geometry_.layout.isSocial()) {
+        composeSocialBands(into);
+    } else {
+        // The bars around what shows; they take the chroma samples they share with an odd edge.
+        fillBlack(into, RectI{0, 0, canvas_.width, shown_.y});
+        fillBlack(into, RectI{0, shown_.maxY(), canvas_.width, canvas_.maxY() - shown_.maxY()});
+        fillBlack(into, RectI{0, shown_.y, shown_.x, shown_.height});
+        fillBlack(into, RectI{shown_.maxX(), shown_.y, canvas_.maxX() - shown_.maxX(), shown_.height});
+    }
     if (hasOverlays()) overlays_->composite(into, time, layers_);
+}
+
+void FrameRenderer::composeSocialBands(const YuvPlanes& into) {
+    // The card's middle is already in place. Each band around it is drawn as the RGB route draws
+    // it — backdrop, shadow and border, then the card through its rounded mask, taken from the
+    // frame where the card was just copied (elsewhere the mask hides what the frame holds) — and
+    // written back whole.
+    const auto [bx, by] = backdropOrigin();
+    for (const RectI& band : bands_) {
+        band_.reset(band.width, band.height);
+        drawScaled(band_, backdrop_, bx - band.x, by - band.y, 8);
+        for (const Piece& piece : decor_)
+            if (!piece.rect.intersected(band).empty())
+                compositeOver(band_, piece.image, piece.rect.x - band.x, piece.rect.y - band.y);
+        if (const RectI part = picture_.intersected(band); !part.empty()) {
+            const RectI even = evenOutwards(part).intersected(band);
+            toImage(window(into, even), cardPart_);
+            compositeMasked(band_, cardPart_, even.x - band.x, even.y - band.y, card_, picture_.x - band.x,
+                            picture_.y - band.y, true);
+        }
+        fromImage(band_, into, band.x, band.y);
+    }
 }
 
 void FrameRenderer::renderBase(RgbaImage& frame, RgbaImage& into) {
@@ -254,15 +301,23 @@ void FrameRenderer::compose(const RgbaImage& picture, int x, int y, RgbaImage& i
 }
 
 void FrameRenderer::drawBackdrop(const RgbaImage& picture, RgbaImage& into) {
-    // The colour work runs on the small picture, before it is enlarged eight times over the frame.
     backdrop_.reset(backdropWidth_, backdropHeight_);
     backdropScale_.scale(picture, backdrop_);
+    finishBackdrop();
+    const auto [x, y] = backdropOrigin();
+    drawScaled(into, backdrop_, x, y, 8);
+}
+
+void FrameRenderer::finishBackdrop() {
+    // The colour work runs on the small picture, before it is enlarged eight times over the frame.
     blur_.apply(backdrop_, 9, BlurEdge::clamp);
     static const ColorMatrix color = backdropColor();
     applyColorMatrix(backdrop_, color, ColorSpace::linear);
+}
+
+std::pair<double, double> FrameRenderer::backdropOrigin() const {
     // Centred on the frame; the edges extend, so the backdrop covers the whole canvas.
-    const double x = (canvas_.width - backdropWidth_ * 8.0) / 2, y = (canvas_.height - backdropHeight_ * 8.0) / 2;
-    drawScaled(into, backdrop_, x, y, 8);
+    return {(canvas_.width - backdropWidth_ * 8.0) / 2, (canvas_.height - backdropHeight_ * 8.0) / 2};
 }
 
 void FrameRenderer::renderOverlays(const RgbaImage& base, RgbaImage& into, double time) {

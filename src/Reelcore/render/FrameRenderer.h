@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "Reelcore/model/ExportOptions.h"
@@ -81,9 +82,9 @@ public:
 
     // The export's route in the encoder's form (8-bit Y′CbCr 4:2:0, BT.709 limited range): the
     // picture is scaled without leaving Y′CbCr and only the overlays' pixels are blended, so
-    // nothing goes through RGB and back. Taken in the App Store layout when the frame needs no
-    // turning and the picture is at most twice the frame's area; the status bar is cleaned in a
-    // copy of the decoded frame.
+    // nothing goes through RGB and back. Taken when the frame needs no turning and the picture is
+    // at most twice the frame's area; the status bar is cleaned in a copy of the decoded frame. In
+    // the social layout the card's middle is copied and only what lies around it is drawn in RGB.
     bool drawsYuv() const;
     // Readies the picture of a decoded frame (in the encoder's form, at the recording's size) for
     // composeYuv: cleaned and scaled to the picture's size. Kept until the next call. Throws
@@ -102,6 +103,11 @@ private:
     // The base picture from the scaled picture (or the part of it that shows) at (x, y).
     void compose(const RgbaImage& picture, int x, int y, RgbaImage& into, bool opaque);
     void drawBackdrop(const RgbaImage& picture, RgbaImage& into);
+    // Blurs and colours the backdrop's small picture (scaled into `backdrop_`).
+    void finishBackdrop();
+    // Where the backdrop's top-left corner lands when it is enlarged eight times.
+    std::pair<double, double> backdropOrigin() const;
+    void composeSocialBands(const YuvPlanes& into);
     // Whether the picture is small enough to be scaled whole (at most twice the frame's area);
     // one that overflows the frame by far is scaled only where it shows, from the full-size frame.
     bool scalesWhole() const;
@@ -124,6 +130,10 @@ private:
     int backdropHeight_ = 0;
     AlphaMask card_;
     std::vector<Piece> decor_;
+    // The card's opaque middle with even edges (empty when it has none), and the rectangles that
+    // tile the rest of the frame.
+    RectI evenMiddle_;
+    std::vector<RectI> bands_;
 
     // Scratch, reused frame after frame.
     Resampler pictureScale_;
@@ -141,6 +151,8 @@ private:
     YuvImage zoneYuv_;
     YuvImage yuvPicture_;
     bool yuvReady_ = false;
+    RgbaImage band_;
+    RgbaImage cardPart_;
     OverlayRenderer::Layers layers_;
 };
 
