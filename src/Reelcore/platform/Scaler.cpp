@@ -135,7 +135,6 @@ struct Scaler::Impl {
 namespace {
 
 int swsFlags(ScaleFilter filter) {
-    if (filter == ScaleFilter::quick) return SWS_BILINEAR | SWS_FULL_CHR_H_INT;
     // Full chroma in and out and accurate rounding: RGB scaling goes through swscale's internal
     // Y′CbCr, which must not lose colour resolution on the way.
     int quality = SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP | SWS_ACCURATE_RND;

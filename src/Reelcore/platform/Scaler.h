@@ -9,9 +9,7 @@
 
 namespace reelcore {
 
-// `quick`: libswscale's fast paths — bilinear, chroma interpolated, the rounding a level off at
-// times; for conversions at a picture's own size where that level does not matter.
-enum class ScaleFilter { lanczos, bilinear, quick };
+enum class ScaleFilter { lanczos, bilinear };
 
 namespace platform {
 class VideoFrame;
