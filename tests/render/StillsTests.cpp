@@ -167,9 +167,7 @@ TEST(StillRenderer, RotatedRecordingComesOutUpright) {
     const StillImage still = stills.render(0.52, planFor(), {});
     ASSERT_EQ(still.width, width);
     ASSERT_EQ(still.height, height);
-    // A turned frame goes through RGB, converted by libswscale's quick path: each chroma sample
-    // serves two columns, and strong colours come out up to two levels off.
-    EXPECT_LT(difference(still.rgba, ffmpegFrame(file, 15, "cclock")), 3.5);
+    EXPECT_LT(difference(still.rgba, ffmpegFrame(file, 15, "cclock")), 1.5);
 
     // At half the size, the same upright picture.
     const StillImage small = stills.render(0.52, planFor({width / 2, height / 2}), {});

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Reelcore/platform/PictureConverter.h"
+#include "Reelcore/platform/Scaler.h"
+#include "Reelcore/platform/YuvImage.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -64,6 +66,11 @@ int VideoFrame::height() const { return frame_->height; }
 void VideoFrame::convertTo(uint8_t* bgra, int stride, int outWidth, int outHeight, Filter filter) const {
     if (!bgra || outWidth <= 0 || outHeight <= 0 || stride < outWidth * 4)
         throw std::invalid_argument("convertTo: no room for the picture");
+    // A picture in the encoder's form at its own size: converted exactly, its chroma interpolated
+    // from where it sits (libswscale's fast path is up to two levels off in strong colours).
+    if (outWidth == width() && outHeight == height()) {
+        if (const auto planes = encoderPlanes(*this)) return toBgra(*planes, bgra, stride);
+    }
     thread_local PictureConverter converter;
     thread_local FramePtr target = makeFrame();
     if (converter.threads() != conversionThreads_) converter = PictureConverter(conversionThreads_);

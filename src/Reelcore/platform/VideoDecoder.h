@@ -37,7 +37,8 @@ public:
     // Writes the picture scaled to outWidth × outHeight into `bgra` (rows `stride` bytes
     // apart) as premultiplied BGRA, alpha 255: conversion and scaling in one pass. YUV is
     // read by the frame's colour tags, BT.709 limited range when it has none. Each thread
-    // keeps its own conversion context and reuses it while the shapes stay the same.
+    // keeps its own conversion context and reuses it while the shapes stay the same; a
+    // picture in the encoder's form converted at its own size needs none (see toBgra).
     // Throws VideoDecodeError.
     void convertTo(uint8_t* bgra, int stride, int outWidth, int outHeight, Filter filter = Filter::bicubic) const;
 

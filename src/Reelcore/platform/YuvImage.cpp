@@ -310,10 +310,15 @@ void fromImage(const RgbaImage& image, const YuvPlanes& into, int x, int y) {
     convertFromImage(image, into, x, y, r);
 }
 
+void toBgra(const YuvPlanes& picture, uint8_t* bgra, ptrdiff_t stride) {
+    if (!picture.usable() || !bgra) return;
+    convertToRgbOnThisCpu(picture, bgra, stride, bgraWords);
+}
+
 void toImage(const YuvPlanes& picture, RgbaImage& into) {
     if (!picture.usable()) return;
     into.reset(picture.width, picture.height);
-    convertToRgbOnThisCpu(picture, into.data(), into.stride(), bgraWords);
+    toBgra(picture, into.data(), into.stride());
 }
 
 }  // namespace reelcore
