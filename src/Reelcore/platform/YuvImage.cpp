@@ -236,11 +236,9 @@ inline __attribute__((always_inline)) void convertToRgb(const YuvPlanes& picture
     const int rShift = packing.r, gShift = packing.g, bShift = packing.b;
     const uint32_t opaque = packing.alpha;
     const auto byte = [](int32_t v) { return uint32_t(std::clamp(v >> 16, 0, 255)); };
-    // One row's vertically interpolated chroma, each pixel's chroma terms (rounding included),
-    // and the row's pixels, copied out whole.
+    // One row's vertically interpolated chroma, and each pixel's chroma terms (rounding included).
     std::vector<int32_t> cb(size_t(cw) + 1), cr(size_t(cw) + 1);
     std::vector<int32_t> rTerm(size_t(cw) * 2), gTerm(size_t(cw) * 2), bTerm(size_t(cw) * 2);
-    std::vector<uint32_t> packed(static_cast<size_t>(w));
     for (int y = 0; y < h; ++y) {
         const int k = y / 2, other = y % 2 ? std::min(k + 1, ch - 1) : std::max(k - 1, 0);
         const uint8_t* cbNear = picture.data[1] + ptrdiff_t(k) * picture.linesize[1];
@@ -264,12 +262,13 @@ inline __attribute__((always_inline)) void convertToRgb(const YuvPlanes& picture
             bTerm[2 * j + 1] = bCb * b1 + half;
         }
         const uint8_t* luma = picture.data[0] + ptrdiff_t(y) * picture.linesize[0];
+        // Whole pixels written as words into the byte rows.
+        using Word = uint32_t __attribute__((may_alias));
+        Word* out = reinterpret_cast<Word*>(rgba + ptrdiff_t(y) * stride);
         for (int x = 0; x < w; ++x) {
             const int32_t l = (int32_t(luma[x]) - 16) * yMul;
-            packed[x] = byte(l + rTerm[x]) << rShift | byte(l + gTerm[x]) << gShift | byte(l + bTerm[x]) << bShift |
-                        opaque;
+            out[x] = byte(l + rTerm[x]) << rShift | byte(l + gTerm[x]) << gShift | byte(l + bTerm[x]) << bShift | opaque;
         }
-        std::memcpy(rgba + ptrdiff_t(y) * stride, packed.data(), size_t(w) * 4);
     }
 }
 
