@@ -76,6 +76,18 @@ RgbaImage pictureAt(const fs::path& file, double seconds) {
 
 int grey(uint32_t p) { return pixel::green(p); }
 
+// The picture at 1 s of a 1 s recording of one colour (an ffmpeg colour source), exported to `name`.
+RgbaImage exportedFlat(const char* name, int width, int height, const char* colour, const ExportOptions& options) {
+    MovieSpec spec = smallSpec(std::string(name) + ".mp4");
+    spec.width = width;
+    spec.height = height;
+    spec.duration = 1;
+    spec.videoSource = std::string("color=c=") + colour;
+    const fs::path file = outputDir() / (std::string(name) + "-export.mp4");
+    PreviewExporter::exportPreview(movie(spec), file, options, {}, {}, quick());
+    return pictureAt(file, 1.0);
+}
+
 // The centre's grey level of a movie's picture at a time.
 int centreGrey(const fs::path& file, double seconds) {
     const RgbaImage image = pictureAt(file, seconds);
@@ -188,16 +200,9 @@ TEST(Export, PaddedPreviewHoldsTheLastFrameOfTheLastClip) {
 }
 
 TEST(Export, FitLeavesBlackBars) {
-    MovieSpec spec = smallSpec("square-grey.mp4");
-    spec.width = 320;
-    spec.height = 320;
-    spec.duration = 1;
-    spec.videoSource = "color=c=0x808080";
-    const fs::path file = outputDir() / "fit.mp4";
     ExportOptions options = smallOptions();
     options.fit = FitMode::fit;
-    PreviewExporter::exportPreview(movie(spec), file, options, {}, {}, quick());
-    const RgbaImage image = pictureAt(file, 1.0);
+    const RgbaImage image = exportedFlat("square-grey", 320, 320, "0x808080", options);
     ASSERT_EQ(image.width(), 750);
     EXPECT_LT(grey(image.at(375, 20)), 4);    // above the picture
     EXPECT_LT(grey(image.at(375, 1314)), 4);  // below it
@@ -208,16 +213,9 @@ TEST(Export, FitLeavesBlackBars) {
 // Rows converted by different threads meet at slice boundaries; a conversion that spills past the
 // end of a row must not mark the next one. A flat picture must come out flat everywhere.
 TEST(Export, FlatPictureStaysFlatAcrossTheWholeFrame) {
-    MovieSpec spec = smallSpec("flat-blue.mp4");
-    spec.width = 443;
-    spec.height = 960;
-    spec.duration = 1;
-    spec.videoSource = "color=c=0x336699";
-    const fs::path file = outputDir() / "flat.mp4";
     ExportOptions options = smallOptions();
     options.target = PreviewTarget::iPhone;
-    PreviewExporter::exportPreview(movie(spec), file, options, {}, {}, quick());
-    const RgbaImage image = pictureAt(file, 1.0);
+    const RgbaImage image = exportedFlat("flat-blue", 443, 960, "0x336699", options);
     ASSERT_EQ(image.width(), 886);
     const uint32_t centre = image.at(443, 960);
     int marked = 0;
