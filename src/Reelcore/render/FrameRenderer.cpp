@@ -88,7 +88,6 @@ FrameRenderer::FrameRenderer(FrameGeometry geometry, ImageOrientation orientatio
         const int mx = (middle.x + 1) & ~1, my = (middle.y + 1) & ~1;
         const RectI even{mx, my, (middle.maxX() & ~1) - mx, (middle.maxY() & ~1) - my};
         if (!even.empty()) {
-            evenMiddle_ = even;
             bands_ = {{0, 0, cw, even.y},
                       {0, even.maxY(), cw, ch - even.maxY()},
                       {0, even.y, even.x, even.height},

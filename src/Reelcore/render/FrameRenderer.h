@@ -130,9 +130,8 @@ private:
     int backdropHeight_ = 0;
     AlphaMask card_;
     std::vector<Piece> decor_;
-    // The card's opaque middle with even edges (empty when it has none), and the rectangles that
-    // tile the rest of the frame.
-    RectI evenMiddle_;
+    // The rectangles (even edges) that tile the frame around the card's opaque middle; the whole
+    // frame when the card has none.
     std::vector<RectI> bands_;
 
     // Scratch, reused frame after frame.
