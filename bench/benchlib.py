@@ -291,7 +291,10 @@ def ssim_to_ffmpeg_frames(movie):
 
 def ssim_to_our_frames(movie, build):
     """Against the frames our export hands its encoder (drawn by bench-still --frames): what our
-    encoding loses, whatever the picture's sub-pixel placement."""
+    encoding loses, whatever the picture's sub-pixel placement. The frames come as RGBA and go back
+    to 4:2:0 here, so their chroma is resampled once more and strong colours at sharp edges clip on
+    the way: with the test pattern's saturated bars this reads lower (about 0.992 All) than what
+    the encoding alone loses."""
     w, h = OUTPUT_SIZE
     feed = subprocess.Popen([str(program(build, "bench/bench-still")), str(source()), "--target", "iphone",
                              "--frames"], stdout=subprocess.PIPE)
