@@ -2,7 +2,7 @@
 // middle of a recording.
 //
 //   bench-still <recording> [--target <id>] [--overlays] [--clean-status-bar] [--social] [--runs N]
-//   bench-still <recording> [--target <id>] … --frames
+//   bench-still <recording> [--target <id>] … --frames | --encoder-frames
 //
 // Three cases, each printed with its median and slowest time in milliseconds:
 //   first   a new StillRenderer per still at the middle (opens the file, seeks, decodes from the
@@ -13,7 +13,9 @@
 // The last line is `still-median <jump median in ms>`: scrubbing is jumping with the renderer open.
 //
 // --frames writes every output frame of the preview, uncompressed, to standard output instead (raw
-// RGBA rows): the pictures the export hands to the encoder, for measuring what encoding loses.
+// RGBA rows, as stills show them). --encoder-frames writes them as the export hands them to the
+// encoder (raw yuv420p, BT.709 limited range), for a recording the export draws in Y′CbCr: for
+// measuring what encoding loses, and the encoder's time alone.
 
 #include <algorithm>
 #include <chrono>
@@ -22,7 +24,9 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,8 +38,11 @@
 #include "Reelcore/model/Planner.h"
 #include "Reelcore/model/PreviewSpec.h"
 #include "Reelcore/model/SourceInfo.h"
+#include "Reelcore/platform/Scaler.h"
 #include "Reelcore/platform/VideoDecoder.h"
+#include "Reelcore/platform/YuvImage.h"
 #include "Reelcore/render/BatchRenderer.h"
+#include "Reelcore/render/FrameRenderer.h"
 #include "Reelcore/render/Stills.h"
 
 using namespace reelcore;
@@ -45,7 +52,7 @@ namespace {
 [[noreturn]] void usage() {
     fmt::print(stderr,
                "usage: bench-still <recording> [--target <id>] [--overlays] [--clean-status-bar] [--social] "
-               "[--runs N | --frames]\n");
+               "[--runs N | --frames | --encoder-frames]\n");
     std::exit(2);
 }
 
@@ -66,13 +73,49 @@ Timings measure(int runs, const std::function<void(int)>& still) {
     return {ms[ms.size() / 2], ms.back()};
 }
 
+bool writeRows(const uint8_t* data, int linesize, int width, int height) {
+    for (int y = 0; y < height; ++y)
+        if (std::fwrite(data + ptrdiff_t(y) * linesize, 1, size_t(width), stdout) != size_t(width)) return false;
+    return true;
+}
+
+// Each output frame drawn as the export draws it in Y′CbCr, written as yuv420p.
+int writeEncoderFrames(const std::filesystem::path& recording, const ExportPlan& plan, const ExportOptions& options) {
+    const SourceInfo info = SourceInfo::load(recording);
+    const FrameGeometry geometry(info.displaySize, plan.outputSize, plan.fit, options.layout);
+    auto overlays = std::make_shared<const OverlayRenderer>(options.overlays.visible(plan.shownRanges()), geometry,
+                                                            options.layout.watermark());
+    auto cleaner = plan.cleansStatusBar ? StatusBarCleaner::make(geometry.sourceSize) : std::nullopt;
+    FrameRenderer renderer(geometry, info.orientation, std::move(overlays), std::move(cleaner));
+    if (!renderer.drawsYuv()) throw std::runtime_error("the export draws this recording in RGB");
+    auto decoder = platform::VideoDecoder::open(recording);
+    Scaler scaler(0);
+    YuvImage frame(int(plan.outputSize.width), int(plan.outputSize.height));
+    const YuvPlanes& out = frame.planes();
+    int64_t serial = -1;
+    for (int64_t i = 0; i < plan.frameCount; ++i) {
+        const SourceTime at = plan.sourceTime(double(i) / options.encoding.frameRate);
+        const auto decoded = decoder.frameAt(at.frame);
+        const auto planes = decoded ? encoderPlanes(*decoded) : std::nullopt;
+        if (!planes) throw std::runtime_error("a frame not in the encoder's form");
+        if (decoded->serial() != serial) renderer.prepareYuv(*planes, scaler);
+        serial = decoded->serial();
+        renderer.composeYuv(out, at.overlay);
+        const int cw = (out.width + 1) / 2, ch = (out.height + 1) / 2;
+        if (!writeRows(out.data[0], out.linesize[0], out.width, out.height) ||
+            !writeRows(out.data[1], out.linesize[1], cw, ch) || !writeRows(out.data[2], out.linesize[2], cw, ch))
+            return 1;
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::optional<std::filesystem::path> recording;
     ExportOptions options;
     int runs = 15;
-    bool frames = false;
+    bool frames = false, encoderFrames = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -80,6 +123,8 @@ int main(int argc, char** argv) {
             runs = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--frames") {
             frames = true;
+        } else if (arg == "--encoder-frames") {
+            encoderFrames = true;
         } else if (!bench::readExportOption(argc, argv, i, options)) {
             if (arg.starts_with("-") || recording) usage();
             recording = arg;
@@ -89,6 +134,7 @@ int main(int argc, char** argv) {
     try {
         const SourceSummary summary = PreviewExporter::summary(*recording);
         const ExportPlan plan = PreviewExporter::plan(summary, options);
+        if (encoderFrames) return writeEncoderFrames(*recording, plan, options);
         if (frames) {
             StillRenderer renderer(*recording);
             for (int64_t i = 0; i < plan.frameCount; ++i) {

@@ -117,25 +117,19 @@ def variant_options(options):
 
 
 def drawn_frames(options):
-    """The 900 frames our export draws for a variant (overlays or social), as raw yuv420p in BT.709
-    limited range: what our encoder is handed, written by bench-still --frames and converted back
-    from its RGBA. Returns (path, (width, height))."""
+    """The 900 frames our export draws for a variant (overlays or social), as raw yuv420p: what our
+    encoder is handed, written once by bench-still --encoder-frames. Returns (path, (width, height))."""
     size = SOCIAL_SIZE if options.social else OUTPUT_SIZE
     name = "social" if options.social else "overlays"
     path = CACHE / f"{SOURCE.stem}-{name}-{size[0]}x{size[1]}-{OUTPUT_RATE}fps.yuv"
 
     def make(out):
         still = program(options.build, "bench/bench-still")
-        feed = subprocess.Popen([str(still), str(source()), "--target", "iphone", "--frames"]
-                                + variant_options(options), stdout=subprocess.PIPE)
-        run = subprocess.run(FFMPEG + ["-f", "rawvideo", "-pix_fmt", "rgba", "-s", f"{size[0]}x{size[1]}",
-                                       "-r", str(OUTPUT_RATE), "-i", "-", "-vf",
-                                       "scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd",
-                                       "-pix_fmt", "yuv420p", "-f", "rawvideo", str(out)],
-                             stdin=feed.stdout, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        feed.stdout.close()
-        if feed.wait() != 0 or run.returncode != 0:
-            sys.exit(f"drawing the frames failed:\n{run.stdout[-4000:]}")
+        with open(out, "wb") as sink:
+            done = subprocess.run([str(still), str(source()), "--target", "iphone", "--encoder-frames"]
+                                  + variant_options(options), stdout=sink, stderr=subprocess.PIPE, text=True)
+        if done.returncode != 0:
+            sys.exit(f"drawing the frames failed:\n{done.stderr[-4000:]}")
 
     return cached(path, make), size
 
@@ -290,16 +284,11 @@ def ssim_to_ffmpeg_frames(movie):
 
 
 def ssim_to_our_frames(movie, build):
-    """Against the frames our export hands its encoder (drawn by bench-still --frames): what our
-    encoding loses, whatever the picture's sub-pixel placement. The frames come as RGBA and go back
-    to 4:2:0 here, so their chroma is resampled once more and strong colours at sharp edges clip on
-    the way: with the test pattern's saturated bars this reads lower (about 0.992 All) than what
-    the encoding alone loses."""
-    w, h = OUTPUT_SIZE
+    """Against the frames our export hands its encoder (drawn by bench-still --encoder-frames): what
+    our encoding loses, whatever the picture's sub-pixel placement."""
     feed = subprocess.Popen([str(program(build, "bench/bench-still")), str(source()), "--target", "iphone",
-                             "--frames"], stdout=subprocess.PIPE)
-    raw = ["-f", "rawvideo", "-pix_fmt", "rgba", "-s", f"{w}x{h}", "-r", str(OUTPUT_RATE), "-i", "-"]
-    return _ssim(movie, raw, "scale=out_color_matrix=bt709:out_range=tv:flags=accurate_rnd,format=yuv420p", feed)
+                             "--encoder-frames"], stdout=subprocess.PIPE)
+    return _ssim(movie, raw_input_args("-"), "null", feed)
 
 
 def scratch():
