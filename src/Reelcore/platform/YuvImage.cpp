@@ -222,8 +222,9 @@ constexpr Packing bgraWords{16, 8, 0, 0xFF000000u};
 
 // The body of the conversions to RGB, inlined into a baseline and an AVX2 version: AVX2 has the
 // 32-bit multiplies, minimum and maximum that the vectorised loops need.
+// `scratch` holds 8 × the chroma width + 2 values.
 inline __attribute__((always_inline)) void convertToRgb(const YuvPlanes& picture, uint8_t* rgba, ptrdiff_t stride,
-                                                        Packing packing) {
+                                                        Packing packing, int32_t* scratch) {
     const int w = picture.width, h = picture.height, cw = (w + 1) / 2, ch = (h + 1) / 2;
     // Chroma comes at eight times its value: a quarter and three quarters of the two nearest rows
     // (a chroma row lies halfway between its two luma rows), then the column's own sample for an
@@ -237,8 +238,11 @@ inline __attribute__((always_inline)) void convertToRgb(const YuvPlanes& picture
     const uint32_t opaque = packing.alpha;
     const auto byte = [](int32_t v) { return uint32_t(std::clamp(v >> 16, 0, 255)); };
     // One row's vertically interpolated chroma, and each pixel's chroma terms (rounding included).
-    std::vector<int32_t> cb(size_t(cw) + 1), cr(size_t(cw) + 1);
-    std::vector<int32_t> rTerm(size_t(cw) * 2), gTerm(size_t(cw) * 2), bTerm(size_t(cw) * 2);
+    int32_t* const cb = scratch;
+    int32_t* const cr = cb + cw + 1;
+    int32_t* const rTerm = cr + cw + 1;
+    int32_t* const gTerm = rTerm + 2 * cw;
+    int32_t* const bTerm = gTerm + 2 * cw;
     for (int y = 0; y < h; ++y) {
         const int k = y / 2, other = y % 2 ? std::min(k + 1, ch - 1) : std::max(k - 1, 0);
         const uint8_t* cbNear = picture.data[1] + ptrdiff_t(k) * picture.linesize[1];
@@ -274,8 +278,8 @@ inline __attribute__((always_inline)) void convertToRgb(const YuvPlanes& picture
 
 #ifdef REELCORE_AVX2
 __attribute__((target("avx2"))) void convertToRgbAvx2(const YuvPlanes& picture, uint8_t* rgba, ptrdiff_t stride,
-                                                      Packing packing) {
-    convertToRgb(picture, rgba, stride, packing);
+                                                      Packing packing, int32_t* scratch) {
+    convertToRgb(picture, rgba, stride, packing, scratch);
 }
 #endif
 
@@ -287,10 +291,14 @@ __attribute__((target("avx2"))) void convertFromImageAvx2(const RgbaImage& image
 #endif
 
 void convertToRgbOnThisCpu(const YuvPlanes& picture, uint8_t* out, ptrdiff_t stride, Packing packing) {
+    // Kept per thread: the export converts a bar or a band every frame.
+    thread_local std::vector<int32_t> scratch;
+    const size_t cw = size_t(picture.width + 1) / 2;
+    scratch.resize(8 * cw + 2);
 #ifdef REELCORE_AVX2
-    if (hasAvx2()) return convertToRgbAvx2(picture, out, stride, packing);
+    if (hasAvx2()) return convertToRgbAvx2(picture, out, stride, packing, scratch.data());
 #endif
-    convertToRgb(picture, out, stride, packing);
+    convertToRgb(picture, out, stride, packing, scratch.data());
 }
 
 }  // namespace
