@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Reelcore/platform/Image.h"
@@ -129,6 +130,56 @@ TEST(Scaler, YuvScaleSitesChromaForOddPlaces) {
     }
     YuvImage none;
     EXPECT_FALSE(scaler.scale(none.planes(), source.planes(), false, false));
+}
+
+// Replacing the top rows while scaling gives, byte for byte, what scaling the edited whole picture
+// gives — in slices (one thread) and through a copy (threaded), downwards and upwards, at odd places.
+TEST(Scaler, YuvScaleWithReplacedTopRowsMatchesTheEditedPicture) {
+    struct Case {
+        int sw, sh, top, dw, dh;
+        bool oddX, oddY;
+    };
+    const Case cases[] = {
+        {1206, 2622, 162, 886, 1920, false, true},  // a phone's status bar, scaled down
+        {1179, 2555, 2, 886, 1920, true, false},    // odd height, a replaced row pair
+        {240, 426, 426 & ~1, 200, 356, false, false},  // every row replaced
+        {120, 260, 40, 250, 540, true, true},       // scaled up
+    };
+    uint32_t seed = 7;
+    auto noise = [&seed](const YuvPlanes& p) {
+        for (int plane = 0; plane < 3; ++plane) {
+            const int w = plane ? (p.width + 1) / 2 : p.width, h = plane ? (p.height + 1) / 2 : p.height;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    seed = seed * 1664525u + 1013904223u;
+                    at(p, plane, x, y) = uint8_t(16 + (seed >> 24) % 220);
+                }
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sw << "×" << c.sh << " top " << c.top);
+        YuvImage source(c.sw, c.sh), top(c.sw, c.top), edited(c.sw, c.sh);
+        noise(source.planes());
+        noise(top.planes());
+        copyInto(source.planes(), edited.planes(), 0, 0);
+        copyInto(top.planes(), edited.planes(), 0, 0);
+        for (int threads : {1, 3}) {
+            Scaler scaler(threads);
+            YuvImage expected(c.dw, c.dh), actual(c.dw, c.dh);
+            ASSERT_TRUE(scaler.scale(edited.planes(), expected.planes(), c.oddX, c.oddY));
+            ASSERT_TRUE(scaler.scale(source.planes(), top.planes(), actual.planes(), c.oddX, c.oddY));
+            for (int plane = 0; plane < 3; ++plane) {
+                const int w = plane ? (c.dw + 1) / 2 : c.dw, h = plane ? (c.dh + 1) / 2 : c.dh;
+                for (int y = 0; y < h; ++y)
+                    ASSERT_EQ(0, memcmp(&at(expected.planes(), plane, 0, y), &at(actual.planes(), plane, 0, y), size_t(w)))
+                        << "threads " << threads << " plane " << plane << " row " << y;
+            }
+        }
+    }
+    Scaler scaler(1);
+    YuvImage source(64, 64), odd(64, 3), narrow(32, 4), out(32, 32);
+    EXPECT_FALSE(scaler.scale(source.planes(), odd.planes(), out.planes(), false, false));
+    EXPECT_FALSE(scaler.scale(source.planes(), narrow.planes(), out.planes(), false, false));
 }
 
 TEST(YuvImage, ToRgbaFollowsBt709) {

@@ -61,6 +61,7 @@ struct Scaler::Impl {
     std::vector<Entry> contexts;  // most recently used last
     FramePtr source{av_frame_alloc()};
     FramePtr target{av_frame_alloc()};
+    YuvImage edited;  // a threaded Scaler's whole picture with its top rows replaced
 
     ~Impl() {
         for (auto& e : contexts) sws_freeContext(e.context);
@@ -168,13 +169,49 @@ bool Scaler::toRgba(const YuvPlanes& source, RgbaImage& into, ScaleFilter filter
                        swsFlags(filter)});
 }
 
+namespace {
+
+Key yuvScaleKey(const YuvPlanes& source, const YuvPlanes& into, bool oddX, bool oddY) {
+    // One luma pixel left of or above the picture's own grid, in 1/256 of a pixel.
+    const int x = oddX ? chromaLeft - 256 : chromaLeft, y = oddY ? chromaMiddle - 256 : chromaMiddle;
+    return {source.width, source.height, AV_PIX_FMT_YUV420P, into.width, into.height, AV_PIX_FMT_YUV420P,
+            SWS_LANCZOS | SWS_ACCURATE_RND, x, y};
+}
+
+}  // namespace
+
 bool Scaler::scale(const YuvPlanes& source, const YuvPlanes& into, bool oddX, bool oddY) {
     if (!source.usable() || !into.usable()) return false;
     if (!impl_->wrapYuv(impl_->source.get(), source) || !impl_->wrapYuv(impl_->target.get(), into)) return false;
-    // One luma pixel left of or above the picture's own grid, in 1/256 of a pixel.
-    const int x = oddX ? chromaLeft - 256 : chromaLeft, y = oddY ? chromaMiddle - 256 : chromaMiddle;
-    return impl_->run({source.width, source.height, AV_PIX_FMT_YUV420P, into.width, into.height, AV_PIX_FMT_YUV420P,
-                       SWS_LANCZOS | SWS_ACCURATE_RND, x, y});
+    return impl_->run(yuvScaleKey(source, into, oddX, oddY));
+}
+
+bool Scaler::scale(const YuvPlanes& source, const YuvPlanes& top, const YuvPlanes& into, bool oddX, bool oddY) {
+    if (!source.usable() || !into.usable() || !top.usable()) return false;
+    if (top.width != source.width || top.height % 2 != 0 || top.height > source.height) return false;
+    if (impl_->threads != 1) {
+        // Threaded scaling takes the whole picture at once, so it is put together first.
+        impl_->edited.reset(source.width, source.height);
+        const YuvPlanes& whole = impl_->edited.planes();
+        copyInto(source, whole, 0, 0);
+        copyInto(top, whole, 0, 0);
+        return scale(whole, into, oddX, oddY);
+    }
+    // libswscale takes a picture in slices from the top down and keeps the rows its filter still
+    // needs, so the replaced rows and the rest can come from different places.
+    SwsContext* c = impl_->context(yuvScaleKey(source, into, oddX, oddY));
+    if (!c) return false;
+    const uint8_t* rest[3];
+    for (int p = 0; p < 3; ++p) rest[p] = source.data[p] + ptrdiff_t(p == 0 ? top.height : top.height / 2) * source.linesize[p];
+    int rows = sws_scale(c, top.data, top.linesize, 0, top.height, into.data, into.linesize);
+    if (rows < 0) return false;
+    if (top.height < source.height) {
+        const int done =
+            sws_scale(c, rest, source.linesize, top.height, source.height - top.height, into.data, into.linesize);
+        if (done < 0) return false;
+        rows += done;
+    }
+    return rows == into.height;
 }
 
 std::optional<YuvPlanes> encoderPlanes(const platform::VideoFrame& frame) {

@@ -43,6 +43,10 @@ public:
     // left of or above its own grid, where the output frame's chroma samples fall, so that it
     // can be copied into the frame at the even point before its position.
     bool scale(const YuvPlanes& source, const YuvPlanes& into, bool oddX, bool oddY);
+    // The same for a source whose first rows are replaced by `top`: as wide as the source, an even
+    // number of rows, no more than it has. The result is the one the edited whole picture gives,
+    // without a copy of that picture (a one-thread Scaler feeds libswscale the two parts in turn).
+    bool scale(const YuvPlanes& source, const YuvPlanes& top, const YuvPlanes& into, bool oddX, bool oddY);
 
 private:
     struct Impl;

@@ -157,39 +157,40 @@ void FrameRenderer::prepareYuv(const YuvPlanes& frame, Scaler& scaler) {
         throw std::invalid_argument(fmt::format("a frame of {}×{} where {}×{} was expected", frame.width, frame.height,
                                                 geometry_.sourceSize.width, geometry_.sourceSize.height));
     yuvReady_ = false;
-    YuvPlanes source = frame;
-    if (statusBar_) {
-        // The cleaner draws in RGB: the bar's rows go there and back, and only its two areas are
-        // written into a copy of the frame, so the rest of the picture keeps its exact values.
-        cleaned_.reset(frame.width, frame.height);
-        copyInto(frame, cleaned_.planes(), 0, 0);
-        source = cleaned_.planes();
-        const RectI bar = evenOutwards(statusBar_->strip).intersected(RectI{0, 0, frame.width, frame.height & ~1});
-        if (!bar.empty()) {
-            toImage(window(source, bar), barRgba_);
-            statusBar_->applyToBar(barRgba_);
-            // Only the two areas go back, each converted with a margin of its neighbours so that
-            // its edges are filtered as in a whole picture; a level's rounding elsewhere in the bar
-            // is never written.
-            for (const RectI& zone : {statusBar_->leftZone, statusBar_->rightZone}) {
-                const RectI area = evenOutwards(zone).intersected(bar);
-                if (area.empty()) continue;
-                constexpr int margin = 16;
-                const RectI around =
-                    RectI{area.x - margin, area.y - margin, area.width + 2 * margin, area.height + 2 * margin}
-                        .intersected(bar);
-                crop(barRgba_, RectI{around.x - bar.x, around.y - bar.y, around.width, around.height}, zoneRgba_);
-                zoneYuv_.reset(around.width, around.height);
-                if (!scaler.toYuv(zoneRgba_, zoneYuv_.planes()))
-                    throw ExportError::writerFailed("can't convert the status bar");
-                const RectI inZone{area.x - around.x, area.y - around.y, area.width, area.height};
-                copyInto(window(zoneYuv_.planes(), inZone), source, area.x, area.y);
-            }
-        }
-    }
     yuvPicture_.reset(picture_.width, picture_.height);
-    if (!scaler.scale(source, yuvPicture_.planes(), picture_.x % 2 != 0, picture_.y % 2 != 0))
-        throw ExportError::writerFailed("can't scale the picture");
+    const RectI bar = statusBar_ ? evenOutwards(statusBar_->strip).intersected(RectI{0, 0, frame.width, frame.height & ~1})
+                                 : RectI{};
+    if (bar.empty()) {
+        if (!scaler.scale(frame, yuvPicture_.planes(), picture_.x % 2 != 0, picture_.y % 2 != 0))
+            throw ExportError::writerFailed("can't scale the picture");
+    } else {
+        // The cleaner draws in RGB: the bar's rows go there and back, and only its two areas are
+        // written into a copy of the frame's top rows, so the rest of the picture keeps its exact
+        // values. The scaler takes those rows in place of the frame's own.
+        cleanedTop_.reset(frame.width, bar.maxY());
+        const YuvPlanes& top = cleanedTop_.planes();
+        copyInto(frame, top, 0, 0);
+        toImage(window(frame, bar), barRgba_);
+        statusBar_->applyToBar(barRgba_);
+        // Only the two areas go back, each converted with a margin of its neighbours so that its
+        // edges are filtered as in a whole picture; a level's rounding elsewhere in the bar is
+        // never written.
+        for (const RectI& zone : {statusBar_->leftZone, statusBar_->rightZone}) {
+            const RectI area = evenOutwards(zone).intersected(bar);
+            if (area.empty()) continue;
+            constexpr int margin = 16;
+            const RectI around =
+                RectI{area.x - margin, area.y - margin, area.width + 2 * margin, area.height + 2 * margin}.intersected(
+                    bar);
+            crop(barRgba_, RectI{around.x - bar.x, around.y - bar.y, around.width, around.height}, zoneRgba_);
+            zoneYuv_.reset(around.width, around.height);
+            if (!scaler.toYuv(zoneRgba_, zoneYuv_.planes())) throw ExportError::writerFailed("can't convert the status bar");
+            const RectI inZone{area.x - around.x, area.y - around.y, area.width, area.height};
+            copyInto(window(zoneYuv_.planes(), inZone), top, area.x, area.y);
+        }
+        if (!scaler.scale(frame, top, yuvPicture_.planes(), picture_.x % 2 != 0, picture_.y % 2 != 0))
+            throw ExportError::writerFailed("can't scale the picture");
+    }
     if (geometry_.layout.isSocial()) {
         backdrop_.reset(backdropWidth_, backdropHeight_);
         if (!scaler.toRgba(yuvPicture_.planes(), backdrop_, ScaleFilter::lanczos))

@@ -142,9 +142,9 @@ private:
     RgbaImage scaled_;
     RgbaImage backdrop_;
     RgbaImage still_;
-    // The Y′CbCr route's: the cleaned copy of the frame, its bar in RGB, an area of it on the way
+    // The Y′CbCr route's: the frame's cleaned top rows, its bar in RGB, an area of it on the way
     // back, the readied picture, and the overlays' layers.
-    YuvImage cleaned_;
+    YuvImage cleanedTop_;
     RgbaImage barRgba_;
     RgbaImage zoneRgba_;
     YuvImage zoneYuv_;
