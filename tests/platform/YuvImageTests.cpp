@@ -144,6 +144,8 @@ TEST(Scaler, YuvScaleWithReplacedTopRowsMatchesTheEditedPicture) {
         {1179, 2555, 2, 886, 1920, true, false},    // odd height, a replaced row pair
         {240, 426, 426 & ~1, 200, 356, false, false},  // every row replaced
         {120, 260, 40, 250, 540, true, true},       // scaled up
+        {600, 1300, 100, 200, 432, false, false},   // scaled down threefold
+        {200, 300, 290, 150, 226, false, true},     // all but a few rows replaced
     };
     uint32_t seed = 7;
     auto noise = [&seed](const YuvPlanes& p) {
@@ -156,26 +158,31 @@ TEST(Scaler, YuvScaleWithReplacedTopRowsMatchesTheEditedPicture) {
                 }
         }
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.sw << "×" << c.sh << " top " << c.top);
-        YuvImage source(c.sw, c.sh), top(c.sw, c.top), edited(c.sw, c.sh);
-        noise(source.planes());
-        noise(top.planes());
-        copyInto(source.planes(), edited.planes(), 0, 0);
-        copyInto(top.planes(), edited.planes(), 0, 0);
-        for (int threads : {1, 3}) {
-            Scaler scaler(threads);
-            YuvImage expected(c.dw, c.dh), actual(c.dw, c.dh);
-            ASSERT_TRUE(scaler.scale(edited.planes(), expected.planes(), c.oddX, c.oddY));
-            ASSERT_TRUE(scaler.scale(source.planes(), top.planes(), actual.planes(), c.oddX, c.oddY));
-            for (int plane = 0; plane < 3; ++plane) {
-                const int w = plane ? (c.dw + 1) / 2 : c.dw, h = plane ? (c.dh + 1) / 2 : c.dh;
-                for (int y = 0; y < h; ++y)
-                    ASSERT_EQ(0, memcmp(&at(expected.planes(), plane, 0, y), &at(actual.planes(), plane, 0, y), size_t(w)))
-                        << "threads " << threads << " plane " << plane << " row " << y;
+    // One scaler of each kind runs through all the cases twice, so that a scale stopped short
+    // would show in the next one; every result must equal a one-thread scale of the edited picture.
+    Scaler single(1), threaded(3);
+    for (int round = 0; round < 2; ++round)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.sw << "×" << c.sh << " top " << c.top << " round " << round);
+            YuvImage source(c.sw, c.sh), top(c.sw, c.top), edited(c.sw, c.sh);
+            noise(source.planes());
+            noise(top.planes());
+            copyInto(source.planes(), edited.planes(), 0, 0);
+            copyInto(top.planes(), edited.planes(), 0, 0);
+            YuvImage expected(c.dw, c.dh);
+            ASSERT_TRUE(Scaler(1).scale(edited.planes(), expected.planes(), c.oddX, c.oddY));
+            for (Scaler* scaler : {&single, &threaded}) {
+                YuvImage actual(c.dw, c.dh);
+                ASSERT_TRUE(scaler->scale(source.planes(), top.planes(), actual.planes(), c.oddX, c.oddY));
+                for (int plane = 0; plane < 3; ++plane) {
+                    const int w = plane ? (c.dw + 1) / 2 : c.dw, h = plane ? (c.dh + 1) / 2 : c.dh;
+                    for (int y = 0; y < h; ++y)
+                        ASSERT_EQ(0, memcmp(&at(expected.planes(), plane, 0, y), &at(actual.planes(), plane, 0, y),
+                                            size_t(w)))
+                            << (scaler == &single ? "one thread" : "threaded") << " plane " << plane << " row " << y;
+                }
             }
         }
-    }
     Scaler scaler(1);
     YuvImage source(64, 64), odd(64, 3), narrow(32, 4), out(32, 32);
     EXPECT_FALSE(scaler.scale(source.planes(), odd.planes(), out.planes(), false, false));

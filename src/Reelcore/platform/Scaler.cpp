@@ -2,6 +2,7 @@
 
 #include "Reelcore/platform/VideoDecoder.h"
 
+#include <algorithm>
 #include <vector>
 
 extern "C" {
@@ -61,7 +62,6 @@ struct Scaler::Impl {
     std::vector<Entry> contexts;  // most recently used last
     FramePtr source{av_frame_alloc()};
     FramePtr target{av_frame_alloc()};
-    YuvImage edited;  // a threaded Scaler's whole picture with its top rows replaced
 
     ~Impl() {
         for (auto& e : contexts) sws_freeContext(e.context);
@@ -189,29 +189,25 @@ bool Scaler::scale(const YuvPlanes& source, const YuvPlanes& into, bool oddX, bo
 bool Scaler::scale(const YuvPlanes& source, const YuvPlanes& top, const YuvPlanes& into, bool oddX, bool oddY) {
     if (!source.usable() || !into.usable() || !top.usable()) return false;
     if (top.width != source.width || top.height % 2 != 0 || top.height > source.height) return false;
-    if (impl_->threads != 1) {
-        // Threaded scaling takes the whole picture at once, so it is put together first.
-        impl_->edited.reset(source.width, source.height);
-        const YuvPlanes& whole = impl_->edited.planes();
-        copyInto(source, whole, 0, 0);
-        copyInto(top, whole, 0, 0);
-        return scale(whole, into, oddX, oddY);
-    }
-    // libswscale takes a picture in slices from the top down and keeps the rows its filter still
-    // needs, so the replaced rows and the rest can come from different places.
+    // The whole picture first, as it is (threaded when the Scaler is)...
+    if (!scale(source, into, oddX, oddY)) return false;
+    // ...then the output rows the replaced rows reach, again. libswscale takes a picture in slices
+    // from the top down and writes each output row once the rows its filter needs are in, so the
+    // replaced rows and the source's own below them can come from different places; feeding stops
+    // once every row reached is written. A filter tap reaches 3 source rows per output row's
+    // spacing (Lanczos), twice that in luma rows for chroma.
     SwsContext* c = impl_->context(yuvScaleKey(source, into, oddX, oddY));
     if (!c) return false;
-    const uint8_t* rest[3];
-    for (int p = 0; p < 3; ++p) rest[p] = source.data[p] + ptrdiff_t(p == 0 ? top.height : top.height / 2) * source.linesize[p];
-    int rows = sws_scale(c, top.data, top.linesize, 0, top.height, into.data, into.linesize);
-    if (rows < 0) return false;
-    if (top.height < source.height) {
-        const int done =
-            sws_scale(c, rest, source.linesize, top.height, source.height - top.height, into.data, into.linesize);
-        if (done < 0) return false;
-        rows += done;
+    const int spacing = (source.height + into.height - 1) / into.height;
+    const int reach = std::min(source.height - top.height, 8 * (3 * std::max(spacing, 1) + 2));
+    if (sws_scale(c, top.data, top.linesize, 0, top.height, into.data, into.linesize) < 0) return false;
+    if (reach > 0) {
+        const uint8_t* below[3];
+        for (int p = 0; p < 3; ++p)
+            below[p] = source.data[p] + ptrdiff_t(p == 0 ? top.height : top.height / 2) * source.linesize[p];
+        if (sws_scale(c, below, source.linesize, top.height, reach, into.data, into.linesize) < 0) return false;
     }
-    return rows == into.height;
+    return true;
 }
 
 std::optional<YuvPlanes> encoderPlanes(const platform::VideoFrame& frame) {

@@ -45,7 +45,7 @@ public:
     bool scale(const YuvPlanes& source, const YuvPlanes& into, bool oddX, bool oddY);
     // The same for a source whose first rows are replaced by `top`: as wide as the source, an even
     // number of rows, no more than it has. The result is the one the edited whole picture gives,
-    // without a copy of that picture (a one-thread Scaler feeds libswscale the two parts in turn).
+    // without a copy of that picture: the output rows the top reaches are scaled a second time.
     bool scale(const YuvPlanes& source, const YuvPlanes& top, const YuvPlanes& into, bool oddX, bool oddY);
 
 private:
