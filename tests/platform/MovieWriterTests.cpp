@@ -228,10 +228,14 @@ TEST(MovieWriter, PictureKeepsItsColours) {
             bgra[i + 3] = 255;
         }
         for (int i = 0; i < 3; ++i) writer.appendVideo(bgra.data(), width * 4);
-        // Then ready yuv420p pictures: mid grey, Y 126, no colour.
-        std::vector<uint8_t> luma(size_t(width) * height, 126), chroma(size_t(width / 2) * (height / 2), 128);
+        // Then ready yuv420p pictures, greys of Y 126, 60 and 200 in one buffer the caller refills
+        // after each append.
+        std::vector<uint8_t> luma(size_t(width) * height), chroma(size_t(width / 2) * (height / 2), 128);
         Yuv420pPicture grey{{luma.data(), chroma.data(), chroma.data()}, {width, width / 2, width / 2}};
-        for (int i = 0; i < 3; ++i) writer.appendVideo(grey);
+        for (uint8_t level : {126, 60, 200}) {
+            std::fill(luma.begin(), luma.end(), level);
+            writer.appendVideo(grey);
+        }
         writer.finish();
     }
 
@@ -256,10 +260,13 @@ TEST(MovieWriter, PictureKeepsItsColours) {
     EXPECT_NEAR(p[2], red, 6);
     EXPECT_EQ(p[3], 255);
 
-    auto later = decoder.frameAt(4.0 / 30);
-    ASSERT_TRUE(later);
-    later->convertTo(back.data(), 64 * 4, 64, 48, VideoFrame::Filter::bilinear);
-    for (int c = 0; c < 3; ++c) EXPECT_NEAR(back[(24 * 64 + 32) * 4 + c], 128, 3) << c;  // (126 − 16) × 255 / 219
+    // (Y − 16) × 255 / 219 in every channel.
+    for (auto [index, level] : {std::pair{3, 128}, std::pair{4, 51}, std::pair{5, 214}}) {
+        auto later = decoder.frameAt(index / 30.0);
+        ASSERT_TRUE(later);
+        later->convertTo(back.data(), 64 * 4, 64, 48, VideoFrame::Filter::bilinear);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(back[(24 * 64 + 32) * 4 + c], level, 3) << index << " " << c;
+    }
 }
 
 TEST(MovieWriter, UnfinishedMovieIsDeleted) {

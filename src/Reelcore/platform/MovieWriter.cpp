@@ -84,8 +84,9 @@ struct MovieWriter::State {
 
     // Video side.
     PictureConverter converter;
-    FramePtr picture = makeFrame();  // yuv420p, reused for every frame
+    FramePtr picture = makeFrame();  // yuv420p, for the caller's BGRA pictures; made on first use
     FramePtr borrowed = makeFrame(); // the caller's BGRA pixels
+    FramePtr lent = makeFrame();     // the caller's yuv420p planes, as the encoder takes them
     PacketPtr videoPacket = makePacket();
     int64_t videoIndex = 0;
 
@@ -220,11 +221,14 @@ struct MovieWriter::State {
         picture->format = AV_PIX_FMT_YUV420P;
         picture->width = settings.width;
         picture->height = settings.height;
-        picture->color_primaries = AVCOL_PRI_BT709;
-        picture->color_trc = AVCOL_TRC_BT709;
-        picture->colorspace = AVCOL_SPC_BT709;
-        picture->color_range = AVCOL_RANGE_MPEG;
-        check(av_frame_get_buffer(picture.get(), 0), "video frame");
+        tagBt709(*picture);
+    }
+
+    static void tagBt709(AVFrame& f) {
+        f.color_primaries = AVCOL_PRI_BT709;
+        f.color_trc = AVCOL_TRC_BT709;
+        f.colorspace = AVCOL_SPC_BT709;
+        f.color_range = AVCOL_RANGE_MPEG;
     }
 
     void openAudio() {
@@ -352,6 +356,7 @@ void MovieWriter::appendVideo(const uint8_t* bgra, int stride) {
     State& s = *state_;
     s.throwIfFailed();
     if (!bgra || stride < s.settings.width * 4) throw std::invalid_argument("appendVideo: no picture");
+    if (!s.picture->buf[0]) s.checkStep(av_frame_get_buffer(s.picture.get(), 0), "video frame");
     s.checkStep(av_frame_make_writable(s.picture.get()), "video frame");
     s.checkStep(borrowPixels(*s.borrowed, bgra, stride, s.settings.width, s.settings.height, AV_PIX_FMT_BGRA),
                 "video frame");
@@ -367,11 +372,25 @@ void MovieWriter::appendVideo(const Yuv420pPicture& picture) {
     s.throwIfFailed();
     for (int i = 0; i < 3; ++i)
         if (!picture.planes[i]) throw std::invalid_argument("appendVideo: no picture");
-    s.checkStep(av_frame_make_writable(s.picture.get()), "video frame");
-    av_image_copy(s.picture->data, s.picture->linesize, const_cast<const uint8_t**>(picture.planes), picture.strides,
-                  AV_PIX_FMT_YUV420P, s.settings.width, s.settings.height);
-    s.picture->pts = s.videoIndex++;
-    s.encodeVideo(s.picture.get());
+    // x264 copies a picture into its own frames as it takes it, so the caller's planes are lent
+    // to it as they are, in a buffer that frees nothing. Should the encoder still hold them once
+    // it is drained, the caller could not reuse them: that fails the movie rather than corrupt it.
+    AVFrame& f = *s.lent;
+    s.checkStep(borrowPixels(f, picture.planes, picture.strides, 3, s.settings.width, s.settings.height,
+                             AV_PIX_FMT_YUV420P),
+                "video frame");
+    State::tagBt709(f);
+    f.pts = s.videoIndex++;
+    bool kept = false;
+    try {
+        s.encodeVideo(&f);
+        kept = av_buffer_get_ref_count(f.buf[0]) > 1;
+    } catch (...) {
+        av_frame_unref(&f);
+        throw;
+    }
+    av_frame_unref(&f);
+    if (kept) s.failWith("H.264 encoder: it kept a picture it was lent");
 }
 
 void MovieWriter::appendAudio(const int16_t* pcm, size_t frames) {

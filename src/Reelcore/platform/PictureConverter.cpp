@@ -119,12 +119,19 @@ int PictureConverter::convert(const AVFrame& src, AVFrame& dst, int swsFlags) {
 }
 
 int borrowPixels(AVFrame& frame, const uint8_t* data, int stride, int width, int height, int format) {
+    return borrowPixels(frame, &data, &stride, 1, width, height, format);
+}
+
+int borrowPixels(AVFrame& frame, const uint8_t* const data[], const int strides[], int planes, int width, int height,
+                 int format) {
     av_frame_unref(&frame);
-    auto* pixels = const_cast<uint8_t*>(data);
-    frame.buf[0] = av_buffer_create(pixels, size_t(stride) * size_t(height), freeNothing, nullptr, 0);
+    auto* first = const_cast<uint8_t*>(data[0]);
+    frame.buf[0] = av_buffer_create(first, size_t(strides[0]) * size_t(height), freeNothing, nullptr, 0);
     if (!frame.buf[0]) return AVERROR(ENOMEM);
-    frame.data[0] = pixels;
-    frame.linesize[0] = stride;
+    for (int i = 0; i < planes; ++i) {
+        frame.data[i] = const_cast<uint8_t*>(data[i]);
+        frame.linesize[i] = strides[i];
+    }
     frame.width = width;
     frame.height = height;
     frame.format = format;

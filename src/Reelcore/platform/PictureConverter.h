@@ -39,6 +39,9 @@ private:
 // `height` rows `stride` bytes apart. The frame holds a reference that frees nothing; the
 // pixels must outlive it. `frame` is unreferenced first.
 int borrowPixels(AVFrame& frame, const uint8_t* data, int stride, int width, int height, int format);
+// The same for a picture in `planes` planes; the reference stands for the first.
+int borrowPixels(AVFrame& frame, const uint8_t* const data[], const int strides[], int planes, int width, int height,
+                 int format);
 
 // Whether the picture carries an alpha channel; one without converts to opaque pixels.
 bool hasAlpha(const AVFrame& frame);
