@@ -94,18 +94,6 @@ def source():
     return cached(SOURCE, make)
 
 
-def scaled_source():
-    """The recording's 900 output frames decoded and scaled to 886×1920, as raw yuv420p."""
-    w, h = OUTPUT_SIZE
-    path = CACHE / f"{SOURCE.stem}-{w}x{h}-{OUTPUT_RATE}fps.yuv"
-
-    def make(out):
-        run_quietly(FFMPEG + ["-i", str(source()), "-t", str(SECONDS), "-vf", f"fps={OUTPUT_RATE},{FILL}",
-                              "-pix_fmt", "yuv420p", "-f", "rawvideo", str(out)], "decoding the recording")
-
-    return cached(path, make)
-
-
 SOCIAL_SIZE = (1080, 1920)
 
 
@@ -117,10 +105,11 @@ def variant_options(options):
 
 
 def drawn_frames(options):
-    """The 900 frames our export draws for a variant (overlays or social), as raw yuv420p: what our
-    encoder is handed, written once by bench-still --encoder-frames. Returns (path, (width, height))."""
+    """The 900 frames our export draws for a variant (plain, overlays or social), as raw yuv420p:
+    what our encoder is handed, written once by bench-still --encoder-frames. Returns (path,
+    (width, height))."""
     size = SOCIAL_SIZE if options.social else OUTPUT_SIZE
-    name = "social" if options.social else "overlays"
+    name = "social" if options.social else "overlays" if options.overlays else "plain"
     path = CACHE / f"{SOURCE.stem}-{name}-{size[0]}x{size[1]}-{OUTPUT_RATE}fps.yuv"
 
     def make(out):
