@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "Reelcore/platform/Image.h"
@@ -268,6 +269,26 @@ TEST(YuvImage, ToRgbaInterpolatesSitedChroma) {
 // An opaque image written over a picture: its luma exactly, each chroma sample filtered where H.264
 // sites it. A red area from column 6 on gives sample 3 (column 6, between grey column 5 and red
 // column 7) three quarters of red's chroma and sample 2 none of it.
+// Bands of rows converted on separate threads give the bytes one thread gives, whichever row a band
+// starts on (odd ones read the chroma row above their own too).
+TEST(YuvImage, ToRgbaInBandsMatchesOneThread) {
+    uint32_t seed = 11;
+    for (auto [w, h, threads] : {std::tuple{886, 1920, 4}, std::tuple{37, 200, 3}, std::tuple{20, 129, 8}}) {
+        YuvImage picture(w, h);
+        const YuvPlanes& p = picture.planes();
+        for (int plane = 0; plane < 3; ++plane)
+            for (int y = 0; y < (plane ? (h + 1) / 2 : h); ++y)
+                for (int x = 0; x < (plane ? (w + 1) / 2 : w); ++x) {
+                    seed = seed * 1664525u + 1013904223u;
+                    at(p, plane, x, y) = uint8_t(16 + (seed >> 24) % 225);
+                }
+        std::vector<uint8_t> one(size_t(w) * h * 4), banded(one.size(), 0);
+        toRgba(p, one.data(), w * 4);
+        toRgba(p, banded.data(), w * 4, threads);
+        EXPECT_EQ(one, banded) << w << "×" << h << " in " << threads;
+    }
+}
+
 TEST(YuvImage, FromImageWritesBt709WithSitedChroma) {
     YuvImage frame(16, 8);
     paint(frame.planes(), 50, 60, 70);

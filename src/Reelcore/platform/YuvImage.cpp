@@ -5,6 +5,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "Reelcore/platform/Simd.h"
 
@@ -223,9 +225,10 @@ constexpr Packing bgraWords{16, 8, 0, 0xFF000000u};
 // The body of the conversions to RGB, inlined into a baseline and an AVX2 version: AVX2 has the
 // 32-bit multiplies, minimum and maximum that the vectorised loops need.
 // `scratch` holds 8 × the chroma width + 2 values.
+// Rows `from` to `to` (exclusive) of the picture go to their places in `rgba`.
 inline __attribute__((always_inline)) void convertToRgb(const YuvPlanes& picture, uint8_t* rgba, ptrdiff_t stride,
-                                                        Packing packing, int32_t* scratch) {
-    const int w = picture.width, h = picture.height, cw = (w + 1) / 2, ch = (h + 1) / 2;
+                                                        Packing packing, int32_t* scratch, int from, int to) {
+    const int w = picture.width, cw = (w + 1) / 2, ch = (picture.height + 1) / 2;
     // Chroma comes at eight times its value: a quarter and three quarters of the two nearest rows
     // (a chroma row lies halfway between its two luma rows), then the column's own sample for an
     // even pixel and the mean of its two neighbours for an odd one.
@@ -243,7 +246,7 @@ inline __attribute__((always_inline)) void convertToRgb(const YuvPlanes& picture
     int32_t* const rTerm = cr + cw + 1;
     int32_t* const gTerm = rTerm + 2 * cw;
     int32_t* const bTerm = gTerm + 2 * cw;
-    for (int y = 0; y < h; ++y) {
+    for (int y = from; y < to; ++y) {
         const int k = y / 2, other = y % 2 ? std::min(k + 1, ch - 1) : std::max(k - 1, 0);
         const uint8_t* cbNear = picture.data[1] + ptrdiff_t(k) * picture.linesize[1];
         const uint8_t* cbFar = picture.data[1] + ptrdiff_t(other) * picture.linesize[1];
@@ -278,8 +281,8 @@ inline __attribute__((always_inline)) void convertToRgb(const YuvPlanes& picture
 
 #ifdef REELCORE_AVX2
 __attribute__((target("avx2"))) void convertToRgbAvx2(const YuvPlanes& picture, uint8_t* rgba, ptrdiff_t stride,
-                                                      Packing packing, int32_t* scratch) {
-    convertToRgb(picture, rgba, stride, packing, scratch);
+                                                      Packing packing, int32_t* scratch, int from, int to) {
+    convertToRgb(picture, rgba, stride, packing, scratch, from, to);
 }
 #endif
 
@@ -290,22 +293,35 @@ __attribute__((target("avx2"))) void convertFromImageAvx2(const RgbaImage& image
 }
 #endif
 
-void convertToRgbOnThisCpu(const YuvPlanes& picture, uint8_t* out, ptrdiff_t stride, Packing packing) {
+void convertToRgbOnThisCpu(const YuvPlanes& picture, uint8_t* out, ptrdiff_t stride, Packing packing, int from,
+                           int to) {
     // Kept per thread: the export converts a bar or a band every frame.
     thread_local std::vector<int32_t> scratch;
     const size_t cw = size_t(picture.width + 1) / 2;
     scratch.resize(8 * cw + 2);
 #ifdef REELCORE_AVX2
-    if (hasAvx2()) return convertToRgbAvx2(picture, out, stride, packing, scratch.data());
+    if (hasAvx2()) return convertToRgbAvx2(picture, out, stride, packing, scratch.data(), from, to);
 #endif
-    convertToRgb(picture, out, stride, packing, scratch.data());
+    convertToRgb(picture, out, stride, packing, scratch.data(), from, to);
+}
+
+void convertToRgbOnThisCpu(const YuvPlanes& picture, uint8_t* out, ptrdiff_t stride, Packing packing) {
+    convertToRgbOnThisCpu(picture, out, stride, packing, 0, picture.height);
 }
 
 }  // namespace
 
-void toRgba(const YuvPlanes& picture, uint8_t* rgba, ptrdiff_t stride) {
+void toRgba(const YuvPlanes& picture, uint8_t* rgba, ptrdiff_t stride, int threads) {
     if (!picture.usable() || !rgba) return;
-    convertToRgbOnThisCpu(picture, rgba, stride, rgbaBytes);
+    // Every row is converted on its own, so bands of rows can go to separate threads.
+    const int bands = std::clamp(threads, 1, std::max(1, picture.height / 64));
+    std::vector<std::thread> helpers;
+    helpers.reserve(size_t(bands - 1));
+    const auto band = [&](int i) { return int(int64_t(picture.height) * i / bands); };
+    for (int i = 1; i < bands; ++i)
+        helpers.emplace_back([&, i] { convertToRgbOnThisCpu(picture, rgba, stride, rgbaBytes, band(i), band(i + 1)); });
+    convertToRgbOnThisCpu(picture, rgba, stride, rgbaBytes, 0, band(1));
+    for (std::thread& t : helpers) t.join();
 }
 
 void fromImage(const RgbaImage& image, const YuvPlanes& into, int x, int y) {

@@ -72,8 +72,9 @@ void blendOver(const YuvPlanes& picture, const RgbaImage& layer, int x, int y);
 void fromImage(const RgbaImage& image, const YuvPlanes& into, int x, int y);
 
 // The picture as opaque RGBA (full-range R′G′B′ through BT.709, alpha 255), `stride` bytes from row
-// to row. Chroma is interpolated bilinearly from where its samples sit.
-void toRgba(const YuvPlanes& picture, uint8_t* rgba, ptrdiff_t stride);
+// to row. Chroma is interpolated bilinearly from where its samples sit. `threads` threads share the
+// rows (a picture of a few rows takes one).
+void toRgba(const YuvPlanes& picture, uint8_t* rgba, ptrdiff_t stride, int threads = 1);
 // The same as RgbaImage's opaque BGRA words, `stride` bytes from row to row.
 void toBgra(const YuvPlanes& picture, uint8_t* bgra, ptrdiff_t stride);
 // The same into an image of the picture's size.

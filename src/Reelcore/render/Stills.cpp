@@ -9,9 +9,18 @@
 #include "Reelcore/platform/PictureConverter.h"
 #include "Reelcore/platform/Scaler.h"
 #include "Reelcore/platform/YuvImage.h"
+#include "Reelcore/render/Exporter.h"
 #include "Reelcore/render/OverlayRenderer.h"
 
 namespace reelcore {
+
+namespace {
+
+// Threads for a still's conversion to RGBA: a few share its rows; more would cost more in starting
+// than they save.
+int conversionThreads() { return int(std::min(4u, PreviewExporter::usableCores())); }
+
+}  // namespace
 
 // The opened recording.
 struct StillRenderer::Source {
@@ -135,7 +144,7 @@ StillImage StillRenderer::render(double time, const ExportPlan& plan, const Expo
             r.renderer.composeYuv(r.frame.planes(), time);
             StillImage still{canvas.width, canvas.height, {}};
             still.rgba.resize(size_t(canvas.width) * size_t(canvas.height) * 4);
-            toRgba(r.frame.planes(), still.rgba.data(), ptrdiff_t(canvas.width) * 4);
+            toRgba(r.frame.planes(), still.rgba.data(), ptrdiff_t(canvas.width) * 4, conversionThreads());
             return still;
         }
         const RgbaImage* image = &r.base;
