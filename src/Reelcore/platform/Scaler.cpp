@@ -194,8 +194,8 @@ bool Scaler::scale(const YuvPlanes& source, const YuvPlanes& top, const YuvPlane
     // ...then the output rows the replaced rows reach, again. libswscale takes a picture in slices
     // from the top down and writes each output row once the rows its filter needs are in, so the
     // replaced rows and the source's own below them can come from different places; feeding stops
-    // once every row reached is written. A filter tap reaches 3 source rows per output row's
-    // spacing (Lanczos), twice that in luma rows for chroma.
+    // once every row reached is written. Lanczos reaches 3 output rows' spacing either side, twice
+    // that in luma rows for chroma; the rows fed below the top leave that a wide margin.
     SwsContext* c = impl_->context(yuvScaleKey(source, into, oddX, oddY));
     if (!c) return false;
     const int spacing = (source.height + into.height - 1) / into.height;

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -318,9 +319,16 @@ void toRgba(const YuvPlanes& picture, uint8_t* rgba, ptrdiff_t stride, int threa
     std::vector<std::thread> helpers;
     helpers.reserve(size_t(bands - 1));
     const auto band = [&](int i) { return int(int64_t(picture.height) * i / bands); };
-    for (int i = 1; i < bands; ++i)
-        helpers.emplace_back([&, i] { convertToRgbOnThisCpu(picture, rgba, stride, rgbaBytes, band(i), band(i + 1)); });
+    int started = 1;
+    try {
+        for (; started < bands; ++started)
+            helpers.emplace_back(
+                [&, i = started] { convertToRgbOnThisCpu(picture, rgba, stride, rgbaBytes, band(i), band(i + 1)); });
+    } catch (const std::system_error&) {
+        // No thread to be had: this one converts the bands left over.
+    }
     convertToRgbOnThisCpu(picture, rgba, stride, rgbaBytes, 0, band(1));
+    if (started < bands) convertToRgbOnThisCpu(picture, rgba, stride, rgbaBytes, band(started), picture.height);
     for (std::thread& t : helpers) t.join();
 }
 
