@@ -101,6 +101,36 @@ TEST(YuvImage, BlendOverFollowsBt709) {
     EXPECT_EQ(at(frame.planes(), 2, 1, 0), 128);
 }
 
+// A wide layer is taken eight pixels or chroma samples at a time where the processor can; each value
+// must be exactly what the layer cut into strips six pixels wide (taken one by one) gives: every
+// chroma sample lies wholly in one strip, so the two blends mean the same.
+TEST(YuvImage, BlendOverWideLayerMatchesNarrowStrips) {
+    const int w = 61, h = 6;  // from column 2: several groups of eight and a remainder
+    RgbaImage layer(w, h);
+    uint32_t seed = 5;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int a = x < 16 ? 0 : x < 24 ? 255 : int(seed >> 24);  // transparent, opaque, then mixed
+            const auto part = [&](int shift) { return uint8_t(((seed >> shift) & 0xFF) * a / 255); };
+            layer.row(y)[x] = pixel::make(part(0), part(8), part(16), uint8_t(a));
+        }
+    YuvImage whole(w + 3, h + 1), strips(w + 3, h + 1);
+    paint(whole.planes(), 140, 100, 160);
+    paint(strips.planes(), 140, 100, 160);
+    blendOver(whole.planes(), layer, 2, 0);
+    RgbaImage strip;
+    for (int from = 0; from < w; from += 6) {
+        crop(layer, RectI{from, 0, std::min(6, w - from), h}, strip);
+        blendOver(strips.planes(), strip, 2 + from, 0);
+    }
+    for (int plane = 0; plane < 3; ++plane)
+        for (int y = 0; y < (plane ? (h + 2) / 2 : h + 1); ++y)
+            for (int x = 0; x < (plane ? (w + 4) / 2 : w + 3); ++x)
+                ASSERT_EQ(at(whole.planes(), plane, x, y), at(strips.planes(), plane, x, y))
+                    << "plane " << plane << " at " << x << "," << y;
+}
+
 // Where the scaled picture's chroma is sampled: with a ramp that rises by 2 per chroma sample, a
 // picture for an odd column or row reads the ramp one luma pixel (half a chroma sample) earlier.
 TEST(Scaler, YuvScaleSitesChromaForOddPlaces) {

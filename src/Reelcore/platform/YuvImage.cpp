@@ -96,6 +96,107 @@ void copyInto(const YuvPlanes& source, const YuvPlanes& into, int x, int y) {
         }
 }
 
+namespace {
+
+constexpr int32_t lumaR = fixed(yR), lumaG = fixed(yG), lumaB = fixed(yB);
+
+// One pixel of a premultiplied layer over luma `d`: `keep` and `black` are the 16-bit fixed-point
+// share of the picture left and the black level's share added, for the pixel's alpha.
+uint8_t blendLuma(uint8_t d, uint32_t p, int32_t keep, int32_t black) {
+    const int32_t v = d * keep + black + lumaR * pixel::red(p) + lumaG * pixel::green(p) + lumaB * pixel::blue(p) + 32768;
+    return uint8_t(std::min(v >> 16, 255));
+}
+
+#ifdef REELCORE_AVX2
+#define REELCORE_AVX2_HELPER __attribute__((target("avx2"), always_inline)) inline
+
+// Eight 32-bit values, each 0 to 255, as eight bytes.
+REELCORE_AVX2_HELPER __m128i packBytes(__m256i v) {
+    const __m256i words = _mm256_packus_epi32(v, v);
+    const __m256i bytes = _mm256_packus_epi16(words, words);
+    return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0)));
+}
+
+// blendLuma over eight pixels at a time, as far as whole groups of eight go; returns how many
+// pixels it did. Every value is the one blendLuma gives (a transparent pixel keeps its luma).
+__attribute__((target("avx2"))) int blendLumaAvx2(uint8_t* dst, const uint32_t* src, int n, const int32_t* keep,
+                                                  const int32_t* black) {
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m256i fr = _mm256_set1_epi32(lumaR), fg = _mm256_set1_epi32(lumaG), fb = _mm256_set1_epi32(lumaB);
+    const __m256i rounding = _mm256_set1_epi32(32768), top = _mm256_set1_epi32(255);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        if (_mm256_testz_si256(p, p)) continue;
+        const __m256i a = _mm256_srli_epi32(p, 24);
+        const __m256i d = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + i)));
+        __m256i v = _mm256_mullo_epi32(d, _mm256_i32gather_epi32(keep, a, 4));
+        v = _mm256_add_epi32(v, _mm256_i32gather_epi32(black, a, 4));
+        v = _mm256_add_epi32(v, _mm256_mullo_epi32(fr, _mm256_and_si256(_mm256_srli_epi32(p, 16), byteMask)));
+        v = _mm256_add_epi32(v, _mm256_mullo_epi32(fg, _mm256_and_si256(_mm256_srli_epi32(p, 8), byteMask)));
+        v = _mm256_add_epi32(v, _mm256_mullo_epi32(fb, _mm256_and_si256(p, byteMask)));
+        v = _mm256_min_epi32(_mm256_srai_epi32(_mm256_add_epi32(v, rounding), 16), top);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), packBytes(v));
+    }
+    return i;
+}
+
+// The sums over each chroma sample's four pixels (two in row a, two in row b; a0 and b0 hold the
+// first eight pixels, a1 and b1 the next eight) of the channel at `shift`, as floats.
+REELCORE_AVX2_HELPER __m256 channelSums(__m256i a0, __m256i a1, __m256i b0, __m256i b1, int shift) {
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    const __m256i first = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(a0, shift), byteMask),
+                                           _mm256_and_si256(_mm256_srli_epi32(b0, shift), byteMask));
+    const __m256i second = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(a1, shift), byteMask),
+                                            _mm256_and_si256(_mm256_srli_epi32(b1, shift), byteMask));
+    // The pairwise sums come out as samples 0 1 4 5 | 2 3 6 7.
+    const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+    return _mm256_cvtepi32_ps(_mm256_permutevar8x32_epi32(_mm256_hadd_epi32(first, second), order));
+}
+
+// Eight chroma values blended as clampByte(v (1 − a) + 128 a + kr red + kg green + kb blue) gives them.
+REELCORE_AVX2_HELPER __m128i blendChroma8(const uint8_t* at, __m256 a, __m256 red, __m256 green, __m256 blue, float kr,
+                                          float kg, float kb) {
+    const __m256 value = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))));
+    __m256 v = _mm256_mul_ps(value, _mm256_sub_ps(_mm256_set1_ps(1.f), a));
+    v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_set1_ps(128.f), a));
+    v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_set1_ps(kr), red));
+    v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_set1_ps(kg), green));
+    v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_set1_ps(kb), blue));
+    const __m256i n = _mm256_cvttps_epi32(_mm256_add_ps(v, _mm256_set1_ps(0.5f)));
+    return packBytes(_mm256_min_epi32(_mm256_max_epi32(n, _mm256_setzero_si256()), _mm256_set1_epi32(255)));
+}
+
+// The chroma of fully covered samples `from` to `to`, eight at a time as far as whole groups go;
+// returns the first sample not done. `top` and `bottom` are the layer's rows over the samples'
+// two rows, its pixel 0 at picture column `x`. Each value is the one the sample-by-sample loop
+// gives: the same float operations in the same order (nothing fused), a transparent sample
+// keeping its value.
+__attribute__((target("avx2"))) int blendChromaAvx2(uint8_t* cb, uint8_t* cr, const uint32_t* top,
+                                                    const uint32_t* bottom, int x, int from, int to) {
+    const __m256 quarter = _mm256_set1_ps(0.25f), full = _mm256_set1_ps(255.f);
+    int c = from;
+    for (; c + 8 <= to; c += 8) {
+        const int px = 2 * c - x;
+        const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + px));
+        const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + px + 8));
+        const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + px));
+        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + px + 8));
+        const __m256 a = _mm256_div_ps(_mm256_mul_ps(channelSums(a0, a1, b0, b1, 24), quarter), full);
+        const __m256 red = _mm256_mul_ps(channelSums(a0, a1, b0, b1, 16), quarter);
+        const __m256 green = _mm256_mul_ps(channelSums(a0, a1, b0, b1, 8), quarter);
+        const __m256 blue = _mm256_mul_ps(channelSums(a0, a1, b0, b1, 0), quarter);
+        const __m128i newCb = blendChroma8(cb + c, a, red, green, blue, cbR, cbG, cbB);
+        const __m128i newCr = blendChroma8(cr + c, a, red, green, blue, crR, crG, crB);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + c), newCb);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(cr + c), newCr);
+    }
+    return c;
+}
+#endif
+
+}  // namespace
+
 void blendOver(const YuvPlanes& picture, const RgbaImage& layer, int x, int y) {
     const RectI r = RectI{x, y, layer.width(), layer.height()}.intersected(RectI{0, 0, picture.width, picture.height});
     if (r.empty()) return;
@@ -111,17 +212,17 @@ void blendOver(const YuvPlanes& picture, const RgbaImage& layer, int x, int y) {
         }
         return t;
     }();
-    constexpr int32_t fr = fixed(yR), fg = fixed(yG), fb = fixed(yB);
     for (int row = r.y; row < r.maxY(); ++row) {
         const uint32_t* src = layer.row(row - y) + (r.x - x);
         uint8_t* dst = picture.data[0] + ptrdiff_t(row) * picture.linesize[0] + r.x;
-        for (int i = 0; i < r.width; ++i) {
+        int i = 0;
+#ifdef REELCORE_AVX2
+        if (hasAvx2()) i = blendLumaAvx2(dst, src, r.width, tables.keep.data(), tables.black.data());
+#endif
+        for (; i < r.width; ++i) {
             const uint32_t p = src[i];
             if (!p) continue;
-            const size_t a = pixel::alpha(p);
-            const int32_t v = dst[i] * tables.keep[a] + tables.black[a] + fr * pixel::red(p) + fg * pixel::green(p) +
-                              fb * pixel::blue(p) + 32768;
-            dst[i] = uint8_t(std::min(v >> 16, 255));
+            dst[i] = blendLuma(dst[i], p, tables.keep[pixel::alpha(p)], tables.black[pixel::alpha(p)]);
         }
     }
     // Chroma, sample by sample, from the mean over the sample's pixels in the picture (the layer
@@ -141,6 +242,12 @@ void blendOver(const YuvPlanes& picture, const RgbaImage& layer, int x, int y) {
         const bool both = rows[0] && rows[1] && rowsInPicture == 2;
         const int fullFrom = both ? (r.x + 1) / 2 : cxEnd, fullTo = both ? std::max(r.maxX() / 2, fullFrom) : cxEnd;
         for (int c = cx; c < cxEnd; ++c) {
+#ifdef REELCORE_AVX2
+            if (c == fullFrom && fullTo - fullFrom >= 8 && hasAvx2()) {
+                c = blendChromaAvx2(cb, cr, rows[0], rows[1], x, fullFrom, fullTo);
+                if (c >= cxEnd) break;
+            }
+#endif
             int sa = 0, sr = 0, sg = 0, sb = 0;
             auto add = [&](uint32_t p) {
                 sa += pixel::alpha(p);
