@@ -173,18 +173,16 @@ void FrameRenderer::prepareYuv(const YuvPlanes& frame, Scaler& scaler) {
         toImage(window(frame, bar), barRgba_);
         statusBar_->applyToBar(barRgba_);
         // Only the two areas go back, each converted with a margin of its neighbours so that its
-        // edges are filtered as in a whole picture; a level's rounding elsewhere in the bar is
-        // never written.
+        // edge chroma is filtered as inside (fromImage reads one column either side); a level's
+        // rounding elsewhere in the bar is never written.
         for (const RectI& zone : {statusBar_->leftZone, statusBar_->rightZone}) {
             const RectI area = evenOutwards(zone).intersected(bar);
             if (area.empty()) continue;
-            constexpr int margin = 16;
-            const RectI around =
-                RectI{area.x - margin, area.y - margin, area.width + 2 * margin, area.height + 2 * margin}.intersected(
-                    bar);
+            constexpr int margin = 2;
+            const RectI around = RectI{area.x - margin, area.y, area.width + 2 * margin, area.height}.intersected(bar);
             crop(barRgba_, RectI{around.x - bar.x, around.y - bar.y, around.width, around.height}, zoneRgba_);
             zoneYuv_.reset(around.width, around.height);
-            if (!scaler.toYuv(zoneRgba_, zoneYuv_.planes())) throw ExportError::writerFailed("can't convert the status bar");
+            fromImage(zoneRgba_, zoneYuv_.planes(), 0, 0);
             const RectI inZone{area.x - around.x, area.y - around.y, area.width, area.height};
             copyInto(window(zoneYuv_.planes(), inZone), top, area.x, area.y);
         }
