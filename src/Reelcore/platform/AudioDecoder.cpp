@@ -125,7 +125,8 @@ private:
         const double firstSeconds = double(request_.first) / request_.sampleRate;
         if (firstSeconds <= seekPreroll) return;
         AVStream* st = tracks_.front().stream;
-        int64_t target = av_rescale_q(int64_t((firstSeconds - seekPreroll) * AV_TIME_BASE), AV_TIME_BASE_Q, st->time_base);
+        int64_t target = av_rescale_q(int64_t((firstSeconds - seekPreroll) * AV_TIME_BASE), AVRational{1, AV_TIME_BASE},
+                                      st->time_base);
         // When the file cannot seek, reading simply starts at the beginning.
         av_seek_frame(context_.get(), st->index, target, AVSEEK_FLAG_BACKWARD);
     }
