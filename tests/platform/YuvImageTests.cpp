@@ -352,3 +352,38 @@ TEST(YuvImage, FromImageWritesBt709WithSitedChroma) {
         EXPECT_NEAR(rgba[4 * 14 + 2], colour.b * 255, 2);
     }
 }
+
+// A wide image is written eight chroma samples at a time where the processor can; every value must
+// be what the same image written in windows eight pixels wide gives (each window converted with two
+// columns either side for the chroma filter, then its middle copied), which never takes that path.
+TEST(YuvImage, FromImageWideMatchesNarrowWindows) {
+    const int w = 67, h = 7;  // odd both ways; the last group of eight reaches the last column
+    RgbaImage image(w, h);
+    uint32_t seed = 3;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            image.row(y)[x] = pixel::make(uint8_t(seed >> 8), uint8_t(seed >> 16), uint8_t(seed >> 24), 255);
+        }
+    YuvImage whole(w, h), windows(w, h);
+    fromImage(image, whole.planes(), 0, 0);
+    RgbaImage part;
+    for (int from = 0; from < w; from += 8) {
+        const RectI around = RectI{from - 2, 0, 12, h}.intersected(RectI{0, 0, w, h});
+        crop(image, around, part);
+        YuvImage converted(around.width, h);
+        fromImage(part, converted.planes(), 0, 0);
+        YuvPlanes middle = converted.planes();
+        const int skip = from - around.x;
+        middle.data[0] += skip;
+        middle.data[1] += skip / 2;
+        middle.data[2] += skip / 2;
+        middle.width = std::min(8, w - from);
+        copyInto(middle, windows.planes(), from, 0);
+    }
+    for (int plane = 0; plane < 3; ++plane)
+        for (int y = 0; y < (plane ? (h + 1) / 2 : h); ++y)
+            for (int x = 0; x < (plane ? (w + 1) / 2 : w); ++x)
+                ASSERT_EQ(at(whole.planes(), plane, x, y), at(windows.planes(), plane, x, y))
+                    << "plane " << plane << " at " << x << "," << y;
+}

@@ -279,14 +279,75 @@ void blendOver(const YuvPlanes& picture, const RgbaImage& layer, int x, int y) {
 
 namespace {
 
+// Chroma weights over 8 pixels: [1 2 1] across the columns around the sample's own, on both of its
+// rows; in 1/8 of the 16-bit fixed point.
+constexpr int32_t fromBr = fixed(cbR / 8), fromBg = fixed(cbG / 8), fromBb = fixed(cbB / 8);
+constexpr int32_t fromRr = fixed(crR / 8), fromRg = fixed(crG / 8), fromRb = fixed(crB / 8);
+
+// Chroma samples `from` (at least 1: sample 0 has no left neighbour) onwards of one row pair (`a`
+// over `b`, `w` pixels wide), written eight at a time while all of their pixels and both
+// neighbours lie inside the row; returns the first sample not written.
+using ChromaRun = int (*)(const uint32_t* a, const uint32_t* b, int w, uint8_t* cb, uint8_t* cr, int from);
+
+#ifdef REELCORE_AVX2
+// The filtered channel sums of eight chroma samples, from the pixels just left of (q), on (p) and
+// just right of (n) their sixteen columns, in both rows; the pairs of vectors hold eight pixels each.
+__attribute__((target("avx2"), always_inline)) inline __m256i filteredSums(const __m256i (&q)[4], const __m256i (&p)[4],
+                                                                          const __m256i (&n)[4], int shift) {
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    __m256i half[2];
+    for (int k = 0; k < 2; ++k) {
+        // Rows a and b are in [k] and [k + 2]; the column sums, then [1 2 1] across them.
+        const __m256i left = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(q[k], shift), byteMask),
+                                              _mm256_and_si256(_mm256_srli_epi32(q[k + 2], shift), byteMask));
+        const __m256i own = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(p[k], shift), byteMask),
+                                             _mm256_and_si256(_mm256_srli_epi32(p[k + 2], shift), byteMask));
+        const __m256i right = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(n[k], shift), byteMask),
+                                               _mm256_and_si256(_mm256_srli_epi32(n[k + 2], shift), byteMask));
+        const __m256i all = _mm256_add_epi32(_mm256_add_epi32(left, right), _mm256_add_epi32(own, own));
+        // The even columns (the samples' own) into the lower half.
+        half[k] = _mm256_permutevar8x32_epi32(all, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
+    }
+    return _mm256_permute2x128_si256(half[0], half[1], 0x20);
+}
+
+__attribute__((target("avx2"))) int fromImageChromaAvx2(const uint32_t* a, const uint32_t* b, int w, uint8_t* cb,
+                                                        uint8_t* cr, int from) {
+    const __m256i rounding = _mm256_set1_epi32((128 << 16) + 32768), zero = _mm256_setzero_si256();
+    const __m256i top = _mm256_set1_epi32(255);
+    int j = from;
+    for (; 2 * j + 16 <= w - 1; j += 8) {
+        const int c = 2 * j;
+        __m256i q[4], p[4], n[4];
+        for (int k = 0; k < 2; ++k)
+            for (int row = 0; row < 2; ++row) {
+                const uint32_t* line = (row ? b : a) + c + 8 * k;
+                q[k + 2 * row] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line - 1));
+                p[k + 2 * row] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line));
+                n[k + 2 * row] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 1));
+            }
+        const __m256i sr = filteredSums(q, p, n, 16), sg = filteredSums(q, p, n, 8), sb = filteredSums(q, p, n, 0);
+        __m256i vb = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_set1_epi32(fromBr), sr),
+                                      _mm256_mullo_epi32(_mm256_set1_epi32(fromBg), sg));
+        vb = _mm256_add_epi32(_mm256_add_epi32(vb, _mm256_mullo_epi32(_mm256_set1_epi32(fromBb), sb)), rounding);
+        __m256i vr = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_set1_epi32(fromRr), sr),
+                                      _mm256_mullo_epi32(_mm256_set1_epi32(fromRg), sg));
+        vr = _mm256_add_epi32(_mm256_add_epi32(vr, _mm256_mullo_epi32(_mm256_set1_epi32(fromRb), sb)), rounding);
+        vb = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(vb, 16), zero), top);
+        vr = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(vr, 16), zero), top);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + j), packBytes(vb));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(cr + j), packBytes(vr));
+    }
+    return j;
+}
+#endif
+
 // The body of fromImage (see the AVX2 note at convertToRgb below).
 inline __attribute__((always_inline)) void convertFromImage(const RgbaImage& image, const YuvPlanes& into, int x,
-                                                            int y, const RectI& r) {
+                                                            int y, const RectI& r, ChromaRun run) {
     constexpr int32_t fr = fixed(yR), fg = fixed(yG), fb = fixed(yB);
-    // Chroma weights over 8 pixels: [1 2 1] across the columns around the sample's own, on both
-    // of its rows; in 1/8 of the 16-bit fixed point.
-    constexpr int32_t br = fixed(cbR / 8), bg = fixed(cbG / 8), bb = fixed(cbB / 8);
-    constexpr int32_t rr = fixed(crR / 8), rg = fixed(crG / 8), rb = fixed(crB / 8);
+    constexpr int32_t br = fromBr, bg = fromBg, bb = fromBb;
+    constexpr int32_t rr = fromRr, rg = fromRg, rb = fromRb;
     const int w = r.width;
     for (int row = r.y; row < r.maxY(); ++row) {
         const uint32_t* src = image.row(row - y) + (r.x - x);
@@ -307,6 +368,10 @@ inline __attribute__((always_inline)) void convertFromImage(const RgbaImage& ima
         uint8_t* cb = into.data[1] + ptrdiff_t(crow) * into.linesize[1] + r.x / 2;
         uint8_t* cr = into.data[2] + ptrdiff_t(crow) * into.linesize[2] + r.x / 2;
         for (int j = 0; j < cw; ++j) {
+            if (j == 1 && run) {
+                j = run(a, b, w, cb, cr, j);
+                if (j >= cw) break;
+            }
             const int c = 2 * j, left = std::max(c - 1, 0), right = std::min(c + 1, w - 1);
             const auto sum = [&](auto channel) {
                 return int32_t(channel(a[left]) + 2 * channel(a[c]) + channel(a[right]) + channel(b[left]) +
@@ -397,7 +462,7 @@ __attribute__((target("avx2"))) void convertToRgbAvx2(const YuvPlanes& picture, 
 #ifdef REELCORE_AVX2
 __attribute__((target("avx2"))) void convertFromImageAvx2(const RgbaImage& image, const YuvPlanes& into, int x, int y,
                                                           const RectI& r) {
-    convertFromImage(image, into, x, y, r);
+    convertFromImage(image, into, x, y, r, fromImageChromaAvx2);
 }
 #endif
 
@@ -445,7 +510,7 @@ void fromImage(const RgbaImage& image, const YuvPlanes& into, int x, int y) {
 #ifdef REELCORE_AVX2
     if (hasAvx2()) return convertFromImageAvx2(image, into, x, y, r);
 #endif
-    convertFromImage(image, into, x, y, r);
+    convertFromImage(image, into, x, y, r, nullptr);
 }
 
 void toBgra(const YuvPlanes& picture, uint8_t* bgra, ptrdiff_t stride) {
