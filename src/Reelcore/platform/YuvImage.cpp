@@ -292,8 +292,8 @@ using ChromaRun = int (*)(const uint32_t* a, const uint32_t* b, int w, uint8_t* 
 #ifdef REELCORE_AVX2
 // The filtered channel sums of eight chroma samples, from the pixels just left of (q), on (p) and
 // just right of (n) their sixteen columns, in both rows; the pairs of vectors hold eight pixels each.
-__attribute__((target("avx2"), always_inline)) inline __m256i filteredSums(const __m256i (&q)[4], const __m256i (&p)[4],
-                                                                          const __m256i (&n)[4], int shift) {
+REELCORE_AVX2_HELPER __m256i filteredSums(const __m256i (&q)[4], const __m256i (&p)[4], const __m256i (&n)[4],
+                                          int shift) {
     const __m256i byteMask = _mm256_set1_epi32(0xFF);
     __m256i half[2];
     for (int k = 0; k < 2; ++k) {
@@ -311,10 +311,17 @@ __attribute__((target("avx2"), always_inline)) inline __m256i filteredSums(const
     return _mm256_permute2x128_si256(half[0], half[1], 0x20);
 }
 
+// kr sr + kg sg + kb sb, rounded from 16-bit fixed point around 128 and clamped, as eight bytes.
+REELCORE_AVX2_HELPER __m128i weighted(__m256i sr, __m256i sg, __m256i sb, int32_t kr, int32_t kg, int32_t kb) {
+    __m256i v = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_set1_epi32(kr), sr),
+                                 _mm256_mullo_epi32(_mm256_set1_epi32(kg), sg));
+    v = _mm256_add_epi32(v, _mm256_mullo_epi32(_mm256_set1_epi32(kb), sb));
+    v = _mm256_srai_epi32(_mm256_add_epi32(v, _mm256_set1_epi32((128 << 16) + 32768)), 16);
+    return packBytes(_mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(255)));
+}
+
 __attribute__((target("avx2"))) int fromImageChromaAvx2(const uint32_t* a, const uint32_t* b, int w, uint8_t* cb,
                                                         uint8_t* cr, int from) {
-    const __m256i rounding = _mm256_set1_epi32((128 << 16) + 32768), zero = _mm256_setzero_si256();
-    const __m256i top = _mm256_set1_epi32(255);
     int j = from;
     for (; 2 * j + 16 <= w - 1; j += 8) {
         const int c = 2 * j;
@@ -327,16 +334,8 @@ __attribute__((target("avx2"))) int fromImageChromaAvx2(const uint32_t* a, const
                 n[k + 2 * row] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 1));
             }
         const __m256i sr = filteredSums(q, p, n, 16), sg = filteredSums(q, p, n, 8), sb = filteredSums(q, p, n, 0);
-        __m256i vb = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_set1_epi32(fromBr), sr),
-                                      _mm256_mullo_epi32(_mm256_set1_epi32(fromBg), sg));
-        vb = _mm256_add_epi32(_mm256_add_epi32(vb, _mm256_mullo_epi32(_mm256_set1_epi32(fromBb), sb)), rounding);
-        __m256i vr = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_set1_epi32(fromRr), sr),
-                                      _mm256_mullo_epi32(_mm256_set1_epi32(fromRg), sg));
-        vr = _mm256_add_epi32(_mm256_add_epi32(vr, _mm256_mullo_epi32(_mm256_set1_epi32(fromRb), sb)), rounding);
-        vb = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(vb, 16), zero), top);
-        vr = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(vr, 16), zero), top);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + j), packBytes(vb));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(cr + j), packBytes(vr));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(cb + j), weighted(sr, sg, sb, fromBr, fromBg, fromBb));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(cr + j), weighted(sr, sg, sb, fromRr, fromRg, fromRb));
     }
     return j;
 }
