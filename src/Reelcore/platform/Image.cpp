@@ -356,6 +356,30 @@ void compositeScaled(RgbaImage& target, const RgbaImage& source, double x, doubl
     }
 }
 
+namespace {
+
+// out[i] = lerpPixel(a[i], b[i], f) along a row. The 32-bit multiplies vectorise with AVX2.
+inline __attribute__((always_inline)) void lerpRowBody(uint32_t* out, const uint32_t* a, const uint32_t* b, int n,
+                                                       uint32_t f) {
+    for (int i = 0; i < n; ++i) out[i] = lerpPixel(a[i], b[i], f);
+}
+
+#ifdef REELCORE_AVX2
+__attribute__((target("avx2"))) void lerpRowAvx2(uint32_t* out, const uint32_t* a, const uint32_t* b, int n,
+                                                 uint32_t f) {
+    lerpRowBody(out, a, b, n, f);
+}
+#endif
+
+void lerpRow(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_t f) {
+#ifdef REELCORE_AVX2
+    if (hasAvx2()) return lerpRowAvx2(out, a, b, n, f);
+#endif
+    lerpRowBody(out, a, b, n, f);
+}
+
+}  // namespace
+
 void drawScaled(RgbaImage& target, const RgbaImage& source, double x, double y, double scale) {
     if (target.empty()) return;
     if (source.empty() || !(scale > 0) || !std::isfinite(scale) || !std::isfinite(x) || !std::isfinite(y)) {
@@ -407,7 +431,7 @@ void drawScaled(RgbaImage& target, const RgbaImage& source, double x, double y, 
             std::memcpy(out, upper.data(), size_t(w) * 4);
             continue;
         }
-        for (int i = 0; i < w; ++i) out[i] = lerpPixel(upper[size_t(i)], lower[size_t(i)], fy);
+        lerpRow(out, upper.data(), lower.data(), w, fy);
     }
 }
 
