@@ -290,6 +290,27 @@ void orient(const RgbaImage& source, int orientation, RgbaImage& into) {
     }
 }
 
+namespace {
+
+// out[i] = over(out[i], in[i]) along a row; with AVX2 the choices become selects and the 32-bit
+// multiplies vectorise.
+inline __attribute__((always_inline)) void overRowBody(uint32_t* out, const uint32_t* in, int n) {
+    for (int i = 0; i < n; ++i) out[i] = over(out[i], in[i]);
+}
+
+#ifdef REELCORE_AVX2
+__attribute__((target("avx2"))) void overRowAvx2(uint32_t* out, const uint32_t* in, int n) { overRowBody(out, in, n); }
+#endif
+
+void overRow(uint32_t* out, const uint32_t* in, int n) {
+#ifdef REELCORE_AVX2
+    if (hasAvx2()) return overRowAvx2(out, in, n);
+#endif
+    overRowBody(out, in, n);
+}
+
+}  // namespace
+
 void compositeOver(RgbaImage& target, const RgbaImage& source, int x, int y, float opacity) {
     uint32_t o = opacityByte(opacity);
     if (o == 0) return;
@@ -299,7 +320,7 @@ void compositeOver(RgbaImage& target, const RgbaImage& source, int x, int y, flo
         uint32_t* out = target.row(ty) + r.x;
         const uint32_t* in = source.row(ty - y) + (r.x - x);
         if (o == 255) {
-            for (int i = 0; i < r.width; ++i) out[i] = over(out[i], in[i]);
+            overRow(out, in, r.width);
         } else {
             for (int i = 0; i < r.width; ++i) out[i] = over(out[i], scalePixel(in[i], o));
         }
