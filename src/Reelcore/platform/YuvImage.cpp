@@ -103,12 +103,18 @@ constexpr int32_t lumaR = fixed(yR), lumaG = fixed(yG), lumaB = fixed(yB);
 // One pixel of a premultiplied layer over luma `d`: `keep` and `black` are the 16-bit fixed-point
 // share of the picture left and the black level's share added, for the pixel's alpha.
 uint8_t blendLuma(uint8_t d, uint32_t p, int32_t keep, int32_t black) {
-    const int32_t v = d * keep + black + lumaR * pixel::red(p) + lumaG * pixel::green(p) + lumaB * pixel::blue(p) + 32768;
+    const int32_t v =
+        d * keep + black + lumaR * pixel::red(p) + lumaG * pixel::green(p) + lumaB * pixel::blue(p) + 32768;
     return uint8_t(std::min(v >> 16, 255));
 }
 
 #ifdef REELCORE_AVX2
 #define REELCORE_AVX2_HELPER __attribute__((target("avx2"), always_inline)) inline
+
+// The byte at `shift` of each of eight pixels.
+REELCORE_AVX2_HELPER __m256i channelOf(__m256i pixels, int shift) {
+    return _mm256_and_si256(_mm256_srli_epi32(pixels, shift), _mm256_set1_epi32(0xFF));
+}
 
 // Eight 32-bit values, each 0 to 255, as eight bytes.
 REELCORE_AVX2_HELPER __m128i packBytes(__m256i v) {
@@ -121,7 +127,6 @@ REELCORE_AVX2_HELPER __m128i packBytes(__m256i v) {
 // pixels it did. Every value is the one blendLuma gives (a transparent pixel keeps its luma).
 __attribute__((target("avx2"))) int blendLumaAvx2(uint8_t* dst, const uint32_t* src, int n, const int32_t* keep,
                                                   const int32_t* black) {
-    const __m256i byteMask = _mm256_set1_epi32(0xFF);
     const __m256i fr = _mm256_set1_epi32(lumaR), fg = _mm256_set1_epi32(lumaG), fb = _mm256_set1_epi32(lumaB);
     const __m256i rounding = _mm256_set1_epi32(32768), top = _mm256_set1_epi32(255);
     int i = 0;
@@ -132,9 +137,9 @@ __attribute__((target("avx2"))) int blendLumaAvx2(uint8_t* dst, const uint32_t* 
         const __m256i d = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + i)));
         __m256i v = _mm256_mullo_epi32(d, _mm256_i32gather_epi32(keep, a, 4));
         v = _mm256_add_epi32(v, _mm256_i32gather_epi32(black, a, 4));
-        v = _mm256_add_epi32(v, _mm256_mullo_epi32(fr, _mm256_and_si256(_mm256_srli_epi32(p, 16), byteMask)));
-        v = _mm256_add_epi32(v, _mm256_mullo_epi32(fg, _mm256_and_si256(_mm256_srli_epi32(p, 8), byteMask)));
-        v = _mm256_add_epi32(v, _mm256_mullo_epi32(fb, _mm256_and_si256(p, byteMask)));
+        v = _mm256_add_epi32(v, _mm256_mullo_epi32(fr, channelOf(p, 16)));
+        v = _mm256_add_epi32(v, _mm256_mullo_epi32(fg, channelOf(p, 8)));
+        v = _mm256_add_epi32(v, _mm256_mullo_epi32(fb, channelOf(p, 0)));
         v = _mm256_min_epi32(_mm256_srai_epi32(_mm256_add_epi32(v, rounding), 16), top);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), packBytes(v));
     }
@@ -144,11 +149,8 @@ __attribute__((target("avx2"))) int blendLumaAvx2(uint8_t* dst, const uint32_t* 
 // The sums over each chroma sample's four pixels (two in row a, two in row b; a0 and b0 hold the
 // first eight pixels, a1 and b1 the next eight) of the channel at `shift`, as floats.
 REELCORE_AVX2_HELPER __m256 channelSums(__m256i a0, __m256i a1, __m256i b0, __m256i b1, int shift) {
-    const __m256i byteMask = _mm256_set1_epi32(0xFF);
-    const __m256i first = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(a0, shift), byteMask),
-                                           _mm256_and_si256(_mm256_srli_epi32(b0, shift), byteMask));
-    const __m256i second = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(a1, shift), byteMask),
-                                            _mm256_and_si256(_mm256_srli_epi32(b1, shift), byteMask));
+    const __m256i first = _mm256_add_epi32(channelOf(a0, shift), channelOf(b0, shift));
+    const __m256i second = _mm256_add_epi32(channelOf(a1, shift), channelOf(b1, shift));
     // The pairwise sums come out as samples 0 1 4 5 | 2 3 6 7.
     const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
     return _mm256_cvtepi32_ps(_mm256_permutevar8x32_epi32(_mm256_hadd_epi32(first, second), order));
@@ -157,7 +159,8 @@ REELCORE_AVX2_HELPER __m256 channelSums(__m256i a0, __m256i a1, __m256i b0, __m2
 // Eight chroma values blended as clampByte(v (1 − a) + 128 a + kr red + kg green + kb blue) gives them.
 REELCORE_AVX2_HELPER __m128i blendChroma8(const uint8_t* at, __m256 a, __m256 red, __m256 green, __m256 blue, float kr,
                                           float kg, float kb) {
-    const __m256 value = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at))));
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at));
+    const __m256 value = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes));
     __m256 v = _mm256_mul_ps(value, _mm256_sub_ps(_mm256_set1_ps(1.f), a));
     v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_set1_ps(128.f), a));
     v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_set1_ps(kr), red));
@@ -294,16 +297,12 @@ using ChromaRun = int (*)(const uint32_t* a, const uint32_t* b, int w, uint8_t* 
 // just right of (n) their sixteen columns, in both rows; the pairs of vectors hold eight pixels each.
 REELCORE_AVX2_HELPER __m256i filteredSums(const __m256i (&q)[4], const __m256i (&p)[4], const __m256i (&n)[4],
                                           int shift) {
-    const __m256i byteMask = _mm256_set1_epi32(0xFF);
     __m256i half[2];
     for (int k = 0; k < 2; ++k) {
         // Rows a and b are in [k] and [k + 2]; the column sums, then [1 2 1] across them.
-        const __m256i left = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(q[k], shift), byteMask),
-                                              _mm256_and_si256(_mm256_srli_epi32(q[k + 2], shift), byteMask));
-        const __m256i own = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(p[k], shift), byteMask),
-                                             _mm256_and_si256(_mm256_srli_epi32(p[k + 2], shift), byteMask));
-        const __m256i right = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(n[k], shift), byteMask),
-                                               _mm256_and_si256(_mm256_srli_epi32(n[k + 2], shift), byteMask));
+        const __m256i left = _mm256_add_epi32(channelOf(q[k], shift), channelOf(q[k + 2], shift));
+        const __m256i own = _mm256_add_epi32(channelOf(p[k], shift), channelOf(p[k + 2], shift));
+        const __m256i right = _mm256_add_epi32(channelOf(n[k], shift), channelOf(n[k + 2], shift));
         const __m256i all = _mm256_add_epi32(_mm256_add_epi32(left, right), _mm256_add_epi32(own, own));
         // The even columns (the samples' own) into the lower half.
         half[k] = _mm256_permutevar8x32_epi32(all, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6));
@@ -345,8 +344,6 @@ __attribute__((target("avx2"))) int fromImageChromaAvx2(const uint32_t* a, const
 inline __attribute__((always_inline)) void convertFromImage(const RgbaImage& image, const YuvPlanes& into, int x,
                                                             int y, const RectI& r, ChromaRun run) {
     constexpr int32_t fr = fixed(yR), fg = fixed(yG), fb = fixed(yB);
-    constexpr int32_t br = fromBr, bg = fromBg, bb = fromBb;
-    constexpr int32_t rr = fromRr, rg = fromRg, rb = fromRb;
     const int w = r.width;
     for (int row = r.y; row < r.maxY(); ++row) {
         const uint32_t* src = image.row(row - y) + (r.x - x);
@@ -377,8 +374,8 @@ inline __attribute__((always_inline)) void convertFromImage(const RgbaImage& ima
                                2 * channel(b[c]) + channel(b[right]));
             };
             const int32_t sr = sum(pixel::red), sg = sum(pixel::green), sb = sum(pixel::blue);
-            cb[j] = uint8_t(std::clamp((br * sr + bg * sg + bb * sb + (128 << 16) + 32768) >> 16, 0, 255));
-            cr[j] = uint8_t(std::clamp((rr * sr + rg * sg + rb * sb + (128 << 16) + 32768) >> 16, 0, 255));
+            cb[j] = uint8_t(std::clamp((fromBr * sr + fromBg * sg + fromBb * sb + (128 << 16) + 32768) >> 16, 0, 255));
+            cr[j] = uint8_t(std::clamp((fromRr * sr + fromRg * sg + fromRb * sb + (128 << 16) + 32768) >> 16, 0, 255));
         }
     }
 }
