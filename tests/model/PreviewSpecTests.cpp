@@ -18,6 +18,15 @@ TEST(PixelSize, DescriptionOrientationAndAspect) {
     EXPECT_EQ(j.get<PixelSize>(), PixelSize(886, 1920));
 }
 
+TEST(PixelSize, MalformedJsonIsRefused) {
+    // A size beyond the signed range must not come back negative.
+    for (const char* text : {R"({"width":18446744073709551615,"height":1920})", R"({"width":886,"height":1.5})",
+                             R"({"width":"886","height":1920})", R"({"width":886})", "[886,1920]"})
+        EXPECT_THROW(nlohmann::json::parse(text).get<PixelSize>(), nlohmann::json::exception) << text;
+    EXPECT_EQ(nlohmann::json::parse(R"({"width":9223372036854775807,"height":0})").get<PixelSize>(),
+              PixelSize(INT64_MAX, 0));
+}
+
 TEST(Enums, TextFormsAreExact) {
     EXPECT_EQ(orientationFromString("portrait"), Orientation::portrait);
     EXPECT_EQ(orientationFromString("Portrait"), std::nullopt);

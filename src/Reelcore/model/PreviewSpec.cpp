@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "Reelcore/model/JsonFields.h"
 #include "Reelcore/model/TextUtil.h"
 
 namespace reelcore {
@@ -37,11 +38,7 @@ std::string PixelSize::description() const { return fmt::format("{}\u00D7{}", wi
 void to_json(nlohmann::json& j, const PixelSize& s) { j = nlohmann::json{{"width", s.width}, {"height", s.height}}; }
 
 void from_json(const nlohmann::json& j, PixelSize& s) {
-    const auto& w = j.at("width");
-    const auto& h = j.at("height");
-    if (!w.is_number_integer() || !h.is_number_integer())
-        throw nlohmann::json::type_error::create(302, "width and height must be integers", &j);
-    s = PixelSize(w.get<int64_t>(), h.get<int64_t>());
+    s = PixelSize(jsonfield::integer(j, "width"), jsonfield::integer(j, "height"));
 }
 
 namespace {
