@@ -124,7 +124,9 @@ struct ExportJob::Worker {
     int64_t baseSerial = -1;
     std::thread thread;
 
-    Worker(std::unique_ptr<Painter> p, int threads) : painter(std::move(p)), scaler(threads) {}
+    // Each worker scales and converts on its own thread: slice threads would finish a frame
+    // sooner but spend more CPU on it, which the encoder's threads could use.
+    explicit Worker(std::unique_ptr<Painter> p) : painter(std::move(p)), scaler(1) {}
 };
 
 ExportJob::ExportJob(Parts parts) : parts_(std::move(parts)) {
@@ -171,7 +173,7 @@ void ExportJob::run() {
     }
     ring_.resize(slotCount * 4);
     for (auto& painter : parts_.painters)
-        workers_.push_back(std::make_unique<Worker>(std::move(painter), parts_.conversionThreads));
+        workers_.push_back(std::make_unique<Worker>(std::move(painter)));
 
     std::thread audio([this] { guarded(&ExportJob::pumpAudio); });
     std::thread video([this] { guarded(&ExportJob::pumpVideo); });

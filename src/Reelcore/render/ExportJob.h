@@ -103,7 +103,6 @@ public:
         EncodingSettings encoding;
         std::function<void(double)> progress;  // may be empty; called from a worker thread
         int64_t totalAudioFrames = 0;
-        int conversionThreads = 1;  // slice threads of each worker's conversion to YUV
     };
 
     explicit ExportJob(Parts parts);

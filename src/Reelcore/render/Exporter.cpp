@@ -259,7 +259,6 @@ ExportPlan exportPreview(const fs::path& source, const fs::path& output, const E
     parts.encoding = encoding;
     parts.progress = std::move(progress);
     parts.totalAudioFrames = totalAudioFrames;
-    parts.conversionThreads = std::max(1, int(cores) / renderThreads);
 
     // 14., 15. The job, stopped by the token.
     ExportJob job(std::move(parts));
