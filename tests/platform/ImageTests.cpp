@@ -423,9 +423,9 @@ TEST(ImageOps, StraightRgbaForStills) {
     image.row(0)[1] = opaque(1, 2, 3);
     image.row(1)[0] = opaque(4, 5, 6);
     image.row(1)[1] = opaque(7, 8, 9);
-    std::vector<uint8_t> bytes;
+    PixelBytes bytes;
     toStraightRgba(image, bytes);
-    EXPECT_EQ(bytes, (std::vector<uint8_t>{255, 128, 0, 128, 1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255}));
+    EXPECT_EQ(bytes, (PixelBytes{255, 128, 0, 128, 1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255}));
 }
 
 TEST(Painter, ShapesAndPng) {

@@ -1069,7 +1069,7 @@ LinearColor areaAverage(const RgbaImage& image, const RectI& rect) {
     return {float(sr / n), float(sg / n), float(sb / n), float(sa / n)};
 }
 
-void toStraightRgba(const RgbaImage& image, std::vector<uint8_t>& into) {
+void toStraightRgba(const RgbaImage& image, PixelBytes& into) {
     const size_t width = size_t(std::max(image.width(), 0));
     into.resize(width * size_t(std::max(image.height(), 0)) * 4);
     uint8_t* out = into.data();

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Reelcore/platform/Geometry.h"
@@ -12,6 +13,27 @@
 // A pixel is one 32-bit word 0xAARRGGBB in native (little-endian) order, so the bytes in memory are
 // B, G, R, A: the same layout as Cairo's ARGB32 and FFmpeg's BGRA.
 namespace reelcore {
+
+// Packed pixel bytes that are not zeroed when the buffer grows: for buffers whose every byte is
+// written right after, such as a still of several megabytes.
+template <class T>
+struct UnzeroedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnzeroedAllocator<U>;
+    };
+    UnzeroedAllocator() = default;
+    template <class U>
+    UnzeroedAllocator(const UnzeroedAllocator<U>&) noexcept {}
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        if constexpr (sizeof...(Args) == 0)
+            ::new (static_cast<void*>(p)) U;
+        else
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using PixelBytes = std::vector<uint8_t, UnzeroedAllocator<uint8_t>>;
 
 // A colour with straight (not premultiplied) sRGB components from 0 to 1.
 struct Color {
@@ -271,6 +293,6 @@ void threshold(RgbaImage& image, float threshold, ColorSpace space);
 void invert(RgbaImage& image);
 
 // Straight-alpha RGBA bytes, rows packed without padding (width × 4 bytes), for stills.
-void toStraightRgba(const RgbaImage& image, std::vector<uint8_t>& into);
+void toStraightRgba(const RgbaImage& image, PixelBytes& into);
 
 }  // namespace reelcore

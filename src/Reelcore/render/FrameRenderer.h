@@ -21,7 +21,7 @@ namespace reelcore {
 struct StillImage {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> rgba;
+    PixelBytes rgba;
 };
 
 // Composes output frames of one preview from decoded recording frames: turns the frame upright,
