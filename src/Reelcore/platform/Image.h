@@ -14,8 +14,8 @@
 // B, G, R, A: the same layout as Cairo's ARGB32 and FFmpeg's BGRA.
 namespace reelcore {
 
-// Packed pixel bytes that are not zeroed when the buffer grows: for buffers whose every byte is
-// written right after, such as a still of several megabytes.
+// An allocator whose vectors leave new elements unwritten where std::allocator's zero them: for
+// buffers whose every byte is written right after, such as a still of several megabytes.
 template <class T>
 struct UnzeroedAllocator : std::allocator<T> {
     template <class U>
@@ -33,6 +33,7 @@ struct UnzeroedAllocator : std::allocator<T> {
             ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
 };
+// Packed pixel bytes; growing the buffer leaves the new bytes unwritten.
 using PixelBytes = std::vector<uint8_t, UnzeroedAllocator<uint8_t>>;
 
 // A colour with straight (not premultiplied) sRGB components from 0 to 1.
