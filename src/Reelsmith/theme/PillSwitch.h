@@ -11,7 +11,8 @@ namespace reelsmith {
 // An on/off switch: a 32 × 19 capsule, `tint` at 0.85 when on and the active fill when off, with a
 // white 14-point knob at the trailing end when on and the leading end when off. A click toggles it
 // and slides the knob and the fill together on the switch spring; a value set from outside
-// (setOn) shows at once. Read out as a button with the value "On" or "Off".
+// (setOn) shows at once. clicked(bool) reports the user's toggles; toggled(bool) every change,
+// those from setOn included. Read out as a button with the value "On" or "Off".
 class PillSwitch : public QAbstractButton, public AccessibleValue {
     Q_OBJECT
 public:
