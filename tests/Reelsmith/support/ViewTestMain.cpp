@@ -12,6 +12,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("FONTCONFIG_FILE"))
         qputenv("FONTCONFIG_FILE", TEST_SOURCE_DIR "/fixtures/fonts-app.conf");
+    // No test asks the real update feed; the ones that test the check set their own address.
+    qputenv("REELSMITH_UPDATE_FEED_URL", "");
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Reelsmith Tests"));
