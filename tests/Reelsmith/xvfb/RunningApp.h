@@ -50,6 +50,10 @@ public:
         environment_.insert("XDG_RUNTIME_DIR", root + "/runtime");
         environment_.insert("XDG_VIDEOS_DIR", root + "/Videos");
         environment_.insert("REELSMITH_UPDATE_FEED_URL", "");
+        // The X libraries call strndup on buffers that end without a NUL, as strndup allows; the
+        // sanitizer's strict string checks read on past the length and report it.
+        if (environment_.contains("ASAN_OPTIONS"))
+            environment_.insert("ASAN_OPTIONS", environment_.value("ASAN_OPTIONS") + ":strict_string_checks=0");
         start(arguments);
     }
 
