@@ -3,6 +3,7 @@
 #include "Reelsmith/model/AppModel.h"
 
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <exception>
@@ -74,9 +75,13 @@ AppModel::AppModel(ModelServices services, bool snapshotMode, QObject* parent)
     : QObject(parent), services_(std::move(services)), snapshotMode_(snapshotMode) {
     const bool introSeen = Prefs::storedFlag(*services_.settings, Prefs::introSeenKey).value_or(false);
     showIntro_ = !introSeen && !snapshotMode_;
+    stillTimer_ = new QTimer(this);
+    stillTimer_->setSingleShot(true);
+    connect(stillTimer_, &QTimer::timeout, this, &AppModel::renderStill);
 }
 
-AppModel::~AppModel() = default;
+// Work still under way finds its request superseded, and its answer has nowhere to land.
+AppModel::~AppModel() { stillRequests_.advance(); }
 
 void AppModel::requireOwnThread() const {
     if (QThread::currentThread() != thread()) qFatal("AppModel used off the main thread");
@@ -341,10 +346,6 @@ void AppModel::snapPlayheadIntoClips() {
     const double limit = std::max(line.duration() - 1.0 / 30, 0.0);
     setPlayhead(line.recordingTime(std::min(line.previewTime(playhead_), limit)));
 }
-
-// Filled by the derived state: the caption checks and the still.
-void AppModel::refreshCaptionChecks() {}
-void AppModel::scheduleStill(bool) {}
 
 // MARK: - Derived values
 

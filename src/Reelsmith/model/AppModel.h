@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+class QTimer;
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -21,13 +23,17 @@
 #include "Reelcore/model/Preflight.h"
 #include "Reelcore/model/PreviewSpec.h"
 #include "Reelcore/model/Translations.h"
+#include "Reelcore/platform/Geometry.h"
 #include "Reelcore/platform/Uuid.h"
 #include "Reelcore/render/BatchRenderer.h"
 #include "Reelcore/render/CaptionCheck.h"
+#include "Reelcore/render/FrameGeometry.h"
 #include "Reelcore/render/Thumbnails.h"
 #include "Reelcore/system/Simulator.h"
 #include "Reelcore/system/Updates.h"
+#include "Reelsmith/model/ClipEditing.h"
 #include "Reelsmith/model/Services.h"
+#include "Reelsmith/model/Tasks.h"
 
 namespace reelsmith {
 
@@ -234,6 +240,61 @@ public:
     reelcore::ClipTimeline timeline() const;
     // The options of the App Store version, captions as written.
     reelcore::ExportOptions options() const;
+    // The options of what the stage shows: the captions in the preview language, and the social
+    // layout with its watermark while the stage shows it.
+    reelcore::ExportOptions stageOptions() const;
+    // Where the recording lies in the stage's frame; absent without a recording or a plan for it.
+    std::optional<reelcore::FrameGeometry> stageGeometry() const;
+    // The total length of the clips, seconds.
+    double clipsLength() const;
+    // The targets the recording can be made into: all of them, or for a portrait recording those
+    // with a portrait size.
+    std::vector<reelcore::PreviewTarget> availableTargets() const;
+    // The languages an export renders; an absent entry is the captions as written. Never empty.
+    std::vector<std::optional<std::string>> exportLocales() const;
+    // The caption's warnings in the preview language.
+    std::vector<reelcore::CaptionIssue> issues(const reelcore::Uuid& captionID) const;
+    // The App Store code for a translation locale: the loaded project's, else the usual one.
+    std::optional<std::string> storeLocale(const std::string& locale) const;
+
+    // MARK: Clip editing (recording seconds; each operation writes the clips at most once)
+
+    // Where clip `index` (a valid index) may lie.
+    reelcore::TimeRange clipLimits(size_t index) const;
+    bool canSplitClip() const;
+    void splitClip();
+    // The clip Add would insert at the playhead, if any.
+    std::optional<reelcore::ClipRange> newClipRange() const;
+    void addClip();
+    bool canRemoveClip() const;
+    void removeClip();
+    std::optional<size_t> edgeTarget(bool atStart) const;
+    bool canSetClipEdge(bool atStart) const;
+    void setClipEdge(bool atStart);
+    // For the trim bar's drags; an index outside the clips does nothing.
+    void resizeClip(size_t index, double start, double end);
+    void moveClip(size_t index, double start);
+    // Moves the playhead by whole frames (back for a negative count).
+    void step(int frames);
+
+    // MARK: Captions and taps
+
+    // A caption at the playhead, selected, on the captions tab.
+    void addCaption();
+    // A tap at a point of the stage's frame (output pixels, top-left origin), when the point lies
+    // on the recording's picture.
+    void addTap(reelcore::PointD point);
+    void deleteSelection();
+    // Selects the caption and brings the playhead into it when it is not showing.
+    void select(const reelcore::Caption& caption);
+
+    // MARK: The still
+
+    // Asks for a still of the stage at the playhead, rendered after the clock's still delay unless
+    // `immediately`. A newer request supersedes it, and so does one that cannot render (no
+    // recording, playing, no plan for the stage). The reactions ask by themselves; loading and the
+    // screenshot mode ask at once.
+    void scheduleStill(bool immediately);
 
 signals:
     void modeChanged();
@@ -343,7 +404,13 @@ private:
     // An exported phase goes back to editing (optionally dropping the export's report).
     void leaveExported(bool clearReport);
     void refreshCaptionChecks();
-    void scheduleStill(bool immediately);
+    void cancelStill();
+    void renderStill();
+
+    ClipEditing::ClipState clipState() const;
+    void apply(const std::optional<ClipEditing::ClipEdit>& edit);
+    // Puts the playhead shortly into a caption that runs from `start` to `end`.
+    void showCaption(double start, double end);
 
     ModelServices services_;
     bool snapshotMode_ = false;
@@ -399,6 +466,19 @@ private:
 
     // While set (during loading), the reactions that re-plan or refresh the overlays only store.
     bool replanSuspended_ = false;
+
+    // The still: the loaded recording's source, the request waiting for its delay, and the number
+    // of the newest request.
+    struct StillRequest {
+        quint64 ticket = 0;
+        double time = 0;
+        reelcore::ExportPlan plan;
+        reelcore::ExportOptions options;
+    };
+    std::shared_ptr<StillSource> stillSource_;
+    std::optional<StillRequest> pendingStill_;
+    QTimer* stillTimer_ = nullptr;
+    Generation stillRequests_;
 };
 
 inline constexpr AppModel::Phase AppModel::Phase::empty{Kind::empty, 0};

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include <QTimer>
+
 #include "Reelsmith/model/AppModel.h"
 
 namespace reelsmith {
@@ -14,12 +16,22 @@ class AppModelTestPeer {
 public:
     explicit AppModelTestPeer(AppModel& model) : model_(model) {}
 
-    // Installs a recording as loading does, without reading it: its file, its summary and (when
-    // given) its still source; then plans.
+    // Installs a recording as loading does, without reading it: its file, its summary and a still
+    // source from the media service; then plans.
     void installRecording(const std::filesystem::path& url, const reelcore::SourceSummary& summary) {
         model_.setSourceURL(url);
         model_.setSource(summary);
+        model_.stillSource_ = model_.services().media->stillSource(url);
         model_.replan();
+    }
+
+    // A still request waits for its delay.
+    bool hasPendingStill() const { return model_.stillTimer_->isActive(); }
+    // Ends the wait of the pending still request now.
+    void fireStillTimer() {
+        if (!hasPendingStill()) return;
+        model_.stillTimer_->stop();
+        model_.renderStill();
     }
 
     void setPhase(AppModel::Phase phase) { model_.setPhase(phase); }
