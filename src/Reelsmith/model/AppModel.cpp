@@ -252,7 +252,7 @@ void AppModel::setUpdateStatus(std::optional<QString> status) {
     assign(updateStatus_, std::move(status), &AppModel::updateStatusChanged);
 }
 
-void AppModel::setStrings(std::optional<CaptionStrings> strings) {
+void AppModel::storeStrings(std::optional<CaptionStrings> strings) {
     assign(strings_, std::move(strings), &AppModel::stringsChanged);
 }
 

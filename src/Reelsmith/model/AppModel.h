@@ -296,6 +296,51 @@ public:
     // screenshot mode ask at once.
     void scheduleStill(bool immediately);
 
+    // MARK: Opening, loading and checking files
+
+    // Opens a file the user named (a drop, the open dialog, the command line): a project file
+    // (extension json, any case) as a project, otherwise a movie to check in check mode or a
+    // recording to edit.
+    void open(const std::filesystem::path& url);
+    // Makes the recording at `url` the document, with a fresh document state; the song, the
+    // translations and the export switches stay. Returns at once; `then` learns on the main thread
+    // whether this load became the document (false also when a newer load overtook it). The newest
+    // load wins: an older one's late answers are dropped.
+    void load(const std::filesystem::path& url, std::function<void(bool loaded)> then = {});
+    // Reads a project file, loads its recording and applies the project.
+    void loadProject(const std::filesystem::path& url);
+    // Inspects a finished movie and checks it against the App Store's rules; the document stays.
+    void check(const std::filesystem::path& url);
+    // The open dialog, then open().
+    void showOpenPanel();
+    // Edits the checked movie: loads it as the recording. Nothing before a successful check.
+    void fixCheckedFile();
+    // The name of one render job in progress texts and result lists: "German · iPhone", or the
+    // target's name alone for a job without a language.
+    static QString label(const reelcore::RenderJob& job);
+
+    // MARK: Project, translations and song
+
+    // The document as a project file saved at `savedAt` (paths relative to its folder where they
+    // lie inside it); nothing without a recording.
+    std::optional<reelcore::PreviewProject> project(const std::filesystem::path& savedAt) const;
+    // The save dialog, then writes the project; nothing without a recording.
+    void saveProject();
+    // The open dialog for translations, then setStrings() with what it read.
+    void showStringsPanel();
+    // Installs translations (nothing: removes them), picks the preview language, shows the
+    // languages tab and refreshes the caption checks and the still.
+    void setStrings(std::optional<reelcore::CaptionStrings> strings);
+    // The open dialog for a song, then setMusic(track, true) with the default song settings.
+    void showMusicPanel();
+    // Reads the song's waveform, then installs the song (its offset lowered so the song lasts the
+    // preview) and, with `reveal`, shows the music tab. Of two songs still loading, the one chosen
+    // last stays. (setMusic(track) sets the song as it is, without reading it.)
+    void setMusic(reelcore::MusicTrack track, bool reveal);
+    // The latest song offset at which the song lasts the whole preview (never below 0); the song's
+    // length defaults to the waveform's.
+    double maxMusicOffset(std::optional<double> songLength = std::nullopt) const;
+
 signals:
     void modeChanged();
     void phaseChanged();
@@ -375,7 +420,7 @@ private:
     void setStill(StillPicture still);
     void setStillGeneration(uint64_t generation);
     void setUpdateStatus(std::optional<QString> status);
-    void setStrings(std::optional<reelcore::CaptionStrings> strings);
+    void storeStrings(std::optional<reelcore::CaptionStrings> strings);
     void setStoreLocaleOverrides(std::optional<std::map<std::string, std::string>> overrides);
     void setCaptionLanguage(std::optional<std::string> language);
     void setCaptionIssues(std::vector<reelcore::CaptionIssue> issues);
@@ -479,6 +524,27 @@ private:
     std::optional<StillRequest> pendingStill_;
     QTimer* stillTimer_ = nullptr;
     Generation stillRequests_;
+
+    // MARK: Opening, loading, project and song
+
+    enum class SongOutcome { installed, failed, superseded };
+    // Tells the caller of load() how it ended.
+    void finishLoad(quint64 ticket, const std::function<void(bool)>& then, bool loaded);
+    void loadFailed(quint64 ticket, const std::function<void(bool)>& then, const QString& message);
+    void installRecording(quint64 ticket, const std::filesystem::path& url, const reelcore::SourceSummary& summary,
+                          reelcore::MediaReport report, const std::function<void(bool)>& then);
+    // The steps of loadProject() after its recording loaded as load `ticket`.
+    void continueProject(quint64 ticket, const std::filesystem::path& url, const reelcore::PreviewProject& project);
+    void applyProject(quint64 ticket, const std::filesystem::path& url, const reelcore::PreviewProject& project);
+    void finishProject(const std::filesystem::path& url);
+    void loadSong(reelcore::MusicTrack track, bool reveal, std::function<void(SongOutcome)> done);
+
+    // Numbers of the newest load, project read, check and song, so that only the newest of each
+    // writes.
+    Generation loads_;
+    Generation projects_;
+    Generation checks_;
+    Generation songs_;
 };
 
 inline constexpr AppModel::Phase AppModel::Phase::empty{Kind::empty, 0};

@@ -37,9 +37,15 @@ public:
     void setPhase(AppModel::Phase phase) { model_.setPhase(phase); }
     void setOutputReport(std::optional<reelcore::PreflightReport> report) { model_.setOutputReport(std::move(report)); }
     void setReplanSuspended(bool suspended) { model_.replanSuspended_ = suspended; }
-    void setStrings(std::optional<reelcore::CaptionStrings> strings) { model_.setStrings(std::move(strings)); }
+    void setStrings(std::optional<reelcore::CaptionStrings> strings) { model_.storeStrings(std::move(strings)); }
     void setStoreLocaleOverrides(std::optional<std::map<std::string, std::string>> overrides) {
         model_.setStoreLocaleOverrides(std::move(overrides));
+    }
+
+    // The results of an export, as a finished one leaves them.
+    void setExportResults(std::optional<std::filesystem::path> output, std::vector<reelcore::RenderResult> results) {
+        model_.setOutputURL(std::move(output));
+        model_.setBatchResults(std::move(results));
     }
 
 private:
