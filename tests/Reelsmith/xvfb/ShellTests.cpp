@@ -1,0 +1,109 @@
+// The real window: its size and limits as the X server sees them, the open dialog from the
+// keyboard, a second start that hands over and ends, and quitting from the keyboard or by a signal.
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <csignal>
+
+#include "xvfb/RunningApp.h"
+
+namespace {
+
+using testsupport::RunningApp;
+
+const QString kOpenDialog = "Choose a Simulator or iPhone screen recording, or a saved project";
+
+// Gives the window the keyboard and types `keys` (xdotool's names, e.g. "ctrl+o").
+void type(const RunningApp& app, const QString& window, const QString& keys) {
+    app.xdotool({"windowfocus", "--sync", window});
+    app.xdotool({"key", "--clearmodifiers", keys});
+}
+
+// The windows titled exactly `title` that are on screen.
+int visibleWindows(const RunningApp& app, const QString& title) {
+    const auto found = app.xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"});
+    return int(found.output.split('\n', Qt::SkipEmptyParts).size());
+}
+
+// Waits up to `seconds` for no window titled `title` to be on screen.
+bool waitUntilGone(const RunningApp& app, const QString& title, int seconds) {
+    for (int i = 0; i < seconds * 10; ++i) {
+        if (visibleWindows(app, title) == 0) return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+TEST(ShellWindow, OpensAtItsSizeAndKeepsItsMinimum) {
+    RunningApp app;
+    const auto window = app.waitForWindow("Reelsmith", 20);
+    ASSERT_TRUE(window) << "no window named Reelsmith within 20 s";
+    // The screens open at 1000 × 660 and keep 940 × 640; the window's menu bar adds its height to
+    // both.
+    const QString hints = app.xprop({"-id", *window, "WM_NORMAL_HINTS"}).output;
+    const QRegularExpressionMatch minimum = QRegularExpression("minimum size: (\\d+) by (\\d+)").match(hints);
+    ASSERT_TRUE(minimum.hasMatch()) << hints.toStdString();
+    const QString geometry = app.xdotool({"getwindowgeometry", *window}).output;
+    const QRegularExpressionMatch size = QRegularExpression("Geometry: (\\d+)x(\\d+)").match(geometry);
+    ASSERT_TRUE(size.hasMatch()) << geometry.toStdString();
+    EXPECT_EQ(minimum.captured(1).toInt(), 940);
+    EXPECT_EQ(size.captured(1).toInt(), 1000);
+    const int menu = size.captured(2).toInt() - 660;
+    EXPECT_GT(menu, 10) << "a menu bar above the screens";
+    EXPECT_LT(menu, 60);
+    EXPECT_EQ(minimum.captured(2).toInt(), 640 + menu);
+}
+
+TEST(ShellWindow, ControlOOpensTheOpenDialogAndEscapeShutsIt) {
+    RunningApp app;
+    const auto window = app.waitForWindow("Reelsmith", 20);
+    ASSERT_TRUE(window);
+    type(app, *window, "ctrl+o");
+    const auto dialog = app.waitForWindow(kOpenDialog, 20);
+    ASSERT_TRUE(dialog) << "no open dialog";
+    type(app, *dialog, "Escape");
+    EXPECT_TRUE(waitUntilGone(app, kOpenDialog, 10));
+    EXPECT_EQ(visibleWindows(app, "Reelsmith"), 1);
+}
+
+TEST(ShellWindow, ASecondStartHandsOverAndEnds) {
+    RunningApp app;
+    ASSERT_TRUE(app.waitForWindow("Reelsmith", 20));
+    const auto second = app.startSecond({QFileInfo(__FILE__).absoluteFilePath()});
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(visibleWindows(app, "Reelsmith"), 1);
+    EXPECT_EQ(app.startSecond({}).exitCode, 0) << "without files too";
+    EXPECT_EQ(visibleWindows(app, "Reelsmith"), 1);
+}
+
+TEST(ShellWindow, ControlQQuitsAndTakesItsSocketAlong) {
+    RunningApp app;
+    const auto window = app.waitForWindow("Reelsmith", 20);
+    ASSERT_TRUE(window);
+    const QString socket = app.home() + "/runtime/reelsmith.sock";
+    EXPECT_TRUE(QFileInfo::exists(socket));
+    type(app, *window, "ctrl+q");
+    ASSERT_TRUE(app.waitForExit(20000)) << "still running";
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(socket));
+}
+
+TEST(ShellWindow, InterruptAndTerminateQuitThroughTheEventLoop) {
+    // Ctrl+C in the terminal that started it, or a polite kill: the program ends as by Ctrl+Q,
+    // and its socket goes with it.
+    for (const int signal : {SIGINT, SIGTERM}) {
+        RunningApp app;
+        ASSERT_TRUE(app.waitForWindow("Reelsmith", 20));
+        const QString socket = app.home() + "/runtime/reelsmith.sock";
+        ASSERT_TRUE(QFileInfo::exists(socket));
+        ::kill(static_cast<pid_t>(app.pid()), signal);
+        ASSERT_TRUE(app.waitForExit(20000)) << "still running after signal " << signal;
+        EXPECT_EQ(app.exitCode(), 0) << signal;
+        EXPECT_FALSE(QFileInfo::exists(socket)) << signal;
+    }
+}
+
+}  // namespace
