@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "Reelsmith/model/AppModel.h"
-#include "Reelsmith/shell/TextLine.h"
+#include "Reelsmith/shell/TextLabel.h"
 #include "Reelsmith/theme/Painting.h"
 #include "Reelsmith/theme/PrimaryButton.h"
 #include "Reelsmith/theme/TabularText.h"
@@ -96,7 +96,7 @@ const TabularText& clockText() {
 RecordingView::RecordingView(AppModel& model, QWidget* parent)
     : QWidget(parent),
       model_(model),
-      subtitle_(new TextLine(subtitle(), Theme::label(), Theme::secondary(), this)),
+      subtitle_(new TextLabel(subtitle(), Theme::label(), Theme::secondary(), this)),
       stop_(new PrimaryButton(QStringLiteral("Stop"), {QStringLiteral("⌘"), QStringLiteral("R")}, this)),
       tick_(new QTimer(this)) {
     // While recording, Ctrl+R belongs here: the footer's Record button is gone.

@@ -11,7 +11,7 @@ namespace reelsmith {
 
 class AppModel;
 class PrimaryButton;
-class TextLine;
+class TextLabel;
 
 // The bar under the recording clock: how long the take is against the App Store's 15–30 s. A
 // track, the 15–30 s band in faint green, and the take from the leading edge, red until 15 s and
@@ -86,7 +86,7 @@ private:
     void place();
 
     AppModel& model_;
-    TextLine* subtitle_;
+    TextLabel* subtitle_;
     PrimaryButton* stop_;
     QTimer* tick_;
     double shownElapsed_ = 0;

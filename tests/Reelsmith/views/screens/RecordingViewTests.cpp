@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Reelsmith/shell/RecordingView.h"
-#include "Reelsmith/shell/TextLine.h"
+#include "Reelsmith/shell/TextLabel.h"
 #include "Reelsmith/theme/PrimaryButton.h"
 #include "Reelsmith/theme/Theme.h"
 #include "views/screens/ScreenFixture.h"
@@ -118,7 +118,7 @@ TEST_F(RecordingScreen, NamesTheFirstBootedSimulatorAndCountsFromTheModelsStart)
     AppModel& m = model();
     m.setForSnapshot(Phase::recording, started);
     RecordingView view(m);
-    auto* subtitle = view.findChild<TextLine*>();
+    auto* subtitle = view.findChild<TextLabel*>();
     ASSERT_NE(subtitle, nullptr);
     EXPECT_EQ(subtitle->text(), QStringLiteral("Recording Simulator"));
 
