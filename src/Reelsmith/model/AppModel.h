@@ -346,8 +346,8 @@ public:
 
     // Renders the document at the selected size into every language of its translations (and,
     // with `social`, a social version of each) in the output folder, then checks the files.
-    // Returns at once; the run is `exportTask`. Nothing without a recording and a plan, and
-    // nothing while an export runs (a second one would write the same files).
+    // Returns at once; the run is `exportTask`. Nothing without a recording and a plan, nothing
+    // while an export runs (a second one would write the same files) or a Simulator take does.
     void exportPreview();
     // The running or last export; cancelling it is how the user stops one.
     const std::shared_ptr<ExportTask>& exportTask() const { return read(exportTask_); }

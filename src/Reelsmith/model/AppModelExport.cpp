@@ -25,7 +25,8 @@ using Results = ExportTask::Results;
 
 void AppModel::exportPreview() {
     requireOwnThread();
-    if (phase_.isExporting()) return;
+    // A second run would write the same files; during a take the recording screen must stay.
+    if (phase_.isExporting() || takeInProgress()) return;
     if (!sourceURL_ || !source_ || !plan_) return;
 
     const std::string base = sourceURL_->stem().string();

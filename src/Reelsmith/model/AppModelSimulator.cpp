@@ -79,6 +79,8 @@ void AppModel::beginTake(const std::string& device, const fs::path& file) {
         return;
     }
     recording_ = std::move(started.value());
+    // A load still under way must not end the recording screen when it lands.
+    loads_.advance();
     setRecordingStarted(services_.clock->now());
     setPhase(Phase::recording);
 }

@@ -106,6 +106,22 @@ TEST_F(Recording, ATakeOfTheFirstSimulatorWithACleanStatusBar) {
     EXPECT_EQ(fakes.media->summaries.size(), 2u) << "files open again after the take";
 }
 
+TEST_F(Recording, OnlyStopEndsTheRecordingScreen) {
+    AppModel& m = model();
+    loadNow("/work/take.mov");
+    m.load("/work/slow.mov");
+    start();
+    EXPECT_EQ(m.phase(), Phase::recording);
+    // The load that was under way when the take started lands afterwards.
+    fakes.media->summaries[1].finish(phoneSummary());
+    settle();
+    EXPECT_EQ(m.phase(), Phase::recording);
+    EXPECT_EQ(m.sourceURL(), fs::path("/work/take.mov"));
+    m.exportPreview();
+    EXPECT_EQ(m.phase(), Phase::recording);
+    EXPECT_TRUE(fakes.log->calls().filter("batch.").isEmpty());
+}
+
 TEST_F(Recording, TakeNamesNeverCollideNorLeaveTheFolder) {
     fs::create_directories(recordings());
     std::ofstream(recordings() / "iPhone 16 Pro 2026-03-04T09-41-07.mov") << "earlier take";
