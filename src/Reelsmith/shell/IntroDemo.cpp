@@ -214,8 +214,19 @@ double IntroDemo::currentTime() const { return still_ ? kStillTime : loopTime(cl
 
 bool IntroDemo::isRunning() const { return frames_->isActive(); }
 
+void IntroDemo::setUnderlay(std::function<void(QPainter&)> underlay) {
+    underlay_ = std::move(underlay);
+    setAttribute(Qt::WA_OpaquePaintEvent, bool(underlay_));
+    update();
+}
+
 void IntroDemo::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    if (underlay_) {
+        painter.save();
+        underlay_(painter);
+        painter.restore();
+    }
     paintPhone(painter, QSizeF(size()), currentTime());
 }
 

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QRectF>
+
+#include <functional>
 #include <QSizeF>
 #include <QWidget>
 
@@ -57,6 +59,10 @@ public:
     double currentTime() const;
     bool isRunning() const;
 
+    // What lies under the mock, painted in its own coordinates before every frame: with it the
+    // mock paints its whole rectangle, so that a frame repaints nothing behind it.
+    void setUnderlay(std::function<void(QPainter&)> underlay);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -66,6 +72,7 @@ private:
     const Clock& clock_;
     bool still_;
     QTimer* frames_;
+    std::function<void(QPainter&)> underlay_;
 };
 
 }  // namespace reelsmith

@@ -102,6 +102,13 @@ IntroView::IntroView(AppModel& model, QWidget* parent) : QWidget(parent), model_
 
     demo_ = new IntroDemo(*model_.services().clock, model_.isSnapshotMode());
     demo_->setFixedSize(kDemoSize);
+    // The phone lies on the opaque card: each of its frames repaints the phone alone, not the
+    // window behind the card.
+    demo_->setUnderlay([this](QPainter& painter) {
+        painter.translate(-QPointF(demo_->mapTo(this, QPoint(0, 0))));
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintCard(painter);
+    });
 
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
@@ -265,8 +272,12 @@ void IntroView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.55f));
+    Painting::paintShadow(painter, cardRect(), kCardRadius, QColor::fromRgbF(0, 0, 0, 0.5f), 40, QPointF(0, 20));
+    paintCard(painter);
+}
+
+void IntroView::paintCard(QPainter& painter) const {
     const QRectF card = cardRect();
-    Painting::paintShadow(painter, card, kCardRadius, QColor::fromRgbF(0, 0, 0, 0.5f), 40, QPointF(0, 20));
     Painting::fillContinuous(painter, card, kCardRadius, grey(0.11));
     Painting::strokeInside(painter, card, kCardRadius, grey(1, 0.12), 1);
     const QRectF demo(demo_->mapTo(this, QPoint(0, 0)), QSizeF(demo_->size()));

@@ -84,6 +84,8 @@ private:
     void fadeOut();
     void refreshRows();
     void placeCard();
+    // The card's face, its border and the phone's glow (over the card and beyond it).
+    void paintCard(QPainter& painter) const;
 
     AppModel& model_;
     QWidget* card_;

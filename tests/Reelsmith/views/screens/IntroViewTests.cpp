@@ -114,6 +114,18 @@ TEST_F(IntroScreen, TheCardIsCentredSevenHundredSixtyWideOnTheDimmedWindow) {
     EXPECT_EQ(view.demo()->size(), QSize(190, 400));
     EXPECT_EQ(QRectF(view.demo()->mapTo(&view, QPoint(0, 0)), QSizeF(190, 400)).topLeft(), card.topLeft() + QPointF(28, 28));
 
+    // Its frames repaint the phone alone: it paints the card and the glow under its own corners.
+    EXPECT_TRUE(view.demo()->testAttribute(Qt::WA_OpaquePaintEvent));
+    const QPointF corner = QPointF(view.demo()->mapTo(&root, QPoint(0, 0))) + QPointF(1, 1);
+    const QColor underCorner = pixelAt(image, corner);
+    EXPECT_EQ(underCorner.alpha(), 255);
+    EXPECT_GT(underCorner.blue(), underCorner.red());
+    QImage alone(QSize(380, 800), QImage::Format_ARGB32_Premultiplied);
+    alone.setDevicePixelRatio(2);
+    alone.fill(Qt::transparent);
+    view.demo()->render(&alone, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_TRUE(colorNear(pixelAt(alone, {1, 1}), underCorner, 1));
+
     // The right column's texts and the steps.
     QStringList texts;
     for (const TextLabel* line : view.findChildren<TextLabel*>()) texts << line->text();
