@@ -14,7 +14,7 @@
 
 #include "Reelsmith/model/AppModel.h"
 #include "Reelsmith/shell/IntroDemo.h"
-#include "Reelsmith/shell/TextLabel.h"
+#include "Reelsmith/theme/TextLabel.h"
 #include "Reelsmith/theme/IconTile.h"
 #include "Reelsmith/theme/Painting.h"
 #include "Reelsmith/theme/Panel.h"
@@ -44,6 +44,13 @@ Panel* rowsCard(const std::vector<QWidget*>& rows) {
         column->addWidget(rows[i]);
     }
     return new Panel(content, 0);
+}
+
+// A text on one line, cut with "…" when the card is too narrow for it.
+TextLabel* line(const QString& text, const Font& font, const QColor& color) {
+    auto* label = new TextLabel(text, font, color);
+    label->setMaximumLines(1);
+    return label;
 }
 
 PlanRow* step(const QString& symbol, const QColor& color, const QString& title, const QString& detail) {
@@ -112,9 +119,9 @@ IntroView::IntroView(AppModel& model, QWidget* parent) : QWidget(parent), model_
 
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    titles->addWidget(new TextLabel(QStringLiteral("Reelsmith"),
+    titles->addWidget(line(QStringLiteral("Reelsmith"),
                                    Fonts::interfaceFont(28, QFont::Bold).withTracking(-0.8), Theme::text()));
-    titles->addWidget(new TextLabel(QStringLiteral("App Store previews from Simulator recordings"), Theme::label(),
+    titles->addWidget(line(QStringLiteral("App Store previews from Simulator recordings"), Theme::label(),
                                    Theme::secondary()));
 
     Panel* steps = rowsCard({
@@ -138,7 +145,7 @@ IntroView::IntroView(AppModel& model, QWidget* parent) : QWidget(parent), model_
     connect(getStarted_, &QAbstractButton::clicked, this, &IntroView::getStarted);
     auto* footer = new QHBoxLayout;
     footer->setSpacing(8);
-    footer->addWidget(new TextLabel(QStringLiteral("Recordings you already have open without any of this."),
+    footer->addWidget(line(QStringLiteral("Recordings you already have open without any of this."),
                                    Theme::caption(), Theme::tertiary()));
     footer->addStretch(1);
     footer->addWidget(getStarted_);

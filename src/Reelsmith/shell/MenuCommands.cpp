@@ -31,8 +31,9 @@ MenuCommands::MenuCommands(QMenuBar& bar, AppModel& model, std::function<void()>
         if (showSettings_) showSettings_();
     });
     app->addSeparator();
+    // Quits once the menu's own event is done.
     add(app, Command::quit, QStringLiteral("Quit Reelsmith"), QKeySequence(Qt::CTRL | Qt::Key_Q),
-        [] { QCoreApplication::quit(); });
+        [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
 
     QMenu* captions = bar.addMenu(QStringLiteral("Captions"));
     add(captions, Command::addCaption, QStringLiteral("Add Caption at Playhead"), QKeySequence(Qt::CTRL | Qt::Key_T),

@@ -8,8 +8,8 @@
 #include <QTimer>
 
 #include "Reelsmith/model/AppModel.h"
-#include "Reelsmith/shell/TextLabel.h"
-#include "Reelsmith/theme/Painting.h"
+#include "Reelsmith/shell/Backdrop.h"
+#include "Reelsmith/theme/TextLabel.h"
 #include "Reelsmith/theme/PrimaryButton.h"
 #include "Reelsmith/theme/TabularText.h"
 #include "Reelsmith/theme/Theme.h"
@@ -98,13 +98,15 @@ RecordingView::RecordingView(AppModel& model, QWidget* parent)
       model_(model),
       subtitle_(new TextLabel(subtitle(), Theme::label(), Theme::secondary(), this)),
       stop_(new PrimaryButton(QStringLiteral("Stop"), {QStringLiteral("⌘"), QStringLiteral("R")}, this)),
+      glow_(new GlowSource(this)),
       tick_(new QTimer(this)) {
+    subtitle_->setMaximumLines(1);
     // While recording, Ctrl+R belongs here: the footer's Record button is gone.
     stop_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     connect(stop_, &QAbstractButton::clicked, this, [this] { model_.stopRecording(); });
 
     tick_->setInterval(kTickMs);
-    connect(tick_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(tick_, &QTimer::timeout, this, &RecordingView::tick);
     connect(&model_, &AppModel::recordingStartedChanged, this, qOverload<>(&QWidget::update));
     connect(&model_, &AppModel::bootedDevicesChanged, this, [this] {
         subtitle_->setText(subtitle());
@@ -163,6 +165,14 @@ void RecordingView::place() {
     const Layout l = layout();
     subtitle_->setGeometry(whole(l.subtitle));
     stop_->setGeometry(whole(l.stop));
+    glow_->setGlows({Glow{l.clock.center(), Theme::record(), kGlow}});
+}
+
+void RecordingView::tick() {
+    // The clock's row (its text may widen) and the gauge with its marks.
+    const Layout l = layout();
+    update(QRectF(0, l.clock.top(), width(), l.clock.height()).toAlignedRect());
+    update(l.gauge.adjusted(-LengthGauge::kMinimumTake, 0, LengthGauge::kMinimumTake, 0).toAlignedRect());
 }
 
 void RecordingView::resizeEvent(QResizeEvent* event) {
@@ -186,7 +196,7 @@ void RecordingView::paintEvent(QPaintEvent*) {
     const Layout l = layout();
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    Painting::paintGlow(painter, l.clock.center(), Theme::record(), kGlow);
+    glow_->paintUnhosted(painter);
     painter.setPen(Theme::text());
     clockText().draw(painter, l.clock, Qt::AlignLeft | Qt::AlignVCenter, clock(shownElapsed_));
     LengthGauge::paint(painter, l.gauge, shownElapsed_, kSpan);

@@ -10,6 +10,7 @@ class QTimer;
 namespace reelsmith {
 
 class AppModel;
+class GlowSource;
 class PrimaryButton;
 class TextLabel;
 
@@ -44,6 +45,8 @@ void paint(QPainter& painter, const QRectF& rect, double elapsed, double span);
 // glow, which Simulator is recorded, the length gauge and Stop (Ctrl+R), centred as one column.
 // The clock and the gauge show one elapsed time per paint, read from the model's clock against
 // the moment the recording started; a quarter-second timer repaints them while the view is shown.
+// The glow goes into the window's backdrop where there is one, so a tick repaints only the clock's
+// and the gauge's strips over a plain copy.
 class RecordingView : public QWidget {
     Q_OBJECT
 public:
@@ -84,10 +87,12 @@ private:
     // Seconds since the recording started, by the model's clock; 0 without a start.
     double elapsed() const;
     void place();
+    void tick();
 
     AppModel& model_;
     TextLabel* subtitle_;
     PrimaryButton* stop_;
+    GlowSource* glow_;
     QTimer* tick_;
     double shownElapsed_ = 0;
 };

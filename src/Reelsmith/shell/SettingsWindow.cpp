@@ -6,7 +6,7 @@
 
 #include "Reelsmith/model/Prefs.h"
 #include "Reelsmith/model/Services.h"
-#include "Reelsmith/shell/TextLabel.h"
+#include "Reelsmith/theme/TextLabel.h"
 #include "Reelsmith/theme/Painting.h"
 #include "Reelsmith/theme/Panel.h"
 #include "Reelsmith/theme/PillSwitch.h"
@@ -71,13 +71,14 @@ SettingsWindow::SettingsWindow(std::shared_ptr<SettingsStore> settings, std::fil
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     layout->setSpacing(18);
-    layout->addWidget(new TextLabel(QStringLiteral("Settings"), Fonts::interfaceFont(20, QFont::Bold).withTracking(-0.5),
-                                   Theme::text()));
+    auto* title = new TextLabel(QStringLiteral("Settings"), Fonts::interfaceFont(20, QFont::Bold).withTracking(-0.5),
+                                Theme::text());
+    title->setMaximumLines(1);
+    layout->addWidget(title);
     layout->addWidget(new Panel(rows, 0));
     auto* note = new TextLabel(
         QStringLiteral("Exports always use Apple's preview spec: 30 fps H.264 High 4.0, stereo AAC 256 kbps."),
         Theme::caption(), Theme::tertiary());
-    note->setWrapping(true);
     layout->addWidget(note);
 
     // Each control writes its key when the user changes it, and only then.

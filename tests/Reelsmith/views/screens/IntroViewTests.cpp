@@ -6,7 +6,7 @@
 #include "Reelsmith/model/Prefs.h"
 #include "Reelsmith/shell/IntroDemo.h"
 #include "Reelsmith/shell/IntroView.h"
-#include "Reelsmith/shell/TextLabel.h"
+#include "Reelsmith/theme/TextLabel.h"
 #include "Reelsmith/theme/PlanRow.h"
 #include "Reelsmith/theme/PrimaryButton.h"
 #include "Reelsmith/theme/QuietButton.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Reelsmith/shell/RecordingView.h"
-#include "Reelsmith/shell/TextLabel.h"
+#include "Reelsmith/theme/TextLabel.h"
 #include "Reelsmith/theme/PrimaryButton.h"
 #include "Reelsmith/theme/Theme.h"
 #include "views/screens/ScreenFixture.h"

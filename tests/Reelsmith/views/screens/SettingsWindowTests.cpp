@@ -2,7 +2,7 @@
 
 #include "Reelsmith/model/Prefs.h"
 #include "Reelsmith/shell/SettingsWindow.h"
-#include "Reelsmith/shell/TextLabel.h"
+#include "Reelsmith/theme/TextLabel.h"
 #include "Reelsmith/theme/Panel.h"
 #include "Reelsmith/theme/PillSwitch.h"
 #include "Reelsmith/theme/PlanRow.h"

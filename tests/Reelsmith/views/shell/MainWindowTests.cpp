@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenuBar>
+
+#include "Reelsmith/shell/LaunchFiles.h"
+#include "Reelsmith/shell/MainWindow.h"
+#include "views/shell/ShellFixture.h"
+
+namespace reelsmith::testing {
+namespace {
+
+class MainWindowTest : public ShellTest {};
+
+TEST_F(MainWindowTest, IsTitledSizedAndQuitsFromItsMenu) {
+    LaunchFiles launch;
+    MainWindow window(model(), launch, {}, urls);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Reelsmith"));
+    EXPECT_EQ(window.size(), QSize(1000, 660));
+    EXPECT_EQ(window.minimumSize(), QSize(940, 640));
+    EXPECT_EQ(window.centralWidget(), window.rootView());
+
+    // The model's menus; Quit is the application menu's last item.
+    QStringList titles;
+    for (const QAction* menu : window.menuBar()->actions()) titles << menu->text();
+    EXPECT_EQ(titles, (QStringList{"Reelsmith", "Captions", "Music", "Help"}));
+    const QList<QAction*> items = window.menuBar()->actions()[0]->menu()->actions();
+    ASSERT_FALSE(items.isEmpty());
+    EXPECT_EQ(items.back(), window.quitAction());
+    EXPECT_EQ(items.back()->text(), QStringLiteral("Quit Reelsmith"));
+    EXPECT_EQ(items.back()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+}  // namespace
+}  // namespace reelsmith::testing
