@@ -274,6 +274,7 @@ void IntroView::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
 void IntroView::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
 void IntroView::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
 void IntroView::wheelEvent(QWheelEvent* event) { event->accept(); }
+bool IntroView::focusNextPrevChild(bool) { return true; }
 
 void IntroView::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -76,6 +76,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // Tab keeps the keyboard on the card: a text field behind it must not take the typing.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void getStarted();

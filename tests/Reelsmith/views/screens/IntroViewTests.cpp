@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QWheelEvent>
 
@@ -213,6 +214,15 @@ TEST_F(IntroScreen, TakesEveryClickAndWheelTurnBehindTheCard) {
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(&view, &wheel);
     EXPECT_TRUE(wheel.isAccepted());
+
+    // Tab does not lead the keyboard behind the card.
+    auto* field = new QLineEdit(&root);
+    field->setGeometry(20, 600, 200, 24);
+    field->show();
+    for (int key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        press(root, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_TRUE(view.hasFocus()) << key;
+    }
 
     // Its shortcuts still work.
     press(root, Qt::Key_O, Qt::ControlModifier);
