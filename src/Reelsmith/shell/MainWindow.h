@@ -18,11 +18,12 @@ class MenuCommands;
 class SettingsWindow;
 class UrlOpener;
 
-// The application's one window: "Reelsmith", 1000 × 660 points, no smaller than 940 × 640, with
-// the window manager's title bar and a menu bar of its own (the model's commands), around the root
-// view of the model. Each time it is shown it hands the model to the launch files (which open what
-// waits and, the first time, check for updates). Closing it quits, also while the settings window
-// is open: nothing could show this window again.
+// The application's one window: "Reelsmith", with the window manager's title bar and a menu bar
+// of its own (the model's commands) over the root view of the model, which opens at 1000 × 660
+// points and can be made no smaller than 940 × 640.
+// Each time it is shown it hands the model to the launch files (which open what waits and, the
+// first time, check for updates). Closing it quits, also while the settings window is open:
+// nothing could show this window again.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
