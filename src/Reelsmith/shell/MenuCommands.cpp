@@ -1,10 +1,15 @@
 #include "Reelsmith/shell/MenuCommands.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 #include "Reelsmith/model/AppModel.h"
 
@@ -70,6 +75,33 @@ MenuCommands::MenuCommands(QMenuBar& bar, AppModel& model, std::function<void()>
                          &AppModel::stringsChanged, &AppModel::musicChanged})
         connect(&model_, changed, this, &MenuCommands::refreshEnabled);
     refreshEnabled();
+    qApp->installEventFilter(this);
+}
+
+namespace {
+
+// Whether `widget` is a field the user can type into.
+bool takesTyping(const QObject* widget) {
+    if (auto* line = qobject_cast<const QLineEdit*>(widget)) return !line->isReadOnly();
+    if (auto* text = qobject_cast<const QTextEdit*>(widget)) return !text->isReadOnly();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) return !plain->isReadOnly();
+    if (auto* spin = qobject_cast<const QAbstractSpinBox*>(widget)) return !spin->isReadOnly();
+    return false;
+}
+
+}  // namespace
+
+bool MenuCommands::eventFilter(QObject* watched, QEvent* event) {
+    // Before a shortcut fires, its key is offered to the focused widget; a text field takes
+    // Ctrl+Backspace as its own (delete the word before the cursor).
+    if (event->type() == QEvent::ShortcutOverride && takesTyping(watched)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (QKeySequence(key->keyCombination()) == action(Command::removeSelectedTap)->shortcut()) {
+            event->accept();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QAction* MenuCommands::action(Command command) const { return actions_[int(command)]; }

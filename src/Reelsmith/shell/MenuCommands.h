@@ -21,7 +21,8 @@ class AppModel;
 //   Music:     Choose Song… (Ctrl+Shift+M), Remove Song
 //   Help:      Welcome to Reelsmith
 // There is no File menu (Open and Save are the footer's buttons) and no Edit menu (text fields
-// keep their own keys). Items are enabled by the model's state, updated as it changes rather than
+// keep their own keys: in a field that takes typing, Ctrl+Backspace deletes a word and leaves the
+// selected tap alone). Items are enabled by the model's state, updated as it changes rather than
 // when a menu opens, because shortcuts fire with every menu closed; a disabled item's shortcut
 // does nothing.
 class MenuCommands : public QObject {
@@ -50,6 +51,9 @@ public:
 
     // The About box's text: the name, then the version and the build number (when there is one).
     static QString aboutText(const QString& version, const QString& build);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refreshEnabled();

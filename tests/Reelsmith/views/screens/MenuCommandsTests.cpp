@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -120,6 +121,18 @@ TEST_F(Menus, ControlBackspaceRemovesASelectedTapButNeverACaption) {
     EXPECT_EQ(model().overlays().captions.size(), 1u);
     EXPECT_FALSE(model().selection().has_value());
     EXPECT_FALSE(action(Command::removeSelectedTap)->isEnabled());
+
+    // In a text field the keys delete a word, not the tap.
+    const reelcore::Uuid last = model().overlays().taps[0].id;
+    model().setSelection(Selection::tap(last));
+    auto* field = new QLineEdit(QStringLiteral("Find any recipe"), &window);
+    window.setCentralWidget(field);
+    field->show();
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+    shortcut(Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), QStringLiteral("Find any "));
+    EXPECT_EQ(model().overlays().taps.size(), 1u);
 }
 
 TEST_F(Menus, ClearAllTapsIsOneAssignmentAndThenOff) {
