@@ -39,6 +39,10 @@ MenuCommands::MenuCommands(QMenuBar& bar, AppModel& model, std::function<void()>
     // Quits once the menu's own event is done.
     add(app, Command::quit, QStringLiteral("Quit Reelsmith"), QKeySequence(Qt::CTRL | Qt::Key_Q),
         [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
+    // Settings and Quit answer their keys in the settings window too, as a menu bar shared by all
+    // windows would.
+    for (Command command : {Command::settings, Command::quit})
+        action(command)->setShortcutContext(Qt::ApplicationShortcut);
 
     QMenu* captions = bar.addMenu(QStringLiteral("Captions"));
     add(captions, Command::addCaption, QStringLiteral("Add Caption at Playhead"), QKeySequence(Qt::CTRL | Qt::Key_T),

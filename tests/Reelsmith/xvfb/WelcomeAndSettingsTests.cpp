@@ -1,5 +1,6 @@
 // The welcome card and the settings window in the real window: a fresh home shows the card, and
-// Return dismisses it for good; Ctrl+, opens one settings window fixed at its size.
+// Return dismisses it for good; Ctrl+, opens one settings window fixed at its size, where Ctrl+Q
+// still quits.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -45,7 +46,7 @@ TEST(WelcomeCard, ReturnOnAFreshHomeRemembersThatItWasSeen) {
         << preferences(app).toStdString();
 }
 
-TEST(SettingsWindow, ControlCommaOpensItAtItsFixedSize) {
+TEST(SettingsWindow, ControlCommaOpensItAtItsFixedSizeAndControlQQuitsFromIt) {
     RunningApp app;
     const auto window = app.waitForWindow("Reelsmith", 20);
     ASSERT_TRUE(window);
@@ -63,6 +64,11 @@ TEST(SettingsWindow, ControlCommaOpensItAtItsFixedSize) {
     // Nothing is written until a control changes.
     EXPECT_FALSE(preferences(app).contains("defaultFit"));
     EXPECT_FALSE(preferences(app).contains("cleanStatusBar"));
+
+    // Ctrl+Q quits from the settings window as well.
+    type(app, *settings, "ctrl+q");
+    ASSERT_TRUE(app.waitForExit(20000)) << "still running";
+    EXPECT_EQ(app.exitCode(), 0);
 }
 
 }  // namespace
