@@ -12,6 +12,7 @@
 #include "Reelsmith/shell/LaunchFiles.h"
 #include "Reelsmith/shell/MainWindow.h"
 #include "Reelsmith/shell/QuitSignals.h"
+#include "Reelsmith/shell/Screens.h"
 #include "Reelsmith/shell/SingleInstance.h"
 #include "Reelsmith/theme/Theme.h"
 
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
         services.dialogs = dialogs;
         services.fileManager = std::make_shared<FileManagerReveal>();
         AppModel model(std::move(services), false);
-        MainWindow window(model, launchFiles);
+        MainWindow window(model, launchFiles, applicationScreens());
         dialogs->setWindow(&window);
         QObject::connect(&instance, &SingleInstance::filesArrived, &window, [&](const QStringList& files) {
             launchFiles.add(files);

@@ -1,10 +1,13 @@
 #include "Reelsmith/shell/MainWindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMenuBar>
 #include <QShowEvent>
 
 #include "Reelsmith/shell/LaunchFiles.h"
+#include "Reelsmith/shell/MenuCommands.h"
+#include "Reelsmith/shell/SettingsWindow.h"
 
 namespace reelsmith {
 
@@ -16,11 +19,7 @@ MainWindow::MainWindow(AppModel& model, LaunchFiles& launchFiles, RootView::Scre
       root_(new RootView(model, std::move(screens), std::move(urls), this)) {
     setWindowTitle(QStringLiteral("Reelsmith"));
     setCentralWidget(root_);
-    QMenu* application = menuBar()->addMenu(QStringLiteral("Reelsmith"));
-    quit_ = application->addAction(QStringLiteral("Quit Reelsmith"));
-    quit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    quit_->setMenuRole(QAction::QuitRole);
-    connect(quit_, &QAction::triggered, qApp, &QApplication::quit, Qt::QueuedConnection);
+    menus_ = new MenuCommands(*menuBar(), model_, [this] { showSettings(); }, this);
     // The root view opens at 1000 × 660 and keeps at least 940 × 640; a menu bar in the window
     // (where no global menu takes it) lies above it and adds its height to the window's.
     resize(sizeHint());
@@ -29,6 +28,25 @@ MainWindow::MainWindow(AppModel& model, LaunchFiles& launchFiles, RootView::Scre
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!event->spontaneous()) launchFiles_.setModel(&model_);
+}
+
+QAction* MainWindow::quitAction() const { return menus_->action(MenuCommands::Command::quit); }
+
+SettingsWindow* MainWindow::settingsWindow() const { return settings_; }
+
+void MainWindow::showSettings() {
+    if (!settings_) {
+        const ModelServices& services = model_.services();
+        settings_ = new SettingsWindow(services.settings, services.places->moviesFolder(), this);
+    }
+    settings_->show();
+    settings_->raise();
+    settings_->activateWindow();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void MainWindow::bringToFront() {

@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+#include <QPointer>
+
 #include <memory>
 
 #include "Reelsmith/shell/RootView.h"
@@ -12,13 +14,16 @@ namespace reelsmith {
 
 class AppModel;
 class LaunchFiles;
+class MenuCommands;
+class SettingsWindow;
 class UrlOpener;
 
 // The application's one window: "Reelsmith", with the window manager's title bar and a menu bar
-// of its own over the root view of the model, which opens at 1000 × 660 points and can be made
-// no smaller than 940 × 640.
+// of its own (the model's commands) over the root view of the model, which opens at 1000 × 660
+// points and can be made no smaller than 940 × 640.
 // Each time it is shown it hands the model to the launch files (which open what waits and, the
-// first time, check for updates).
+// first time, check for updates). Closing it quits, also while the settings window is open:
+// nothing could show this window again.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -26,19 +31,25 @@ public:
                std::shared_ptr<UrlOpener> urls = {}, QWidget* parent = nullptr);
 
     RootView* rootView() const { return root_; }
-    QAction* quitAction() const { return quit_; }
+    MenuCommands* menus() const { return menus_; }
+    QAction* quitAction() const;
+    // The settings window, made the first time it is shown.
+    SettingsWindow* settingsWindow() const;
+    void showSettings();
 
     // Shows the window in front of the others, out of a minimised state.
     void bringToFront();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     AppModel& model_;
     LaunchFiles& launchFiles_;
     RootView* root_;
-    QAction* quit_;
+    MenuCommands* menus_;
+    QPointer<SettingsWindow> settings_;
 };
 
 }  // namespace reelsmith

@@ -29,14 +29,15 @@ TEST_F(MainWindowTest, IsTitledSizedAndQuitsFromItsMenu) {
     QCoreApplication::processEvents();
     EXPECT_EQ(window.rootView()->size(), QSize(940, 640));
 
-    const QList<QAction*> menus = window.menuBar()->actions();
-    ASSERT_EQ(menus.size(), 1);
-    EXPECT_EQ(menus[0]->text(), QStringLiteral("Reelsmith"));
-    const QList<QAction*> items = menus[0]->menu()->actions();
-    ASSERT_EQ(items.size(), 1);
-    EXPECT_EQ(items[0], window.quitAction());
-    EXPECT_EQ(items[0]->text(), QStringLiteral("Quit Reelsmith"));
-    EXPECT_EQ(items[0]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // The model's menus; Quit is the application menu's last item.
+    QStringList titles;
+    for (const QAction* menu : window.menuBar()->actions()) titles << menu->text();
+    EXPECT_EQ(titles, (QStringList{"Reelsmith", "Captions", "Music", "Help"}));
+    const QList<QAction*> items = window.menuBar()->actions()[0]->menu()->actions();
+    ASSERT_FALSE(items.isEmpty());
+    EXPECT_EQ(items.back(), window.quitAction());
+    EXPECT_EQ(items.back()->text(), QStringLiteral("Quit Reelsmith"));
+    EXPECT_EQ(items.back()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
 }  // namespace
