@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QRectF>
+#include <QString>
+
+#include <filesystem>
+
+#include "Reelcore/model/Preflight.h"
+#include "Reelsmith/theme/Fonts.h"
+
+class QHelpEvent;
+class QPainter;
+class QWidget;
+
+// What the languages panel, the batch results and the check screen share: the look of a checked
+// rule's status, counted nouns, texts cut by user-perceived characters, file names, and hover
+// help for parts of a painted row.
+namespace reelsmith::Verdicts {
+
+// The symbol and colour of a status, the same in every list.
+struct StatusLook {
+    QString symbol;
+    QColor color;
+};
+StatusLook look(reelcore::CheckResult::Status status);
+
+// "1 problem", "2 problems": the count, a blank and the noun, with an "s" unless the count is 1.
+QString counted(qsizetype count, const QString& noun);
+
+// How many user-perceived characters (grapheme clusters) `text` has, and its first `count`.
+qsizetype characterCount(const QString& text);
+QString firstCharacters(const QString& text, qsizetype count);
+// A text of fewer than `limit` characters whole; a longer one cut to limit − 2 characters and "…",
+// limit − 1 in all.
+QString shortened(const QString& text, qsizetype limit);
+
+// The last component of a path ("out" for "/movies/out/"), as the user reads it.
+QString fileName(const std::filesystem::path& path);
+
+// Draws `text` on one line in `rect` (vertically centred), cut with "…" where it does not fit.
+void drawLine(QPainter& painter, const Font& font, const QColor& color, const QRectF& rect, const QString& text,
+              Qt::TextElideMode elide = Qt::ElideRight, Qt::Alignment alignment = Qt::AlignLeft);
+
+// Hover help on parts of a painted widget: each part a rectangle (widget points) and its text,
+// shown as plain text, never as markup.
+class HelpRegions {
+public:
+    void clear() { regions_.clear(); }
+    void add(const QRectF& rect, const QString& text);
+    // The help at `point`, or an empty text.
+    QString at(QPointF point) const;
+    // Answers a tool-tip event of `widget`: shows the help under the pointer, or hides any.
+    void show(const QHelpEvent* event, QWidget* widget) const;
+
+private:
+    struct Region {
+        QRectF rect;
+        QString text;
+    };
+    QList<Region> regions_;
+};
+
+// `text` as a tool tip shows it literally (Qt would read a text that looks like markup as markup);
+// `keepSpaces` keeps it on one line with its blanks as they are.
+QString plainToolTip(const QString& text, bool keepSpaces = false);
+
+}  // namespace reelsmith::Verdicts
