@@ -26,12 +26,6 @@ constexpr qreal kMinimumGap = 8;
 constexpr qreal kBadge = 24;
 constexpr qreal kLineGap = 2;
 
-// TODO(wire): AppModel::fastlaneCommand() once the export lands on this branch.
-std::optional<QString> offeredCommand(const AppModel& model) {
-    if (!model.fastlane() || model.phase() != AppModel::Phase::exported || !model.outputURL()) return std::nullopt;
-    return QString::fromStdString(reelcore::BatchRenderer::fastlaneCommand(model.outputURL()->string()));
-}
-
 std::vector<CheckResult> failuresOf(const RenderResult& result) {
     return result.report ? result.report->failures() : std::vector<CheckResult>{};
 }
@@ -185,7 +179,7 @@ void BatchResultsList::refresh() {
 }
 
 void BatchResultsList::refreshCommand() {
-    const std::optional<QString> command = offeredCommand(model_);
+    const std::optional<QString> command = model_.fastlaneCommand();
     if (command) command_->setCommand(*command);
     command_->setVisible(command.has_value());
 }
