@@ -229,12 +229,16 @@ void LocaleRow::mouseReleaseEvent(QMouseEvent* event) {
     if (click) model_.setPreviewLocale(summary_.locale);
 }
 
+Verdicts::Help LocaleRow::helpAt(QPointF point) const {
+    QList<Verdicts::Help> parts{{storeCodeHelp_, storeCodeRect()}};
+    if (selected_) parts.append({QStringLiteral("Showing on the preview"), eyeRect()});
+    return Verdicts::helpAt(parts, point);
+}
+
 bool LocaleRow::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
-        help_.clear();
-        help_.add(storeCodeRect(), storeCodeHelp_);
-        if (selected_) help_.add(eyeRect(), QStringLiteral("Showing on the preview"));
-        help_.show(static_cast<QHelpEvent*>(event), this);
+        const auto* help = static_cast<QHelpEvent*>(event);
+        Verdicts::showHelp(help, this, helpAt(help->pos()));
         return true;
     }
     return QWidget::event(event);

@@ -49,6 +49,8 @@ public:
     QRectF statusDotRect() const;
     QRectF eyeRect() const;
     QRectF warningRect(qsizetype index) const;
+    // The hover help at a point: the store code's, and the eye's on the shown row.
+    Verdicts::Help helpAt(QPointF point) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -86,7 +88,6 @@ private:
     QString count_;
     QString status_;
     QStringList warningLines_;
-    Verdicts::HelpRegions help_;
 };
 
 }  // namespace reelsmith

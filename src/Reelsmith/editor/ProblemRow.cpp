@@ -153,11 +153,15 @@ void ProblemRow::paintEvent(QPaintEvent*) {
     TabularText(Theme::label()).draw(painter, valueRect(), Qt::AlignLeft, QString::fromStdString(result_.value));
 }
 
+Verdicts::Help ProblemRow::helpAt(QPointF point) const {
+    if (!result_.appleSays) return {};
+    return Verdicts::helpAt({{QString::fromStdString(*result_.appleSays), appleSaysRect()}}, point);
+}
+
 bool ProblemRow::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
-        Verdicts::HelpRegions help;
-        if (result_.appleSays) help.add(appleSaysRect(), QString::fromStdString(*result_.appleSays));
-        help.show(static_cast<QHelpEvent*>(event), this);
+        const auto* help = static_cast<QHelpEvent*>(event);
+        Verdicts::showHelp(help, this, helpAt(help->pos()));
         return true;
     }
     return QWidget::event(event);

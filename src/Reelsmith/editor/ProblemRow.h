@@ -32,6 +32,8 @@ public:
     QRectF needsRect() const;
     QRectF appleSaysRect() const;
     QRectF valueRect() const;
+    // The hover help at a point: App Store Connect's whole answer over its line.
+    Verdicts::Help helpAt(QPointF point) const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -73,23 +73,17 @@ void drawLine(QPainter& painter, const Font& font, const QColor& color, const QR
               font.elided(text, rect.width(), elide));
 }
 
-void HelpRegions::add(const QRectF& rect, const QString& text) {
-    if (!rect.isEmpty() && !text.isEmpty()) regions_.append({rect, text});
-}
-
-QString HelpRegions::at(QPointF point) const {
-    for (const Region& region : regions_)
-        if (region.rect.contains(point)) return region.text;
+Help helpAt(const QList<Help>& parts, QPointF point) {
+    for (const Help& part : parts)
+        if (!part.text.isEmpty() && part.area.contains(point)) return part;
     return {};
 }
 
-void HelpRegions::show(const QHelpEvent* event, QWidget* widget) const {
-    for (const Region& region : regions_)
-        if (region.rect.contains(event->pos())) {
-            QToolTip::showText(event->globalPos(), plainToolTip(region.text), widget, region.rect.toAlignedRect());
-            return;
-        }
-    QToolTip::hideText();
+void showHelp(const QHelpEvent* event, QWidget* widget, const Help& help) {
+    if (help.text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(event->globalPos(), plainToolTip(help.text), widget, help.area.toAlignedRect());
 }
 
 QString plainToolTip(const QString& text, bool keepSpaces) {

@@ -43,24 +43,15 @@ QString fileName(const std::filesystem::path& path);
 void drawLine(QPainter& painter, const Font& font, const QColor& color, const QRectF& rect, const QString& text,
               Qt::TextElideMode elide = Qt::ElideRight, Qt::Alignment alignment = Qt::AlignLeft);
 
-// Hover help on parts of a painted widget: each part a rectangle (widget points) and its text,
-// shown as plain text, never as markup.
-class HelpRegions {
-public:
-    void clear() { regions_.clear(); }
-    void add(const QRectF& rect, const QString& text);
-    // The help at `point`, or an empty text.
-    QString at(QPointF point) const;
-    // Answers a tool-tip event of `widget`: shows the help under the pointer, or hides any.
-    void show(const QHelpEvent* event, QWidget* widget) const;
-
-private:
-    struct Region {
-        QRectF rect;
-        QString text;
-    };
-    QList<Region> regions_;
+// The hover help of a part of a painted widget: its text and the part's rectangle (widget points).
+struct Help {
+    QString text;
+    QRectF area;
 };
+// The first of `parts` that holds `point`; none when no part does.
+Help helpAt(const QList<Help>& parts, QPointF point);
+// Answers a tool-tip event of `widget` with `help` as plain text, or hides any tip without one.
+void showHelp(const QHelpEvent* event, QWidget* widget, const Help& help);
 
 // `text` as a tool tip shows it literally (Qt would read a text that looks like markup as markup);
 // `keepSpaces` keeps it on one line with its blanks as they are.

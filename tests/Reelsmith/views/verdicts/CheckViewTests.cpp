@@ -1,4 +1,7 @@
 #include <QScrollBar>
+#include <QTextDocument>
+#include <QToolTip>
+#include <QWheelEvent>
 #include <QTest>
 
 #include "Reelsmith/editor/BasisBadge.h"
@@ -216,6 +219,21 @@ TEST(ProblemRows, NeedsAdviceAndWhatAppStoreConnectSays) {
     EXPECT_GE(narrow.heightForWidth(320) - narrow.heightForWidth(900), int(Theme::caption().lineHeight()));
 }
 
+TEST(ProblemRows, TheWholeAnswerOfAppStoreConnectIsItsHelp) {
+    const std::string says = "The frame rate of your app preview is too high. Use 30 fps <or less>.";
+    ProblemRow row(rule("Frame rate", Status::fail, "60 fps", "30 fps or less", {}, Basis::appleSpec, says));
+    test::renderWidget(row, {560, qreal(row.heightForWidth(560))});
+    EXPECT_EQ(row.helpAt(row.appleSaysRect().center()).text, QString::fromStdString(says));
+    EXPECT_TRUE(row.helpAt(row.valueRect().center()).text.isEmpty());
+    // Shown as the tip, literally.
+    const QPoint at = row.appleSaysRect().center().toPoint();
+    QHelpEvent event(QEvent::ToolTip, at, row.mapToGlobal(at));
+    QApplication::sendEvent(&row, &event);
+    QTextDocument tip;
+    tip.setHtml(QToolTip::text());
+    EXPECT_EQ(tip.toPlainText(), QString::fromStdString(says));
+}
+
 TEST(ProblemRows, BadgesSayWhatARuleRestsOn) {
     EXPECT_FALSE(BasisBadge::forBasis(Basis::appleSpec));
     ProblemRow spec(rule("x", Status::warn));
@@ -250,7 +268,14 @@ TEST_F(CheckScreen, ALongListScrollsUnderTheHeader) {
     EXPECT_EQ(view.list()->geometry().bottom(), 560 - 24 - 1) << "the list ends 24 points above the bottom";
     EXPECT_LT(view.list()->height(), whole);
     EXPECT_FALSE(view.list()->scrollView()->verticalScrollBar()->isVisible());
+    // The wheel scrolls it.
     QScrollBar* bar = view.list()->scrollView()->verticalScrollBar();
+    QWidget* viewport = view.list()->scrollView()->viewport();
+    const QPointF at(100, 50);
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    EXPECT_GT(bar->value(), 0);
     bar->setValue(bar->maximum());
     EXPECT_EQ(view.header()->geometry(), header) << "the header stays";
 }

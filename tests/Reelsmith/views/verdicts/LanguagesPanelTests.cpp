@@ -166,6 +166,38 @@ TEST_F(Languages, RowsFollowTheModelAndAClickShowsTheirLanguage) {
     for (LocaleRow* row : panel.rows()) EXPECT_FALSE(row->isSelected());
 }
 
+TEST_F(Languages, ManyLanguagesScrollAboveTheSwitches) {
+    const auto captions = std::vector{caption("Find any recipe")};
+    load({{0, 20}});
+    model().setOverlays(Overlays{captions, {}, reelcore::CaptionStyle::light, {}});
+    CaptionStrings many;
+    for (const char* l : {"da", "de", "es", "fi", "fr", "it", "ja", "ko", "nl", "no", "pt-BR", "sv", "tr", "zh-Hans"})
+        many.table[l]["Find any recipe"] = "x";
+    model().setStrings(many);
+    LanguagesPanel panel(model());
+    test::renderWidget(panel, {588, 420});
+    ASSERT_EQ(panel.rows().size(), 14);
+    EXPECT_TRUE(panel.rowsView()->scrolls());
+    // The switches stay whole under the rows, the panel's height used to its end.
+    const QRect switches(panel.socialRow()->mapTo(&panel, QPoint(0, 0)), QSize(588, 2 * 50 + 1));
+    EXPECT_EQ(switches.top(), panel.rowsView()->geometry().bottom() + 1 + 12);
+    EXPECT_EQ(switches.bottom() + 1, 420);
+    test::renderWidget(panel, {588, 1200});
+    EXPECT_FALSE(panel.rowsView()->scrolls());
+    EXPECT_EQ(panel.rowsView()->height(), panel.rowsView()->widget()->sizeHint().height());
+}
+
+TEST_F(Languages, RowsExplainTheirStoreCodeAndTheEye) {
+    LocaleRow row(model(), summary("de", "de-DE", 1, 1), true);
+    test::renderWidget(row, {400, qreal(row.height())});
+    EXPECT_EQ(row.helpAt(row.storeCodeRect().center()).text, row.storeCodeHelp());
+    EXPECT_EQ(row.helpAt(row.eyeRect().center()).text, QStringLiteral("Showing on the preview"));
+    EXPECT_TRUE(row.helpAt(row.badgeRect().center()).text.isEmpty());
+    LocaleRow other(model(), summary("de", "de-DE", 1, 1), false);
+    test::renderWidget(other, {400, qreal(other.height())});
+    EXPECT_TRUE(other.helpAt(row.eyeRect().center()).text.isEmpty()) << "no eye on a row the stage does not show";
+}
+
 TEST(LocaleRowTexts, StoreCodesCountsAndTheirHelp) {
     struct Case {
         AppModel::LocaleSummary summary;
