@@ -17,6 +17,8 @@ namespace reelsmith {
 class FileDialogs : public Dialogs {
 public:
     explicit FileDialogs(QWidget* window = nullptr) : window_(window) {}
+    // The window the dialogs open over, when it is made after the model.
+    void setWindow(QWidget* window) { window_ = window; }
 
     std::optional<std::filesystem::path> chooseToOpen(const OpenDialog& dialog) override;
     std::optional<std::filesystem::path> chooseToSave(const SaveDialog& dialog) override;

@@ -1,22 +1,70 @@
 #include <QApplication>
+#include <QDir>
 
+#include <cstdio>
 #include <memory>
 
 #include "Reelsmith/model/AppModel.h"
 #include "Reelsmith/model/LibraryServices.h"
 #include "Reelsmith/model/Prefs.h"
+#include "Reelsmith/shell/FileDialogs.h"
+#include "Reelsmith/shell/FileManagerReveal.h"
+#include "Reelsmith/shell/LaunchFiles.h"
 #include "Reelsmith/shell/MainWindow.h"
+#include "Reelsmith/shell/SingleInstance.h"
+#include "Reelsmith/theme/Theme.h"
+
+namespace {
+
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    using namespace reelsmith;
+    // The screenshot mode decides before any application object exists.
+    if (Snapshot::isRequested(argumentsOf(argc, argv))) {
+        std::fputs("snapshot failed: the screenshot mode is not part of this build\n", stderr);
+        return 1;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Reelsmith"));
     QApplication::setOrganizationName(QStringLiteral("Reelsmith"));
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(Theme::darkPalette());
+
+    LaunchFiles launchFiles(LaunchFiles::filesIn(QApplication::arguments().mid(1)));
+    SingleInstance instance;
+    switch (instance.start(launchFiles.pending())) {
+        case SingleInstance::Start::forwarded: return 0;
+        case SingleInstance::Start::noAnswer:
+            std::fputs("Reelsmith is already running but does not answer.\n", stderr);
+            return 1;
+        case SingleInstance::Start::primary:
+        case SingleInstance::Start::alone: break;
+    }
 
     int status = 0;
     {
-        // The one model of the process; it goes before the services' threads are joined.
-        reelsmith::AppModel model(reelsmith::libraryServices(), reelsmith::Snapshot::isActive());
-        reelsmith::MainWindow window;
+        // The dialogs open over the window, which is made after the model; the model outlives the
+        // window that shows it and goes before the application and the services' threads.
+        auto dialogs = std::make_shared<FileDialogs>();
+        ModelServices services = libraryServices();
+        services.dialogs = dialogs;
+        services.fileManager = std::make_shared<FileManagerReveal>();
+        AppModel model(std::move(services), false);
+        MainWindow window(model, launchFiles);
+        dialogs->setWindow(&window);
+        QObject::connect(&instance, &SingleInstance::filesArrived, &window, [&](const QStringList& files) {
+            launchFiles.add(files);
+            launchFiles.openPending();
+            window.bringToFront();
+        });
         window.show();
         status = QApplication::exec();
     }

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace reelsmith {
+
+// One running Reelsmith per user: the first start listens on a local socket; a later start hands
+// it the files it was given and ends, and the first opens them and comes to the front. The socket
+// lies in $XDG_RUNTIME_DIR, or else in a folder of ours that only the user may enter, and is made
+// for the user alone.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    // The socket's path: $XDG_RUNTIME_DIR/reelsmith.sock, else reelsmith.sock in a private
+    // (0700) folder "reelsmith-<uid>" in the temporary folder; nothing when neither can be used.
+    static std::optional<QString> defaultSocketPath();
+
+    explicit SingleInstance(std::optional<QString> socketPath = defaultSocketPath(), QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    enum class Start {
+        primary,    // this is the first: it listens, and filesArrived() reports later starts
+        forwarded,  // another one runs and took `files`: this start is done
+        noAnswer,   // another one runs but did not take the files in time
+        alone,      // no socket could be used: this start runs on its own
+    };
+    // Hands `files` (absolute paths) to a running one, or else becomes the one that runs.
+    Start start(const QStringList& files, int timeoutMs = 5000);
+
+    const std::optional<QString>& socketPath() const { return socketPath_; }
+    bool isListening() const;
+
+    // The most bytes one message may take.
+    static constexpr qint64 kMaxMessage = 1 << 20;
+
+signals:
+    // A later start sent these files (absolute paths, maybe none).
+    void filesArrived(const QStringList& files);
+
+private:
+    enum class Sent { taken, noServer, noAnswer };
+    Sent send(const QStringList& files, int timeoutMs);
+    bool listen();
+    void receive(QLocalSocket* socket);
+
+    std::optional<QString> socketPath_;
+    QLocalServer* server_ = nullptr;
+};
+
+}  // namespace reelsmith

@@ -1,0 +1,127 @@
+#include "Reelsmith/theme/TextLabel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <QPainter>
+#include <QTextLayout>
+
+namespace reelsmith {
+
+TextLabel::TextLabel(const QString& text, const Font& font, const QColor& color, QWidget* parent)
+    : QWidget(parent), text_(text), font_(font), color_(color) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAccessibleName(text_);
+}
+
+void TextLabel::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    setAccessibleName(text_);
+    updateGeometry();
+    update();
+}
+
+void TextLabel::setColor(const QColor& color) {
+    if (color == color_) return;
+    color_ = color;
+    update();
+}
+
+void TextLabel::setAlignment(Qt::Alignment alignment) {
+    if (alignment == alignment_) return;
+    alignment_ = alignment;
+    update();
+}
+
+void TextLabel::setMaximumLines(int lines) {
+    if (lines == maximumLines_) return;
+    maximumLines_ = std::max(lines, 0);
+    updateGeometry();
+    update();
+}
+
+QStringList TextLabel::lines(qreal width) const {
+    QStringList result;
+    if (text_.isEmpty()) return result;
+    QString text = text_;
+    text.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(text, font_.engineFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    // The layout works in the engine font's pixels.
+    const qreal engineWidth = std::max<qreal>(width, 1) / font_.engineScale();
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(engineWidth);
+        const bool last = maximumLines_ > 0 && result.size() + 1 == maximumLines_;
+        if (last && line.textStart() + line.textLength() < text.size()) {
+            // The limit stops the text: what is left, on one line, cut with "…".
+            QString rest = text.mid(line.textStart());
+            rest.replace(QChar::LineSeparator, u' ');
+            result << font_.elided(rest.trimmed(), width);
+            break;
+        }
+        QString piece = text.mid(line.textStart(), line.textLength());
+        while (!piece.isEmpty() && (piece.back().isSpace() || piece.back() == QChar::LineSeparator)) piece.chop(1);
+        result << piece;
+    }
+    layout.endLayout();
+    return result;
+}
+
+QSizeF TextLabel::measure(qreal width) const {
+    const QStringList shown = lines(width);
+    qreal widest = 0;
+    for (const QString& line : shown) widest = std::max(widest, font_.advance(line));
+    return {widest, font_.lineHeight() * qreal(shown.size())};
+}
+
+QSize TextLabel::sizeHint() const {
+    const QSizeF size = measure(std::numeric_limits<qreal>::max() / 4);
+    return {int(std::ceil(size.width())), int(std::ceil(std::max(size.height(), font_.lineHeight())))};
+}
+
+QSize TextLabel::minimumSizeHint() const { return {0, int(std::ceil(font_.lineHeight()))}; }
+
+int TextLabel::heightForWidth(int width) const {
+    return int(std::ceil(std::max(measure(width).height(), font_.lineHeight())));
+}
+
+void TextLabel::paint(QPainter& painter, const QRectF& rect, const QStringList& lines, const Font& font,
+                      const QColor& color, Qt::Alignment alignment) {
+    const qreal lineHeight = font.lineHeight();
+    const qreal height = lineHeight * qreal(lines.size());
+    qreal top = rect.top() + (rect.height() - height) / 2;
+    if (alignment & Qt::AlignTop)
+        top = rect.top();
+    else if (alignment & Qt::AlignBottom)
+        top = rect.bottom() - height;
+    const Qt::Alignment horizontal = alignment & Qt::AlignHorizontal_Mask;
+    painter.save();
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(color);
+    for (const QString& line : lines) {
+        font.draw(painter, QRectF(rect.left(), top, rect.width(), lineHeight), horizontal | Qt::AlignTop, line);
+        top += lineHeight;
+    }
+    painter.restore();
+}
+
+void TextLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paint(painter, QRectF(rect()), shownLines(), font_, color_, alignment_);
+}
+
+QString plainToolTip(const QString& text) {
+    if (text.isEmpty()) return {};
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+}  // namespace reelsmith

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QColor>
+#include <QStringList>
+#include <QWidget>
+
+#include "Reelsmith/theme/Fonts.h"
+
+namespace reelsmith {
+
+// A text drawn in one of the theme's fonts and colours, always as plain text (a file name or an
+// error that holds "<b>" shows it as typed). It wraps at its width into lines aligned left, right
+// or centred; with a line limit the last line ends in "…" when the text goes on. Its accessible
+// name is the text.
+class TextLabel : public QWidget {
+    Q_OBJECT
+public:
+    TextLabel(const QString& text, const Font& font, const QColor& color, QWidget* parent = nullptr);
+
+    const QString& text() const { return text_; }
+    void setText(const QString& text);
+    const Font& font() const { return font_; }
+    const QColor& color() const { return color_; }
+    void setColor(const QColor& color);
+    Qt::Alignment alignment() const { return alignment_; }
+    // The lines' horizontal alignment, and where the block sits when the label is taller.
+    void setAlignment(Qt::Alignment alignment);
+    int maximumLines() const { return maximumLines_; }
+    // At most `lines` lines (0: as many as the text needs).
+    void setMaximumLines(int lines);
+
+    // The lines the text breaks into at `width` points, the last one cut with "…" when the limit
+    // stops the text.
+    QStringList lines(qreal width) const;
+    QStringList shownLines() const { return lines(width()); }
+    // The size the text takes when it may be `width` points wide: the widest line and the height
+    // of all lines.
+    QSizeF measure(qreal width) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+    // Paints the text as this label would in `rect`.
+    static void paint(QPainter& painter, const QRectF& rect, const QStringList& lines, const Font& font,
+                      const QColor& color, Qt::Alignment alignment);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+    Font font_;
+    QColor color_;
+    Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
+    int maximumLines_ = 0;
+};
+
+// Text from outside (a device name, release notes) as a tooltip that Qt never reads as markup:
+// escaped, with its line breaks and spaces kept.
+QString plainToolTip(const QString& text);
+
+}  // namespace reelsmith

@@ -1,0 +1,157 @@
+// Files named at start-up, and the one running instance that later starts hand theirs to.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <optional>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "Reelsmith/shell/LaunchFiles.h"
+#include "Reelsmith/shell/MainWindow.h"
+#include "Reelsmith/shell/SingleInstance.h"
+#include "views/shell/ShellFixture.h"
+
+namespace reelsmith::testing {
+namespace {
+
+class LaunchTest : public ShellTest {
+protected:
+    // Creates an empty file in the test's folder and returns its absolute path.
+    QString touch(const QString& name) {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        return path;
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(LaunchTest, ArgumentsThatNameExistingFilesWaitAndOnlyTheLastOpens) {
+    const QString a = touch("a.mov"), b = touch("b.mov");
+    touch("-x.mov");
+    const QDir base(folder.path());
+    EXPECT_EQ(LaunchFiles::filesIn({"-x", "a.mov", "missing.mov", b, "-x.mov", "--snapshot"}, base),
+              QStringList({a, b}))
+        << "options are never files; relative names are taken from the folder and made absolute";
+
+    // An option's value is judged by itself.
+    EXPECT_EQ(LaunchFiles::filesIn({"-NSDocumentRevisionsDebugMode", "a.mov"}, base), QStringList({a}));
+
+    LaunchFiles launch(LaunchFiles::filesIn({"-x", a, "missing.mov", b}, base));
+    launch.openPending();
+    EXPECT_TRUE(fakes.log->calls().filter("media.summary").isEmpty()) << "nothing opens before the window shows";
+    launch.setModel(&model());
+    EXPECT_EQ(fakes.log->calls().filter("media.summary"), QStringList({"media.summary " + b}));
+    EXPECT_TRUE(launch.pending().isEmpty());
+
+    // Later files while the window is up open at once; relative ones are refused.
+    launch.add({"relative.mov", a});
+    launch.openPending();
+    EXPECT_EQ(fakes.log->calls().filter("media.summary").size(), 2);
+    EXPECT_EQ(fakes.log->calls().filter("media.summary").last(), "media.summary " + a);
+}
+
+TEST_F(LaunchTest, EveryShowOpensWhatWaitsButOnlyTheFirstChecksForUpdates) {
+    fakes.build.updateFeedURL = QStringLiteral("https://example.com/feed.json");
+    const QString a = touch("a.mov"), b = touch("b.mov");
+    LaunchFiles launch({a});
+    MainWindow window(model(), launch, {}, urls);
+    window.show();
+    EXPECT_EQ(fakes.log->calls().filter("updates.newer").size(), 1);
+    EXPECT_EQ(fakes.log->calls().filter("media.summary"), QStringList({"media.summary " + a}));
+
+    // A day later the window is shown again (the model would allow another check by then).
+    fakes.clock->time = fakes.clock->time.addDays(2);
+    window.hide();
+    launch.add({b});
+    window.show();
+    EXPECT_EQ(fakes.log->calls().filter("updates.newer").size(), 1) << "once per process";
+    EXPECT_EQ(fakes.log->calls().filter("media.summary").last(), "media.summary " + b);
+}
+
+TEST_F(LaunchTest, ASecondStartHandsItsFilesToTheFirst) {
+    const QString socket = QDir(runtime.path()).filePath("reelsmith.sock");
+    EXPECT_EQ(SingleInstance::defaultSocketPath(), socket) << "the test's own runtime folder";
+
+    std::optional<SingleInstance> first(std::in_place);
+    ASSERT_EQ(first->start({}), SingleInstance::Start::primary);
+    ASSERT_TRUE(first->isListening());
+    QSignalSpy arrived(&*first, &SingleInstance::filesArrived);
+    const QStringList files = {"/takes/a.mov", "/takes/b b.mov", "/takes/ü.mov"};
+
+    SingleInstance second;
+    EXPECT_EQ(second.start(files), SingleInstance::Start::forwarded);
+    EXPECT_FALSE(second.isListening());
+    ASSERT_TRUE(arrived.count() == 1 || arrived.wait(2000));
+    EXPECT_EQ(arrived[0][0].toStringList(), files);
+
+    SingleInstance third;
+    EXPECT_EQ(third.start({}), SingleInstance::Start::forwarded) << "a start without files only raises the first";
+    ASSERT_TRUE(arrived.count() == 2 || arrived.wait(2000));
+    EXPECT_EQ(arrived[1][0].toStringList(), QStringList());
+
+    // The socket is the user's alone, and goes with the first.
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(socket).constData(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    EXPECT_EQ(info.st_mode & 077, 0u);
+    first.reset();
+    EXPECT_FALSE(QFileInfo::exists(socket));
+}
+
+TEST_F(LaunchTest, AStaleSocketIsReplaced) {
+    const QString socket = QDir(runtime.path()).filePath("reelsmith.sock");
+    // A socket file whose program ended without removing it.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(socket);
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()) + 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFileInfo::exists(socket));
+
+    SingleInstance first;
+    EXPECT_EQ(first.start({"/takes/a.mov"}), SingleInstance::Start::primary);
+    QSignalSpy arrived(&first, &SingleInstance::filesArrived);
+    SingleInstance second;
+    EXPECT_EQ(second.start({"/takes/b.mov"}), SingleInstance::Start::forwarded);
+    ASSERT_TRUE(arrived.count() == 1 || arrived.wait(2000));
+}
+
+TEST_F(LaunchTest, WithoutARuntimeFolderTheSocketLiesInAPrivateFolder) {
+    qunsetenv("XDG_RUNTIME_DIR");
+    const std::optional<QByteArray> temporary =
+        qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt;
+    qputenv("TMPDIR", folder.path().toUtf8());
+    const auto path = SingleInstance::defaultSocketPath();
+    ASSERT_TRUE(path);
+    const QString folder = QFileInfo(*path).path();
+    EXPECT_EQ(QFileInfo(folder).fileName(), QStringLiteral("reelsmith-%1").arg(::getuid()));
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // Someone else's folder, or one others may enter, is not used.
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    EXPECT_FALSE(SingleInstance::defaultSocketPath());
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    EXPECT_EQ(SingleInstance(std::nullopt).start({}), SingleInstance::Start::alone);
+    if (temporary)
+        qputenv("TMPDIR", *temporary);
+    else
+        qunsetenv("TMPDIR");
+}
+
+}  // namespace
+}  // namespace reelsmith::testing
