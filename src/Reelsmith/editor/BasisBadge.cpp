@@ -7,6 +7,7 @@
 #include "Reelcore/model/PreviewSpec.h"
 #include "Reelsmith/editor/Verdicts.h"
 #include "Reelsmith/theme/Painting.h"
+#include "Reelsmith/theme/TextLabel.h"
 #include "Reelsmith/theme/Theme.h"
 
 namespace reelsmith {
@@ -27,7 +28,7 @@ BasisBadge::BasisBadge(const QString& text, const QString& help, QWidget* parent
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text_);
     setAccessibleDescription(help_);
-    setToolTip(Verdicts::plainToolTip(help_));
+    setToolTip(plainToolTip(help_));
 }
 
 std::optional<BasisBadge::Look> BasisBadge::forBasis(reelcore::CheckResult::Basis basis) {

@@ -10,8 +10,9 @@
 #include "Reelsmith/editor/CheckList.h"
 #include "Reelsmith/editor/PlacingWidget.h"
 #include "Reelsmith/editor/Verdicts.h"
+#include "Reelsmith/shell/Backdrop.h"
+#include "Reelsmith/shell/DropPrompt.h"
 #include "Reelsmith/theme/FitOrScroll.h"
-#include "Reelsmith/theme/Painting.h"
 #include "Reelsmith/theme/PrimaryButton.h"
 #include "Reelsmith/theme/Theme.h"
 
@@ -87,12 +88,13 @@ private:
 // the title. The list gets the height that is left and scrolls within it.
 class ReportArea : public PlacingWidget {
 public:
-    ReportArea(CheckHeader* header, CheckList* list) : PlacingWidget({header, list}), header_(header), list_(list) {}
+    ReportArea(CheckHeader* header, CheckList* list)
+        : PlacingWidget({header, list}), header_(header), list_(list), glows_(new GlowSource(this)) {}
 
     CheckHeader* header() const { return header_; }
     void setGlow(const QColor& color) {
         glow_ = color;
-        update();
+        place();
     }
     // Also when the list's rows change.
     void place() override {
@@ -102,19 +104,21 @@ public:
         const int top = header_->geometry().bottom() + 1 + CheckView::kSpacing;
         const int room = std::max(height() - CheckView::kVertical - top, 0);
         list_->setGeometry(left, top, column, std::min(list_->scrollView()->contentHeight(column), room));
-        update();
+        // The window's backdrop paints the halo, so that it may spread beyond this screen.
+        const QRectF block = header_->blockRect().translated(header_->pos());
+        glows_->setGlows({Glow{QPointF(block.left() - kGlowShift + kGlow / 2, block.center().y()), glow_, kGlow}});
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        const QRectF block = header_->blockRect().translated(header_->pos());
-        Painting::paintGlow(painter, QPointF(block.left() - kGlowShift + kGlow / 2, block.center().y()), glow_, kGlow);
+        glows_->paintUnhosted(painter);
     }
 
 private:
     CheckHeader* header_;
     CheckList* list_;
+    GlowSource* glows_;
     QColor glow_;
 };
 
@@ -128,7 +132,7 @@ CheckView::CheckView(AppModel& model, QWidget* parent) : QWidget(parent), model_
     list_ = new CheckList;
     report_ = new ReportArea(new CheckHeader(fixButton_), list_);
 
-    prompt_ = new QWidget;
+    prompt_ = DropPrompt::forChecking(model_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,7 @@
 #include "Reelsmith/editor/Verdicts.h"
 #include "Reelsmith/theme/IconTile.h"
 #include "Reelsmith/theme/TabularText.h"
+#include "Reelsmith/theme/TextLabel.h"
 #include "Reelsmith/theme/Theme.h"
 
 namespace reelsmith {
@@ -42,7 +43,7 @@ QString CompactRow::help(const reelcore::CheckResult& result) {
 void CompactRow::updateTexts() {
     setAccessibleName(QString::fromStdString(result_.title));
     setAccessibleDescription(QString::fromStdString(result_.value));
-    setToolTip(Verdicts::plainToolTip(help(result_)));
+    setToolTip(plainToolTip(help(result_)));
     updateGeometry();
     update();
 }

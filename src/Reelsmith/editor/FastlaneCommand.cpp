@@ -16,6 +16,7 @@
 #include "Reelsmith/theme/IconTile.h"
 #include "Reelsmith/theme/Panel.h"
 #include "Reelsmith/theme/QuietButton.h"
+#include "Reelsmith/theme/TextLabel.h"
 #include "Reelsmith/theme/Theme.h"
 
 namespace reelsmith {
@@ -48,7 +49,7 @@ public:
     QString shown() const { return commandFont().elided(box_.command(), width(), Qt::ElideMiddle); }
     void refresh() {
         setAccessibleName(box_.command());
-        setToolTip(Verdicts::plainToolTip(box_.command(), true));
+        setToolTip(plainToolTip(box_.command()));
         update();
     }
 

@@ -17,7 +17,7 @@
 #include "Reelsmith/theme/QuietButton.h"
 #include "Reelsmith/theme/RowDivider.h"
 #include "Reelsmith/theme/SectionLabel.h"
-#include "Reelsmith/theme/TextBlock.h"
+#include "Reelsmith/theme/TextLabel.h"
 #include "Reelsmith/theme/Theme.h"
 
 namespace reelsmith {
@@ -31,46 +31,48 @@ constexpr qreal kButtonOverhang = 10;  // a quiet button at an edge reaches this
 // own, so that the button can reach into it.
 class EmptyTranslations : public PlacingWidget {
 public:
-    explicit EmptyTranslations(QuietButton* button) : PlacingWidget({button}), button_(button) {
+    explicit EmptyTranslations(QuietButton* button)
+        : PlacingWidget({button}),
+          title_(new TextLabel(QStringLiteral("One recording, every language"), titleFont(), Theme::text(), this)),
+          subtitle_(new TextLabel(QStringLiteral("Each caption is rendered per language into its own folder."),
+                                  Theme::caption(), Theme::tertiary(), this)),
+          explanation_(new TextLabel(QStringLiteral("Add your String Catalog (.xcstrings), a folder of .lproj files "
+                                                    "or a JSON table. A caption finds its translation by its key, or "
+                                                    "by its text when it has no key."),
+                                     Theme::caption(), Theme::secondary(), this)),
+          button_(button) {
+        for (TextLabel* label : {title_, subtitle_, explanation_}) label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);
         setSizePolicy(policy);
-        setAccessibleName(kTitle);
-        setAccessibleDescription(kSubtitle + QStringLiteral(" ") + kExplanation);
     }
 
-    static inline const QString kTitle = QStringLiteral("One recording, every language");
-    static inline const QString kSubtitle = QStringLiteral("Each caption is rendered per language into its own folder.");
-    static inline const QString kExplanation = QStringLiteral(
-        "Add your String Catalog (.xcstrings), a folder of .lproj files or a JSON table. A caption finds its "
-        "translation by its key, or by its text when it has no key.");
-
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return int(std::ceil(measure(width).button + kInset + 28)); }
+    int heightForWidth(int width) const override { return int(std::ceil(measure(width).button + 28 + kInset)); }
     QSize sizeHint() const override { return {320, heightForWidth(320)}; }
     QSize minimumSizeHint() const override { return {0, heightForWidth(width() > 0 ? width() : 320)}; }
 
 protected:
     void place() override {
+        const Layout l = measure(width());
+        const qreal textLeft = kInset + kTile + 12;
+        const qreal top = kInset + (l.head - l.texts) / 2;
+        const auto put = [](TextLabel* label, qreal x, qreal y, qreal w, qreal h) {
+            label->setGeometry(int(std::round(x)), int(std::round(y)), int(std::ceil(w)), int(std::ceil(h)));
+        };
+        put(title_, textLeft, top, textWidth(width()), l.title);
+        put(subtitle_, textLeft, top + l.title + 2, textWidth(width()), l.texts - l.title - 2);
+        put(explanation_, kInset, l.explanation, textArea(width()), l.button - 12 - l.explanation);
         const QSize size = button_->sizeHint();
-        button_->setGeometry(int(kInset - kButtonOverhang), int(std::round(measure(width()).button)), size.width(),
-                             size.height());
+        button_->setGeometry(int(kInset - kButtonOverhang), int(std::round(l.button)), size.width(), size.height());
     }
 
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        painter.setRenderHints(QPainter::Antialiasing);
         const Layout l = measure(width());
         IconTile::paint(painter, QRectF(kInset, kInset + (l.head - kTile) / 2, kTile, kTile), QStringLiteral("globe"),
                         Theme::note());
-        const qreal textLeft = kInset + kTile + 12;
-        const qreal textTop = kInset + (l.head - l.texts) / 2;
-        painter.setPen(Theme::text());
-        TextBlock::draw(painter, titleFont(), {textLeft, textTop}, textWidth(width()), kTitle);
-        painter.setPen(Theme::tertiary());
-        TextBlock::draw(painter, Theme::caption(), {textLeft, textTop + l.title + 2}, textWidth(width()), kSubtitle);
-        painter.setPen(Theme::secondary());
-        TextBlock::draw(painter, Theme::caption(), {kInset, l.explanation}, textArea(width()), kExplanation);
     }
 
 private:
@@ -92,16 +94,19 @@ private:
         qreal explanation;  // its top
         qreal button;       // its top
     };
-    static Layout measure(int width) {
+    Layout measure(int width) const {
         Layout l{};
-        l.title = TextBlock::height(titleFont(), kTitle, textWidth(width));
-        l.texts = l.title + 2 + TextBlock::height(Theme::caption(), kSubtitle, textWidth(width));
+        l.title = title_->measure(textWidth(width)).height();
+        l.texts = l.title + 2 + subtitle_->measure(textWidth(width)).height();
         l.head = std::max(kTile, l.texts);
         l.explanation = kInset + l.head + 12;
-        l.button = l.explanation + TextBlock::height(Theme::caption(), kExplanation, textArea(width)) + 12;
+        l.button = l.explanation + explanation_->measure(textArea(width)).height() + 12;
         return l;
     }
 
+    TextLabel* title_;
+    TextLabel* subtitle_;
+    TextLabel* explanation_;
     QuietButton* button_;
 };
 

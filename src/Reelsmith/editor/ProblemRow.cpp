@@ -9,7 +9,7 @@
 #include "Reelsmith/editor/BasisBadge.h"
 #include "Reelsmith/theme/IconTile.h"
 #include "Reelsmith/theme/TabularText.h"
-#include "Reelsmith/theme/TextBlock.h"
+#include "Reelsmith/theme/TextLabel.h"
 #include "Reelsmith/theme/Theme.h"
 
 namespace reelsmith {
@@ -22,7 +22,9 @@ constexpr qreal kLineGap = 3;      // between the texts
 
 }  // namespace
 
-ProblemRow::ProblemRow(reelcore::CheckResult result, QWidget* parent) : QWidget(parent), result_(std::move(result)) {
+ProblemRow::ProblemRow(reelcore::CheckResult result, QWidget* parent)
+    : QWidget(parent), result_(std::move(result)), needs_(new TextLabel(QString(), Theme::caption(), Theme::tertiary(), this)) {
+    needs_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -50,7 +52,7 @@ QString ProblemRow::appleSaysLine(const reelcore::CheckResult& result) {
 }
 
 void ProblemRow::updateTexts() {
-    needs_ = needsLine(result_);
+    needs_->setText(needsLine(result_));
     appleSays_ = appleSaysLine(result_);
     delete badge_;
     badge_ = nullptr;
@@ -59,10 +61,10 @@ void ProblemRow::updateTexts() {
         badge_->show();
     }
     setAccessibleName(QString::fromStdString(result_.title));
-    QStringList description{QString::fromStdString(result_.value), needs_};
+    QStringList description{QString::fromStdString(result_.value), needs_->text()};
     if (!appleSays_.isEmpty()) description << appleSays_;
     setAccessibleDescription(description.join(QStringLiteral(", ")));
-    placeBadge();
+    placeParts();
     updateGeometry();
     update();
 }
@@ -77,7 +79,7 @@ ProblemRow::Layout ProblemRow::measure(qreal width) const {
     l.titleHeight = Theme::label().lineHeight();
     if (badge_) l.titleHeight = std::max(l.titleHeight, badge_->exactSize().height());
     l.needsTop = kVertical + l.titleHeight + kLineGap;
-    l.needsHeight = TextBlock::height(Theme::caption(), needs_, l.columnWidth);
+    l.needsHeight = needs_->measure(l.columnWidth).height();
     l.appleTop = l.needsTop + l.needsHeight + kLineGap;
     const qreal column = appleSays_.isEmpty() ? l.needsTop + l.needsHeight : l.appleTop + Theme::caption().lineHeight();
     l.height = std::max({column, kVertical + 1 + kTile, kVertical + Theme::label().lineHeight()}) + kVertical;
@@ -89,7 +91,7 @@ int ProblemRow::heightForWidth(int width) const { return int(std::ceil(measure(w
 QSize ProblemRow::sizeHint() const {
     const qreal column = std::max(Theme::label().advance(QString::fromStdString(result_.title)) +
                                       (badge_ ? kBadgeGap + badge_->exactSize().width() : 0),
-                                  Theme::caption().advance(needs_));
+                                  Theme::caption().advance(needs_->text()));
     const qreal w = std::min<qreal>(kEdge + kTile + kSpacing + column + 2 * kSpacing + kMinimumGap + valueWidth() + kEdge,
                                     680);
     return {int(std::ceil(w)), heightForWidth(int(std::ceil(w)))};
@@ -124,7 +126,10 @@ QRectF ProblemRow::valueRect() const {
     return {width() - kEdge - w, kVertical, w, Theme::label().lineHeight()};
 }
 
-void ProblemRow::placeBadge() {
+void ProblemRow::placeParts() {
+    const QRectF needs = needsRect();
+    needs_->setGeometry(int(std::round(needs.left())), int(std::round(needs.top())), int(std::ceil(needs.width())),
+                        int(std::ceil(needs.height())));
     if (!badge_) return;
     const QRectF title = titleRect();
     const QSize size = badge_->sizeHint();
@@ -134,7 +139,7 @@ void ProblemRow::placeBadge() {
 }
 
 void ProblemRow::resizeEvent(QResizeEvent* event) {
-    placeBadge();
+    placeParts();
     QWidget::resizeEvent(event);
 }
 
@@ -144,9 +149,6 @@ void ProblemRow::paintEvent(QPaintEvent*) {
     const Verdicts::StatusLook look = Verdicts::look(result_.status);
     IconTile::paint(painter, tileRect(), look.symbol, look.color);
     Verdicts::drawLine(painter, Theme::label(), Theme::text(), titleRect(), QString::fromStdString(result_.title));
-    const QRectF needs = needsRect();
-    painter.setPen(Theme::tertiary());
-    TextBlock::draw(painter, Theme::caption(), needs.topLeft(), needs.width(), needs_);
     if (!appleSays_.isEmpty())
         Verdicts::drawLine(painter, Theme::caption(), Theme::secondary(), appleSaysRect(), appleSays_);
     painter.setPen(look.color);

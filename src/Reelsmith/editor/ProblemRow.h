@@ -8,6 +8,7 @@
 namespace reelsmith {
 
 class BasisBadge;
+class TextLabel;
 
 // One rule a checked file breaks or only nearly meets, across the whole list: the status tile, the
 // rule's title with its basis badge, what App Store Connect needs (with the fix; as many lines as
@@ -26,6 +27,8 @@ public:
     static QString appleSaysLine(const reelcore::CheckResult& result);
 
     BasisBadge* badge() const { return badge_; }
+    // The needs line, wrapped over as many lines as it takes.
+    TextLabel* needsLabel() const { return needs_; }
     // Where the parts lie, in points.
     QRectF tileRect() const;
     QRectF titleRect() const;
@@ -62,10 +65,10 @@ private:
     Layout measure(qreal width) const;
     qreal valueWidth() const;
     void updateTexts();
-    void placeBadge();
+    void placeParts();
 
     reelcore::CheckResult result_;
-    QString needs_;
+    TextLabel* needs_ = nullptr;
     QString appleSays_;
     BasisBadge* badge_ = nullptr;
 };

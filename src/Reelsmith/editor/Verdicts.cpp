@@ -5,10 +5,10 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QTextBoundaryFinder>
-#include <QTextDocument>
 #include <QToolTip>
 #include <QWidget>
 
+#include "Reelsmith/theme/TextLabel.h"
 #include "Reelsmith/theme/Theme.h"
 
 namespace reelsmith::Verdicts {
@@ -84,11 +84,6 @@ void showHelp(const QHelpEvent* event, QWidget* widget, const Help& help) {
         QToolTip::hideText();
     else
         QToolTip::showText(event->globalPos(), plainToolTip(help.text), widget, help.area.toAlignedRect());
-}
-
-QString plainToolTip(const QString& text, bool keepSpaces) {
-    if (text.isEmpty()) return {};
-    return Qt::convertFromPlainText(text, keepSpaces ? Qt::WhiteSpacePre : Qt::WhiteSpaceNormal);
 }
 
 }  // namespace reelsmith::Verdicts

@@ -53,8 +53,4 @@ Help helpAt(const QList<Help>& parts, QPointF point);
 // Answers a tool-tip event of `widget` with `help` as plain text, or hides any tip without one.
 void showHelp(const QHelpEvent* event, QWidget* widget, const Help& help);
 
-// `text` as a tool tip shows it literally (Qt would read a text that looks like markup as markup);
-// `keepSpaces` keeps it on one line with its blanks as they are.
-QString plainToolTip(const QString& text, bool keepSpaces = false);
-
 }  // namespace reelsmith::Verdicts

@@ -9,6 +9,10 @@
 #include "Reelsmith/editor/CheckView.h"
 #include "Reelsmith/editor/CompactRow.h"
 #include "Reelsmith/editor/ProblemRow.h"
+#include "Reelsmith/shell/DropPrompt.h"
+#include "Reelsmith/shell/RootView.h"
+#include "Reelsmith/theme/IconTile.h"
+#include "Reelsmith/theme/TextLabel.h"
 #include "Reelsmith/theme/FitOrScroll.h"
 #include "Reelsmith/theme/Keycap.h"
 #include "Reelsmith/theme/PrimaryButton.h"
@@ -278,6 +282,37 @@ TEST_F(CheckScreen, ALongListScrollsUnderTheHeader) {
     EXPECT_GT(bar->value(), 0);
     bar->setValue(bar->maximum());
     EXPECT_EQ(view.header()->geometry(), header) << "the header stays";
+}
+
+TEST_F(CheckScreen, TheWindowShowsItInCheckModeWithItsGlowInTheBackdrop) {
+    RootView::Screens screens;
+    screens.check = [](AppModel& m, QWidget* parent) { return new CheckView(m, parent); };
+    RootView root(model(), screens);
+    model().setMode(AppModel::Mode::check);
+    test::renderWidget(root, {1000, 660});
+    auto* view = qobject_cast<CheckView*>(root.mainArea());
+    ASSERT_TRUE(view);
+    // Before a check: the check's prompt, without the record button.
+    auto* prompt = qobject_cast<DropPrompt*>(view->prompt());
+    ASSERT_TRUE(prompt);
+    EXPECT_TRUE(prompt->isVisible());
+    EXPECT_EQ(prompt->titleLabel()->text(), QStringLiteral("Drop a preview to check it"));
+    EXPECT_EQ(prompt->messageLabel()->text(),
+              QStringLiteral("Size, length, frame rate, codec and audio against Apple's app preview rules. Got "
+                             "“Your file couldn’t be saved” from App Store Connect? This says why."));
+    EXPECT_EQ(prompt->recordButton(), nullptr);
+    EXPECT_EQ(prompt->tile()->symbol(), QStringLiteral("checkmark.seal"));
+
+    showCheck(report(kFile, {rule("size", Status::pass)}));
+    const QImage image = test::renderWidget(root, {1000, 660});
+    EXPECT_EQ(root.mainArea(), view) << "the same screen, now with the report";
+    EXPECT_FALSE(prompt->isVisible());
+    // The halo lies in the window's backdrop, beside the title and above the main area's edge too.
+    const QPoint header = view->header()->mapTo(&root, QPoint(0, 0));
+    const QColor beside = pixelAt(image, QPointF(header) + QPointF(-16, view->header()->height() / 2.0));
+    EXPECT_GT(beside.green(), beside.red() + 6);
+    const QColor above = pixelAt(image, QPointF(header.x() + 60, root.mainAreaRect().top() - 20));
+    EXPECT_GT(above.green(), above.red() + 3) << "under the top bar";
 }
 
 TEST_F(CheckScreen, ANewReportReplacesTheOldOne) {
