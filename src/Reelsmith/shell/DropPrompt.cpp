@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "Reelsmith/model/AppModel.h"
@@ -149,11 +150,16 @@ void DropPrompt::relayout() {
     spinner_->move(int(std::lround(centreX - Spinner::kSide / 2)), int(std::lround(y)));
 }
 
-void DropPrompt::paintEvent(QPaintEvent*) {
+void DropPrompt::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     glows_->paintUnhosted(painter);
-    Painting::strokeInside(painter, frameRect(), kFrameRadius, Painting::dashedPen(Theme::hairline(), 1.5, 7, 6));
+    // The spinner repaints well inside the border; dashing the whole border for it would cost more
+    // than the spinner itself.
+    const QRectF frame = frameRect();
+    const QRect inside = frame.adjusted(kFrameRadius, kFrameRadius, -kFrameRadius, -kFrameRadius).toAlignedRect();
+    if (!event->region().subtracted(QRegion(inside)).isEmpty())
+        Painting::strokeInside(painter, frame, kFrameRadius, Painting::dashedPen(Theme::hairline(), 1.5, 7, 6));
 }
 
 }  // namespace reelsmith
