@@ -7,6 +7,7 @@
 
 #include "Reelsmith/editor/CompactRow.h"
 #include "Reelsmith/editor/ProblemRow.h"
+#include "Reelsmith/model/AppModel.h"
 #include "Reelsmith/theme/FitOrScroll.h"
 #include "Reelsmith/theme/Panel.h"
 #include "Reelsmith/theme/Theme.h"
@@ -97,6 +98,17 @@ CheckList::CheckList(std::vector<CheckResult> results, QWidget* parent) : QWidge
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     setResults(std::move(results));
+}
+
+CheckList* CheckList::forExport(AppModel& model, QWidget* parent) {
+    auto* list = new CheckList({}, parent);
+    const auto refresh = [list, &model] {
+        const auto& report = model.outputReport();
+        list->setResults(report ? report->results : std::vector<CheckResult>{});
+    };
+    connect(&model, &AppModel::outputReportChanged, list, refresh);
+    refresh();
+    return list;
 }
 
 std::vector<CheckResult> CheckList::problems(const std::vector<CheckResult>& results) {

@@ -10,6 +10,7 @@
 
 namespace reelsmith {
 
+class AppModel;
 class CompactRow;
 class FitOrScroll;
 class ProblemRow;
@@ -22,6 +23,9 @@ class CheckList : public QWidget {
     Q_OBJECT
 public:
     explicit CheckList(std::vector<reelcore::CheckResult> results = {}, QWidget* parent = nullptr);
+    // The side panel's page after a single file's export: the list of the model's report of the
+    // written file, kept up to date (empty while there is none).
+    static CheckList* forExport(AppModel& model, QWidget* parent = nullptr);
 
     const std::vector<reelcore::CheckResult>& results() const { return results_; }
     void setResults(std::vector<reelcore::CheckResult> results);

@@ -1,3 +1,5 @@
+#include <memory>
+
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QToolTip>
@@ -170,6 +172,19 @@ TEST(CheckListGrid, PassedRulesTwoToARow) {
     test::renderWidget(none, {600, 200});
     EXPECT_TRUE(none.problemsPanel()->isVisible());
     EXPECT_FALSE(none.passedPanel()->isVisible());
+}
+
+TEST_F(CheckScreen, AfterASingleExportTheListFollowsTheReportOfTheWrittenFile) {
+    std::unique_ptr<CheckList> list(CheckList::forExport(model()));
+    EXPECT_TRUE(list->results().empty());
+    peer().setOutputReport(report(kFile, {rule("w", Status::warn), rule("f", Status::fail), rule("p", Status::pass)}));
+    test::renderWidget(*list, {588, 300});
+    ASSERT_EQ(list->problemRows().size(), 2);
+    EXPECT_EQ(list->problemRows()[0]->result().id, "f");
+    EXPECT_EQ(list->passedCells().size(), 1);
+    peer().setOutputReport(std::nullopt);
+    EXPECT_TRUE(list->problemRows().isEmpty());
+    EXPECT_FALSE(list->problemsPanel()->isVisible());
 }
 
 TEST(CheckListCells, ANoteShowsItsValueInBlueAndItsAdvice) {
