@@ -170,6 +170,27 @@ TEST_F(CommandBox, CopyPutsTheWholeCommandOnTheClipboard) {
     EXPECT_FALSE(box.isCopied());
 }
 
+TEST_F(CommandBox, AMinimizedWindowKeepsCopied) {
+    FastlaneCommand box(QString::fromStdString(reelcore::BatchRenderer::fastlaneCommand("/movies/out")));
+    test::renderWidget(box, {400, 44});
+    QTest::mouseClick(box.copyButton(), Qt::LeftButton);
+    ASSERT_TRUE(box.isCopied());
+    // The window going to the task bar hides the box too, but the box is not taken away.
+    struct HideCounter : QObject {
+        int hides = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            hides += event->type() == QEvent::Hide;
+            return false;
+        }
+    } counter;
+    box.copyButton()->installEventFilter(&counter);
+    box.setWindowState(Qt::WindowMinimized);
+    box.setWindowState(Qt::WindowNoState);
+    EXPECT_GT(counter.hides, 0) << "the minimize reached the box's children";
+    EXPECT_TRUE(box.isCopied());
+    EXPECT_EQ(box.copyButton()->title(), QStringLiteral("Copied"));
+}
+
 TEST_F(CommandBox, SelectingTheLineSelectsTheWholeCommand) {
     const QString command = QString::fromStdString(
         reelcore::BatchRenderer::fastlaneCommand("/home/me/Movies/App Previews/A rather long folder name"));
