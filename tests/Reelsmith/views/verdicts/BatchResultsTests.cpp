@@ -157,6 +157,10 @@ TEST_F(CommandBox, CopyPutsTheWholeCommandOnTheClipboard) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), command);
     EXPECT_EQ(box.copyButton()->title(), QStringLiteral("Copied"));
     EXPECT_TRUE(box.isCopied());
+    // The wider title still ends 12 points in, and the command gives way to it.
+    test::renderWidget(box, {330, 44});
+    EXPECT_EQ(box.copyButton()->mapTo(&box, QPoint(box.copyButton()->width(), 0)).x(), 330 - 12 + 10);
+    EXPECT_LE(box.commandText()->geometry().right() + 1 + 12 + 8 + 12, box.copyButton()->x() + 10);
     QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
     QTest::mouseClick(box.copyButton(), Qt::LeftButton);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), command) << "a second press copies again";
