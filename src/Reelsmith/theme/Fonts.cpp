@@ -25,8 +25,21 @@ std::pair<int, qreal> engineSize(qreal size) {
 Font::Font(qreal size, QFont::Weight weight, Face face) : size_(size) {
     const auto [pixels, scale] = engineSize(size);
     scale_ = scale;
-    engine_.setFamilies({face == Face::symbols ? QStringLiteral("Material Icons") : QStringLiteral("Inter")});
-    engine_.setStyleHint(face == Face::symbols ? QFont::AnyStyle : QFont::SansSerif);
+    switch (face) {
+    case Face::interface:
+        engine_.setFamilies({QStringLiteral("Inter")});
+        engine_.setStyleHint(QFont::SansSerif);
+        break;
+    case Face::symbols:
+        engine_.setFamilies({QStringLiteral("Material Icons")});
+        engine_.setStyleHint(QFont::AnyStyle);
+        break;
+    case Face::monospaced:
+        engine_.setFamilies({QStringLiteral("Noto Sans Mono")});
+        engine_.setStyleHint(QFont::Monospace);
+        engine_.setFixedPitch(true);
+        break;
+    }
     engine_.setWeight(face == Face::symbols ? QFont::Normal : weight);
     engine_.setPixelSize(pixels);
     engine_.setHintingPreference(QFont::PreferNoHinting);
@@ -104,6 +117,7 @@ namespace Fonts {
 
 Font interfaceFont(qreal size, QFont::Weight weight) { return Font(size, weight, Font::Face::interface); }
 Font symbolFont(qreal size) { return Font(size, QFont::Normal, Font::Face::symbols); }
+Font monospacedFont(qreal size, QFont::Weight weight) { return Font(size, weight, Font::Face::monospaced); }
 
 }  // namespace Fonts
 }  // namespace reelsmith

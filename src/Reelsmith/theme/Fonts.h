@@ -18,7 +18,7 @@ namespace reelsmith {
 // is for native widgets only.
 class Font {
 public:
-    enum class Face { interface, symbols };
+    enum class Face { interface, symbols, monospaced };
 
     Font() = default;
     Font(qreal size, QFont::Weight weight, Face face = Face::interface);
@@ -66,6 +66,8 @@ namespace Fonts {
 Font interfaceFont(qreal size, QFont::Weight weight);
 // The symbol face (Material Icons): one weight only; symbols are never emboldened.
 Font symbolFont(qreal size);
+// The monospaced face (Noto Sans Mono), for commands shown to be copied.
+Font monospacedFont(qreal size, QFont::Weight weight = QFont::Normal);
 
 }  // namespace Fonts
 }  // namespace reelsmith
