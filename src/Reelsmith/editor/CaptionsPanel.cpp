@@ -152,6 +152,9 @@ void CaptionsPanel::refreshList() {
 
     std::vector<reelcore::Uuid> order;
     for (const Caption& caption : overlays.captions) {
+        // A project file written by hand may give two captions one id; every edit by id reaches
+        // the first, and so does the list.
+        if (std::find(order.begin(), order.end(), caption.id) != order.end()) continue;
         order.push_back(caption.id);
         const bool selected = selection && *selection == AppModel::Selection::caption(caption.id);
         if (auto it = rows_.find(caption.id); it != rows_.end()) it->second->setCaption(caption, selected);

@@ -143,6 +143,13 @@ TEST_F(CaptionsPanelTest, ListsOneRowPerCaptionWithDividersBetween) {
     EXPECT_FALSE(watch);
     EXPECT_EQ(panel.rows().size(), 2u);
     EXPECT_EQ(panel.dividerCount(), 1u);
+
+    // Two captions with one id (a project file written by hand): one row, the first's.
+    Caption twin = c;
+    twin.text = "Twin";
+    setCaptions({b, c, twin});
+    ASSERT_EQ(panel.rows().size(), 2u);
+    EXPECT_EQ(panel.rows()[1]->caption(), c);
 }
 
 TEST_F(CaptionsPanelTest, ALongListScrollsWithoutBars) {
