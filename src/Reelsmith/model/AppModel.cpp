@@ -81,7 +81,10 @@ AppModel::AppModel(ModelServices services, bool snapshotMode, QObject* parent)
 }
 
 // Work still under way finds its request superseded, and its answer has nowhere to land.
-AppModel::~AppModel() { stillRequests_.advance(); }
+AppModel::~AppModel() {
+    stillRequests_.advance();
+    finishWorkAtExit();
+}
 
 void AppModel::requireOwnThread() const {
     if (QThread::currentThread() != thread()) qFatal("AppModel used off the main thread");
@@ -313,6 +316,8 @@ void AppModel::setRecordingStarted(std::optional<QDateTime> started) {
 // MARK: - Reactions
 
 void AppModel::leaveExported(bool clearReport) {
+    // An export under way renders the document as it was: its end must not read as up to date.
+    if (clearReport && phase_.isExporting()) editedDuringExport_ = true;
     if (phase_ != Phase::exported) return;
     setPhase(Phase::editing);
     if (clearReport) setOutputReport(std::nullopt);

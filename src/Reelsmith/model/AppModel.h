@@ -32,6 +32,7 @@ class QTimer;
 #include "Reelcore/system/Simulator.h"
 #include "Reelcore/system/Updates.h"
 #include "Reelsmith/model/ClipEditing.h"
+#include "Reelsmith/model/ExportTask.h"
 #include "Reelsmith/model/Services.h"
 #include "Reelsmith/model/Tasks.h"
 
@@ -300,7 +301,7 @@ public:
 
     // Opens a file the user named (a drop, the open dialog, the command line): a project file
     // (extension json, any case) as a project, otherwise a movie to check in check mode or a
-    // recording to edit.
+    // recording to edit. Refused, with a message, while a Simulator take runs.
     void open(const std::filesystem::path& url);
     // Makes the recording at `url` the document, with a fresh document state; the song, the
     // translations and the export switches stay. Returns at once; `then` learns on the main thread
@@ -340,6 +341,47 @@ public:
     // The latest song offset at which the song lasts the whole preview (never below 0); the song's
     // length defaults to the waveform's.
     double maxMusicOffset(std::optional<double> songLength = std::nullopt) const;
+
+    // MARK: Export and output folders
+
+    // Renders the document at the selected size into every language of its translations (and,
+    // with `social`, a social version of each) in the output folder, then checks the files.
+    // Returns at once; the run is `exportTask`. Nothing without a recording and a plan, nothing
+    // while an export runs (a second one would write the same files) or a Simulator take does.
+    void exportPreview();
+    // The running or last export; cancelling it is how the user stops one.
+    const std::shared_ptr<ExportTask>& exportTask() const { return read(exportTask_); }
+    // The command that uploads a fastlane export; nothing unless one just finished.
+    std::optional<QString> fastlaneCommand() const;
+    // Shows the exported file or folder in the file manager.
+    void revealOutput();
+    // "App Previews" in the Movies folder, made when missing (a failure to make it shows later,
+    // when something is written there).
+    std::filesystem::path libraryFolder() const;
+
+    // MARK: Simulator recording and set-up
+
+    // Records the first booted Simulator into the library's "Recordings" folder, with a clean
+    // status bar when the user prefers. Returns at once; ignored while a take starts or runs.
+    void startRecording();
+    // Ends the take and loads it as the recording; nothing without a running take.
+    void stopRecording();
+    // Lists the booted Simulators into `bootedDevices`.
+    void refreshDevices();
+    // The welcome screen's probe: the booted Simulators and the installed iOS runtimes. Nothing in
+    // the screenshot mode.
+    void refreshSetup();
+    // Hides the welcome screen for good.
+    void finishIntro();
+
+    // MARK: Updates and the running version
+
+    // Asks the update feed for a newer release; an automatic check at most once a day, a manual
+    // one always, and a manual one says so when there is nothing newer. Returns at once.
+    void checkForUpdates(bool manual);
+    // The running build's number (0 when it is no whole number) and its version ("dev" unset).
+    int64_t currentBuild() const;
+    QString currentVersion() const;
 
 signals:
     void modeChanged();
@@ -390,6 +432,7 @@ signals:
     void toolsMissingChanged();
     void bootedDevicesChanged();
     void recordingStartedChanged();
+    void exportTaskChanged();
 
 private:
     friend class AppModelTestPeer;
@@ -545,6 +588,39 @@ private:
     Generation projects_;
     Generation checks_;
     Generation songs_;
+
+    // MARK: Export, Simulator and updates
+
+    // A project named after its recording: the recording's name without its extension, then this.
+    static constexpr const char* projectSuffix = ".preview.json";
+    std::filesystem::path outputFolder(const std::filesystem::path& recording) const;
+    void setExportTask(std::shared_ptr<ExportTask> task);
+    // The current export's progress and end, as its future reports them.
+    void exportProgressed(quint64 ticket, int value, const QString& text, const std::vector<QString>& labels);
+    void exportEnded(quint64 ticket, const Result<std::vector<reelcore::RenderResult>>& result, bool singleLanguage,
+                     const std::filesystem::path& outputFolder);
+    // Cancels a running export whose results would land on another document or take.
+    void abandonExport();
+    void beginTake(const std::string& device, const std::filesystem::path& file);
+    // Clears the status-bar override this model made, if any.
+    void restoreStatusBar();
+    // Whether a Simulator take is starting, running or stopping: no file may be opened meanwhile.
+    bool takeInProgress() const;
+    // Says so, and is true, while a take is in progress.
+    bool refuseDuringTake();
+    void showUpdateStatus(const QString& text);
+    // Stops what must not outlive the model: a running export, a running take.
+    void finishWorkAtExit();
+
+    std::shared_ptr<ExportTask> exportTask_;
+    Generation exports_;
+    // An edit (a re-plan, an overlay change) was made while the current export ran.
+    bool editedDuringExport_ = false;
+    std::shared_ptr<ScreenRecording> recording_;
+    bool takeStarting_ = false;
+    bool takeStopping_ = false;
+    // The device whose status bar this model overrode and must restore.
+    std::optional<std::string> statusBarDevice_;
 };
 
 inline constexpr AppModel::Phase AppModel::Phase::empty{Kind::empty, 0};

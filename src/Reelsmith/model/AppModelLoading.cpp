@@ -33,6 +33,7 @@ bool isProjectFile(const fs::path& url) {
 
 void AppModel::open(const fs::path& url) {
     requireOwnThread();
+    if (refuseDuringTake()) return;
     if (isProjectFile(url))
         loadProject(url);
     else if (mode_ == Mode::check)
@@ -43,7 +44,14 @@ void AppModel::open(const fs::path& url) {
 
 void AppModel::fixCheckedFile() {
     requireOwnThread();
-    if (checkURL_) load(*checkURL_);
+    if (checkURL_ && !refuseDuringTake()) load(*checkURL_);
+}
+
+bool AppModel::refuseDuringTake() {
+    // Loading would hide the Stop button while the recorder runs on.
+    if (!takeInProgress()) return false;
+    setErrorMessage(QStringLiteral("Stop the recording before opening a file."));
+    return true;
 }
 
 void AppModel::showOpenPanel() {
@@ -66,6 +74,7 @@ void AppModel::load(const fs::path& url, std::function<void(bool)> then) {
     requireOwnThread();
     const quint64 ticket = loads_.advance();
     cancelStill();
+    abandonExport();
     setMode(Mode::make);
     setPhase(Phase::loading);
     setErrorMessage(std::nullopt);

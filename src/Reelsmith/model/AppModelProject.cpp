@@ -12,7 +12,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int waveformBins = 160;
-constexpr const char* projectSuffix = ".preview.json";
 
 QString fileName(const fs::path& path) { return QString::fromStdString(path.filename().string()); }
 

@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <unistd.h>
+
 #include <utility>
 
 #include "Reelcore/BuildInfo.h"
@@ -145,6 +147,16 @@ public:
         });
     }
 
+    void stopAtExit(std::shared_ptr<ScreenRecording> recording, std::optional<std::string> statusBarDevice) override {
+        QFuture<Result<fs::path>> stopped = recording->stop();
+        if (!statusBarDevice) return;
+        // Runs on the worker that stopped the take, and holds nothing of the services: the pool
+        // may be on its way out.
+        stopped.then(QtFuture::Launch::Sync, [device = *statusBarDevice](const Result<fs::path>&) {
+            attempt([&] { Simulator::clearStatusBar(device); });
+        });
+    }
+
 private:
     std::shared_ptr<TaskPool> tasks_;
 };
@@ -191,6 +203,8 @@ public:
         if (!videos.isEmpty()) return fs::path(videos.toStdString());
         return fs::path(QDir::homePath().toStdString()) / "Videos";
     }
+
+    bool isWritable(const fs::path& folder) const override { return ::access(folder.c_str(), W_OK) == 0; }
 };
 
 QString overridden(const char* variable, const char* built) {

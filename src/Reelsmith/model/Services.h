@@ -108,6 +108,11 @@ public:
     // Starts recording the device's screen into `to`; returns as soon as the recorder runs.
     virtual Result<std::shared_ptr<ScreenRecording>> startRecording(const std::string& device,
                                                                     const std::filesystem::path& to) = 0;
+    // For a take still running when the program ends: stops the recorder (so the movie is
+    // finished) and then, when given, clears that device's status bar, one after the other on a
+    // worker. Returns at once; the pool's end waits for it. Nothing it does reaches back.
+    virtual void stopAtExit(std::shared_ptr<ScreenRecording> recording,
+                            std::optional<std::string> statusBarDevice) = 0;
 };
 
 // The update feed.
@@ -193,6 +198,8 @@ public:
     virtual ~Places() = default;
     // The user's Movies folder.
     virtual std::filesystem::path moviesFolder() const = 0;
+    // Whether this user may write into the folder.
+    virtual bool isWritable(const std::filesystem::path& folder) const = 0;
 };
 
 // One model's services. The pool is shared by every service that runs work; `dialogs` and

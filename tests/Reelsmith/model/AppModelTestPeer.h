@@ -49,6 +49,8 @@ public:
         model_.setBatchResults(std::move(results));
     }
 
+    void showUpdateStatus(const QString& text) { model_.showUpdateStatus(text); }
+
 private:
     AppModel& model_;
 };

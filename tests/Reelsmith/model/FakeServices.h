@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -233,10 +234,14 @@ public:
 
     Result<std::vector<reelcore::RenderJob>> jobs(const reelcore::PreviewProject& project,
                                                   const std::filesystem::path& projectFile,
-                                                  const reelcore::SourceSummary&,
-                                                  const std::optional<reelcore::CaptionStrings>&) override {
+                                                  const reelcore::SourceSummary& summary,
+                                                  const std::optional<reelcore::CaptionStrings>& strings) override {
         log_->add("batch.jobs " + describe(projectFile));
         projects.push_back(project);
+        if (layOutJobs)
+            return attempt([&] {
+                return reelcore::BatchRenderer::jobs(project, projectFile, summary, strings ? &*strings : nullptr);
+            });
         return jobsAnswer;
     }
     QFuture<Result<std::vector<reelcore::RenderResult>>> run(const std::vector<reelcore::RenderJob>& jobs,
@@ -250,6 +255,8 @@ public:
     }
 
     Result<std::vector<reelcore::RenderJob>> jobsAnswer = Result<std::vector<reelcore::RenderJob>>::success({});
+    // Lay the jobs out as the library does, instead of answering jobsAnswer.
+    bool layOutJobs = false;
     std::vector<reelcore::PreviewProject> projects;
     std::vector<std::vector<reelcore::RenderJob>> ranJobs;
     std::vector<std::function<void(size_t, double)>> progressHandlers;
@@ -296,6 +303,11 @@ public:
         if (startFailure) return Result<std::shared_ptr<ScreenRecording>>::failure(*startFailure);
         recordings.push_back(std::make_shared<FakeScreenRecording>(log_, to));
         return Result<std::shared_ptr<ScreenRecording>>::success(recordings.back());
+    }
+
+    void stopAtExit(std::shared_ptr<ScreenRecording> recording, std::optional<std::string> statusBarDevice) override {
+        log_->add("simulator.stopAtExit " + describe(recording->url()) + " " +
+                  QString::fromStdString(statusBarDevice.value_or("-")));
     }
 
     PendingCalls<std::vector<reelcore::SimulatorDevice>> devices;
@@ -385,7 +397,10 @@ public:
 class FakePlaces : public Places {
 public:
     std::filesystem::path moviesFolder() const override { return movies; }
+    bool isWritable(const std::filesystem::path& folder) const override { return !readOnly.count(folder); }
     std::filesystem::path movies = "/nonexistent/Movies";
+    // Folders it calls read-only; every other one is writable.
+    std::set<std::filesystem::path> readOnly;
 };
 
 // One set of fakes and the bundle made of them.

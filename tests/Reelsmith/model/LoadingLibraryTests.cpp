@@ -7,10 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "Reelsmith/model/AppModel.h"
-#include "Reelsmith/model/LibraryServices.h"
-#include "model/FakeServices.h"
-#include "support/MovieFixtures.h"
+#include "model/LibraryFixture.h"
 
 namespace reelsmith::testing {
 namespace {
@@ -18,35 +15,6 @@ namespace {
 using namespace reelcore;
 using Phase = AppModel::Phase;
 namespace fs = std::filesystem;
-
-// Slow enough for the sanitizer build on a busy machine.
-constexpr int patience = 20'000;
-
-// The real services, with settings and dialogs of the test's own.
-struct RealServices {
-    ModelServices services = libraryServices();
-    std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>(std::make_shared<CallLog>());
-
-    RealServices() {
-        services.settings = std::make_shared<FakeSettings>();
-        services.dialogs = dialogs;
-    }
-};
-
-fs::path recording(const std::string& name, int width, int height, double seconds, double fps) {
-    reelcore::testing::MovieSpec spec = reelcore::testing::smallSpec(name);
-    spec.width = width;
-    spec.height = height;
-    spec.duration = seconds;
-    spec.fps = fps;
-    return reelcore::testing::movie(spec);
-}
-
-bool loadAndWait(AppModel& model, const fs::path& url) {
-    std::optional<bool> loaded;
-    model.load(url, [&](bool ok) { loaded = ok; });
-    return QTest::qWaitFor([&] { return loaded.has_value(); }, patience) && *loaded;
-}
 
 TEST(LoadingLibrary, APhoneTakeOpensWithItsStillAndFilmstrip) {
     const fs::path take = recording("ScreenRecording 1.mov", 1180, 2556, 9, 10);
