@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "Reelsmith/editor/CaptionTimeline.h"
 #include "Reelsmith/editor/OverlayEdits.h"
 #include "Reelsmith/editor/TimeTexts.h"
 #include "Reelsmith/model/AppModel.h"
@@ -23,8 +24,6 @@ using reelcore::CaptionPosition;
 namespace {
 
 constexpr qreal kLineSpacing = 2;  // between the title and the detail
-// A caption that covers no more of the preview than this lies in a cut.
-constexpr double kShownSpan = 0.01;
 // Where QLineEdit draws its text inside its frame, beyond the style's margins: the field is moved
 // by as much, so that its text stands where the title is drawn when it is not a field.
 constexpr int kFieldMarginX = 2;
@@ -97,7 +96,7 @@ QString CaptionRow::detail() const {
     if (!issues.empty()) return QString::fromStdString(issues.front().message);
     const reelcore::ClipTimeline timeline = model_.timeline();
     const double ps = timeline.previewTime(caption_.start), pe = timeline.previewTime(caption_.end);
-    if (pe - ps <= kShownSpan) return QStringLiteral("In a stretch the clips leave out");
+    if (!CaptionTimeline::isShown(caption_, timeline)) return QStringLiteral("In a stretch the clips leave out");
     QString text = TimeTexts::timecode(ps) + u'–' + TimeTexts::timecode(pe) + QStringLiteral(" · ") +
                    TimeTexts::tenths(pe - ps);
     if (caption_.key) text += QStringLiteral(" · ") + QString::fromStdString(*caption_.key);

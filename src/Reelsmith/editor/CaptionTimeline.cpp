@@ -96,7 +96,7 @@ CaptionTimeline::Frame CaptionTimeline::frame() const {
 
 double CaptionTimeline::pointsPerSecond() const { return frame().pps; }
 
-bool CaptionTimeline::isVisible(const Caption& caption, const ClipTimeline& timeline) const {
+bool CaptionTimeline::isShown(const Caption& caption, const ClipTimeline& timeline) {
     return timeline.previewTime(caption.end) - timeline.previewTime(caption.start) > kShownSpan;
 }
 
@@ -112,7 +112,7 @@ QRectF CaptionTimeline::stripRect() const {
 std::optional<QRectF> CaptionTimeline::pillRect(const Uuid& id) const {
     const Frame f = frame();
     for (const Caption& caption : model_.overlays().captions)
-        if (caption.id == id && isVisible(caption, f.timeline)) return pillRect(caption, f);
+        if (caption.id == id && isShown(caption, f.timeline)) return pillRect(caption, f);
     return std::nullopt;
 }
 
@@ -136,7 +136,7 @@ CaptionTimeline::Hit CaptionTimeline::hitTest(QPointF point) const {
         if (QLineF(dotCentre(*tap, f), point).length() <= kDotTarget / 2) return {Hit::Kind::dot, tap->id};
     }
     for (auto caption = overlays.captions.rbegin(); caption != overlays.captions.rend(); ++caption) {
-        if (!isVisible(*caption, f.timeline)) continue;
+        if (!isShown(*caption, f.timeline)) continue;
         const QRectF body = pillRect(*caption, f);
         if (!body.contains(point)) continue;
         // The trailing zone lies over the leading one, and both over the body.
@@ -151,7 +151,7 @@ CaptionTimeline::Hit CaptionTimeline::hitTest(QPointF point) const {
 QString CaptionTimeline::captionHint() const {
     const Frame f = frame();
     const auto& captions = model_.overlays().captions;
-    if (std::any_of(captions.begin(), captions.end(), [&](const Caption& c) { return isVisible(c, f.timeline); }))
+    if (std::any_of(captions.begin(), captions.end(), [&](const Caption& c) { return isShown(c, f.timeline); }))
         return {};
     return captions.empty() ? QStringLiteral("Captions appear here") : QStringLiteral("No caption in these clips");
 }
@@ -449,7 +449,7 @@ void CaptionTimeline::paintEvent(QPaintEvent*) {
         hintFont().draw(painter, QRectF(left, lanes_.captionLane, w, hintFont().lineHeight()),
                         Qt::AlignHCenter | Qt::AlignTop, hint);
     for (const Caption& caption : overlays.captions)
-        if (isVisible(caption, f.timeline)) paintPill(painter, caption, f);
+        if (isShown(caption, f.timeline)) paintPill(painter, caption, f);
     painter.setPen(Theme::tertiary());
     if (const QString hint = tapHint(); !hint.isEmpty())
         hintFont().draw(painter, QRectF(left, lanes_.tapLane - 1, w, hintFont().lineHeight()),

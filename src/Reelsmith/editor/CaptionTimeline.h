@@ -75,6 +75,10 @@ public:
     // The help a point shows when the pointer rests on it.
     QString helpAt(QPointF point) const;
 
+    // Whether a caption covers some of the preview: one that lies wholly in a cut, or after the
+    // preview's end, covers next to nothing of it and is not drawn.
+    static bool isShown(const reelcore::Caption& caption, const reelcore::ClipTimeline& timeline);
+
     QSize sizeHint() const override { return {300, kHeight}; }
     QSize minimumSizeHint() const override { return {0, kHeight}; }
 
@@ -118,7 +122,6 @@ private:
         double pps = 0;
     };
     Frame frame() const;
-    bool isVisible(const reelcore::Caption& caption, const reelcore::ClipTimeline& timeline) const;
     QRectF pillRect(const reelcore::Caption& caption, const Frame& frame) const;
     QPointF dotCentre(const reelcore::TapMarker& tap, const Frame& frame) const;
     QRectF stripRect() const;
