@@ -8,7 +8,7 @@
 #include "Reelsmith/theme/SegmentedTabs.h"
 #include "Reelsmith/theme/Theme.h"
 #include "support/RenderWidget.h"
-#include "views/editor/EditorFixture.h"
+#include "views/editor/PageFixture.h"
 
 namespace reelsmith {
 namespace {
@@ -30,7 +30,7 @@ QColor strongest(const QImage& image, const QRectF& rect) {
     return best;
 }
 
-class CaptionRowTest : public test::EditorTest {};
+class CaptionRowTest : public test::PageTest {};
 
 TEST_F(CaptionRowTest, LaysOutTileTextsPositionAndRemove) {
     loadRecording({{0, 20}});

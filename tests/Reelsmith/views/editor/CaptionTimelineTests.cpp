@@ -7,7 +7,7 @@
 #include "Reelsmith/editor/CaptionTimeline.h"
 #include "Reelsmith/theme/Theme.h"
 #include "support/RenderWidget.h"
-#include "views/editor/EditorFixture.h"
+#include "views/editor/PageFixture.h"
 
 namespace reelsmith {
 namespace {
@@ -26,7 +26,7 @@ using Kind = CaptionTimeline::Hit::Kind;
 constexpr int kLane = 59;  // the caption lane's middle
 constexpr int kTapRow = 86;  // the tap dots' middle
 
-class CaptionTimelineTest : public test::EditorTest {
+class CaptionTimelineTest : public test::PageTest {
 protected:
     // The timeline at `width` points over the model; the recording is 30 s.
     CaptionTimeline& timeline(int width = 300) {

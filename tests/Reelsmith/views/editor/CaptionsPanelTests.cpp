@@ -11,7 +11,7 @@
 #include "Reelsmith/theme/SegmentedTabs.h"
 #include "Reelsmith/theme/Theme.h"
 #include "support/RenderWidget.h"
-#include "views/editor/EditorFixture.h"
+#include "views/editor/PageFixture.h"
 
 namespace reelsmith {
 namespace {
@@ -23,7 +23,7 @@ using test::shows;
 
 const QSizeF kPanel{420, 560};
 
-class CaptionsPanelTest : public test::EditorTest {
+class CaptionsPanelTest : public test::PageTest {
 protected:
     void setCaptions(std::vector<Caption> captions, std::vector<reelcore::TapMarker> taps = {}) {
         reelcore::Overlays overlays = model().overlays();

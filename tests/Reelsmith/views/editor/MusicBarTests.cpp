@@ -5,7 +5,7 @@
 #include "Reelsmith/editor/MusicBar.h"
 #include "Reelsmith/theme/Theme.h"
 #include "support/RenderWidget.h"
-#include "views/editor/EditorFixture.h"
+#include "views/editor/PageFixture.h"
 
 namespace reelsmith {
 namespace {
@@ -17,7 +17,7 @@ using test::white;
 
 const QSizeF kBar{280, 54};
 
-class MusicBarTest : public test::EditorTest {
+class MusicBarTest : public test::PageTest {
 protected:
     // A 19 s preview under a 70 s song at `offset`.
     void setUpSong(double offset, double songLength = 70, size_t peaks = 160) {

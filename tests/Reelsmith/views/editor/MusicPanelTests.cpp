@@ -11,7 +11,7 @@
 #include "Reelsmith/theme/SegmentedTabs.h"
 #include "Reelsmith/theme/Theme.h"
 #include "support/RenderWidget.h"
-#include "views/editor/EditorFixture.h"
+#include "views/editor/PageFixture.h"
 
 namespace reelsmith {
 namespace {
@@ -26,7 +26,7 @@ const QString kFootnote = QStringLiteral(
     "App Store starts previews muted; the song plays for anyone who taps the speaker, and on social feeds. Use "
     "music you have the rights to.");
 
-class MusicPanelTest : public test::EditorTest {
+class MusicPanelTest : public test::PageTest {
 protected:
     PlanRow* row(const MusicPanel& panel, const QString& title) {
         return findChild<PlanRow>(panel, [&](PlanRow* r) { return r->title() == title && shows(r, panel); });

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the editor's view tests share: a model on fakes with a loaded recording, captions, taps and
-// songs made to order, ways to find a panel's parts by what they show, and the mouse.
+// What the view tests of the side panel's pages share: a model on fakes with a loaded recording,
+// captions, taps and songs made to order, ways to find a panel's parts by what they show, and the
+// mouse.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -82,7 +83,7 @@ inline void drag(QWidget* widget, QPoint from, QPoint to, int steps = 4) {
 }
 
 // A model on fakes; `load` gives it a recording of `duration` seconds with the given clips.
-class EditorTest : public reelsmith::testing::ModelTest {
+class PageTest : public reelsmith::testing::ModelTest {
 protected:
     void loadRecording(std::vector<reelcore::ClipRange> clips, double duration = 30, bool sound = true) {
         load(std::move(clips), reelcore::SourceSummary{{1206, 2622}, duration, sound});
