@@ -35,6 +35,7 @@ public:
     }
 
     void setPhase(AppModel::Phase phase) { model_.setPhase(phase); }
+    void setFilmstrip(std::vector<FilmstripPicture> pictures) { model_.setFilmstrip(std::move(pictures)); }
     void setOutputReport(std::optional<reelcore::PreflightReport> report) { model_.setOutputReport(std::move(report)); }
     void setReplanSuspended(bool suspended) { model_.replanSuspended_ = suspended; }
     void setStrings(std::optional<reelcore::CaptionStrings> strings) { model_.storeStrings(std::move(strings)); }

@@ -1,0 +1,203 @@
+#include "Reelsmith/editor/CaptionsPanel.h"
+
+#include <algorithm>
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "Reelsmith/editor/CaptionRow.h"
+#include "Reelsmith/editor/CaptionTimeline.h"
+#include "Reelsmith/editor/PageLayout.h"
+#include "Reelsmith/editor/PanelText.h"
+#include "Reelsmith/editor/TimeTexts.h"
+#include "Reelsmith/model/AppModel.h"
+#include "Reelsmith/theme/IconTile.h"
+#include "Reelsmith/theme/Panel.h"
+#include "Reelsmith/theme/QuietButton.h"
+#include "Reelsmith/theme/RowDivider.h"
+#include "Reelsmith/theme/SectionLabel.h"
+#include "Reelsmith/theme/SegmentedTabs.h"
+#include "Reelsmith/theme/Theme.h"
+
+namespace reelsmith {
+
+using reelcore::Caption;
+using reelcore::CaptionStyle;
+
+namespace {
+
+// The list's scroll area: as tall as the list when there is room for it, and any less when there
+// is not; it never grows beyond the list.
+class ListArea : public QScrollArea {
+public:
+    ListArea() {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(true);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        setAutoFillBackground(false);
+        viewport()->setAutoFillBackground(false);
+    }
+    // The list's height is known before its rows are on screen (when the layouts would not count
+    // them yet): every row and every divider has its fixed height.
+    void setContentHeight(int height) {
+        contentHeight_ = height;
+        setMaximumHeight(height);
+        updateGeometry();
+    }
+    QSize sizeHint() const override { return {widget() ? widget()->sizeHint().width() : 0, contentHeight_}; }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+private:
+    int contentHeight_ = 0;
+};
+
+}  // namespace
+
+CaptionsPanel::CaptionsPanel(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(kSpacing);
+
+    QHBoxLayout* header = PageLayout::row(8);
+    header->addWidget(new SectionLabel(QStringLiteral("Timeline")));
+    header->addStretch(1);
+    time_ = new PanelText(Theme::caption(), Theme::tertiary(), PanelText::Lines::one);
+    time_->setTabularDigits(true);
+    header->addWidget(time_);
+    layout->addLayout(header);
+
+    // The timeline reaches into the overhang by half its playhead's handle, so that the handle
+    // shows whole at either end of the column.
+    timeline_ = new CaptionTimeline(model_);
+    const int handle = CaptionTimeline::kHandleOverhang;
+    timeline_->setContentsMargins(handle, 0, handle, 0);
+    layout->addLayout(PageLayout::inset(timeline_, PageLayout::kOverhang - handle, PageLayout::kOverhang - handle));
+
+    // The Add caption button reaches into the page's overhang. The menu's command carries ⌘T; the
+    // caps only show it.
+    QHBoxLayout* actions = PageLayout::row(6, 0, PageLayout::kOverhang);
+    auto* add = new QuietButton(ButtonLabel{.title = QStringLiteral("Add caption"),
+                                            .keys = {QStringLiteral("⌘"), QStringLiteral("T")},
+                                            .symbol = QStringLiteral("plus"),
+                                            .symbolSize = 11});
+    connect(add, &QAbstractButton::clicked, this, [this] { model_.addCaption(); });
+    actions->addWidget(add);
+    actions->addStretch(1);
+    actions->addWidget(new PanelText(Theme::caption(), Theme::tertiary(), PanelText::Lines::one, QStringLiteral("Cards")));
+    styleTabs_ = new SegmentedTabs(
+        {{int(CaptionStyle::light), QStringLiteral("Light")}, {int(CaptionStyle::dark), QStringLiteral("Dark")}}, true);
+    connect(styleTabs_, &SegmentedTabs::activated, this, [this](const QVariant& value) {
+        reelcore::Overlays overlays = model_.overlays();
+        overlays.style = CaptionStyle(value.toInt());
+        model_.setOverlays(std::move(overlays));
+    });
+    actions->addWidget(styleTabs_);
+    layout->addLayout(actions);
+
+    auto* emptyContent = new QWidget;
+    auto* emptyRow = new QHBoxLayout(emptyContent);
+    emptyRow->setContentsMargins(0, 0, 0, 0);
+    emptyRow->setSpacing(12);
+    emptyRow->addWidget(new IconTile(QStringLiteral("text.bubble.fill"), Theme::idle(), 24));
+    auto* emptyTexts = new QVBoxLayout;
+    emptyTexts->setSpacing(2);
+    emptyTexts->addWidget(new PanelText(Theme::label(), Theme::text(), PanelText::Lines::wrapped,
+                                        QStringLiteral("No captions yet")));
+    emptyTexts->addWidget(new PanelText(Theme::caption(), Theme::tertiary(), PanelText::Lines::wrapped,
+                                        QStringLiteral("One short line per idea; each card stays up long enough to read.")));
+    emptyRow->addLayout(emptyTexts, 1);
+    empty_ = new Panel(emptyContent, 14);
+    layout->addLayout(PageLayout::inset(empty_));
+
+    auto* list = new QWidget;
+    listLayout_ = new QVBoxLayout(list);
+    listLayout_->setContentsMargins(0, 0, 0, 0);
+    listLayout_->setSpacing(0);
+    card_ = new Panel(list, 0);
+    auto* area = new ListArea;
+    area->setWidget(card_);
+    listArea_ = area;
+    layout->addLayout(PageLayout::inset(listArea_));
+    layout->addStretch(1);
+
+    for (auto changed : {&AppModel::playheadChanged, &AppModel::planChanged, &AppModel::clipsChanged})
+        connect(&model_, changed, this, &CaptionsPanel::refreshHeader);
+    for (auto changed : {&AppModel::overlaysChanged, &AppModel::selectionChanged})
+        connect(&model_, changed, this, &CaptionsPanel::refreshList);
+    refreshHeader();
+    refreshList();
+}
+
+QString CaptionsPanel::timeText() const {
+    const reelcore::ClipTimeline timeline = model_.timeline();
+    return QStringLiteral("%1 of %2").arg(TimeTexts::timecode(timeline.previewTime(model_.playhead())),
+                                         TimeTexts::timecode(timeline.duration()));
+}
+
+std::vector<CaptionRow*> CaptionsPanel::rows() const {
+    std::vector<CaptionRow*> list;
+    for (const reelcore::Uuid& id : order_) list.push_back(rows_.at(id));
+    return list;
+}
+
+void CaptionsPanel::refreshHeader() { time_->setText(timeText()); }
+
+void CaptionsPanel::refreshList() {
+    const reelcore::Overlays& overlays = model_.overlays();
+    styleTabs_->setSelection(int(overlays.style));
+    const auto& selection = model_.selection();
+
+    std::vector<reelcore::Uuid> order;
+    for (const Caption& caption : overlays.captions) {
+        // A project file written by hand may give two captions one id; every edit by id reaches
+        // the first, and so does the list.
+        if (std::find(order.begin(), order.end(), caption.id) != order.end()) continue;
+        order.push_back(caption.id);
+        const bool selected = selection && *selection == AppModel::Selection::caption(caption.id);
+        if (auto it = rows_.find(caption.id); it != rows_.end()) it->second->setCaption(caption, selected);
+        else rows_.emplace(caption.id, new CaptionRow(model_, caption, selected));
+    }
+    // A row goes with its caption; it may be the one whose button removed it, so it is deleted
+    // once that click has been handled.
+    for (auto it = rows_.begin(); it != rows_.end();) {
+        if (std::find(order.begin(), order.end(), it->first) != order.end()) {
+            ++it;
+            continue;
+        }
+        listLayout_->removeWidget(it->second);
+        it->second->hide();
+        it->second->deleteLater();
+        it = rows_.erase(it);
+    }
+
+    empty_->setVisible(order.empty());
+    listArea_->setVisible(!order.empty());
+    if (order == order_) return;
+
+    // The order changed: the rows are laid out anew, with a divider between each two.
+    order_ = std::move(order);
+    while (QLayoutItem* item = listLayout_->takeAt(0)) delete item;
+    const size_t dividers = order_.empty() ? 0 : order_.size() - 1;
+    while (dividers_.size() > dividers) {
+        dividers_.back()->deleteLater();
+        dividers_.pop_back();
+    }
+    while (dividers_.size() < dividers) dividers_.push_back(new RowDivider);
+    for (size_t i = 0; i < order_.size(); ++i) {
+        if (i > 0) {
+            listLayout_->addWidget(dividers_[i - 1]);
+            dividers_[i - 1]->show();
+        }
+        CaptionRow* row = rows_.at(order_[i]);
+        listLayout_->addWidget(row);
+        row->show();
+    }
+    int height = int(order_.size()) * CaptionRow::kHeight;
+    for (const RowDivider* divider : dividers_) height += divider->sizeHint().height();
+    static_cast<ListArea*>(listArea_)->setContentHeight(height);
+}
+
+}  // namespace reelsmith
