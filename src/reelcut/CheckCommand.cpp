@@ -6,7 +6,7 @@
 
 #include "Reelcore/model/MediaInspector.h"
 #include "Reelcore/model/Preflight.h"
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 #include "reelcut/Output.h"
 
 namespace reelcut {

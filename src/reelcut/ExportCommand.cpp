@@ -7,7 +7,7 @@
 #include "Reelcore/model/MediaInspector.h"
 #include "Reelcore/model/Preflight.h"
 #include "Reelcore/model/SourceInfo.h"
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 #include "Reelcore/platform/Files.h"
 #include "Reelcore/render/BatchRenderer.h"
 #include "Reelcore/render/Exporter.h"

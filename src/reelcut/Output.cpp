@@ -9,7 +9,7 @@
 #include <mutex>
 #include <unistd.h>
 
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 
 namespace reelcut {
 

@@ -1,7 +1,7 @@
 #include "reelcut/Usage.h"
 
 #include "Reelcore/model/PreviewSpec.h"
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 #include "reelcut/Output.h"
 
 namespace reelcut {

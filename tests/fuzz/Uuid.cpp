@@ -1,7 +1,7 @@
 // Identifier parsing on any text.
 
 #include "FuzzInput.h"
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 #include "Reelcore/platform/Uuid.h"
 
 using namespace reelcore;

@@ -91,3 +91,12 @@ TEST(EncodingSettings, DefaultIsAppStore) {
     EXPECT_EQ(s.audioSampleRate, 44'100);
     EXPECT_EQ(s.frameRate, 30);
 }
+
+TEST(EncodingSettings, RateCapKeepsLevel40) {
+    // 16 Mbit/s over a 22 Mbit buffer at the App Store's average; an average above the cap raises it.
+    EXPECT_EQ(EncodingSettings::appStore.maxVideoBitRate(), 16'000'000);
+    EXPECT_EQ(EncodingSettings::appStore.videoBufferSize(), 22'000'000);
+    EncodingSettings high;
+    high.videoBitRate = 18'000'000;
+    EXPECT_EQ(high.maxVideoBitRate(), 18'000'000);
+}

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 #include "reelcut/Arguments.h"
 #include "reelcut/ExportCommand.h"
 #include "reelcut/RunReelcut.h"

@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "Reelcore/platform/Process.h"
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 
 namespace reelcore::testing {
 

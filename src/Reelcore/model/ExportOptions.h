@@ -148,36 +148,6 @@ struct SourceSummary {
     friend bool operator==(const SourceSummary&, const SourceSummary&) = default;
 };
 
-// The orientation that shows a stored picture upright, numbered as in image metadata (EXIF).
-enum class ImageOrientation {
-    up = 1,
-    upMirrored = 2,
-    down = 3,
-    downMirrored = 4,
-    leftMirrored = 5,
-    right = 6,
-    rightMirrored = 7,
-    left = 8,
-};
-
-// A track's transform: x′ = a·x + c·y + tx, y′ = b·x + d·y + ty.
-struct AffineTransform {
-    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-
-    static constexpr AffineTransform identity() { return {}; }
-
-    friend bool operator==(const AffineTransform&, const AffineTransform&) = default;
-};
-
-// The orientation of a track's transform: its coefficients rounded to whole numbers, the
-// translation ignored; anything but the five known rotations and flips is up.
-ImageOrientation imageOrientation(const AffineTransform& transform);
-
-// The size of the stored picture `natural` shown through `transform`: the transformed
-// rectangle's width and height, rounded half away from zero. A side that is not a number or
-// does not fit 64 bits (a hostile transform) is 0.
-PixelSize displaySize(PixelSize natural, const AffineTransform& transform);
-
 }  // namespace reelcore
 
 template <>

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 
 namespace reelcore::JsonCoding {
 

@@ -9,7 +9,7 @@
 
 #include "Reelcore/model/FileURL.h"
 #include "Reelcore/model/JsonFields.h"
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 #include "Reelcore/platform/Files.h"
 #include "Reelcore/platform/MediaProbe.h"
 

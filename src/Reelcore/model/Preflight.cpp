@@ -9,7 +9,7 @@
 #include "Reelcore/model/ExportOptions.h"
 #include "Reelcore/model/Format.h"
 #include "Reelcore/model/JsonFields.h"
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 
 namespace reelcore {
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Reelcore/model/JsonFields.h"
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 
 namespace reelcore {
 
@@ -32,8 +32,6 @@ std::optional<DeviceFamily> deviceFamilyFromString(std::string_view text) {
         if (toString(f) == text) return f;
     return std::nullopt;
 }
-
-std::string PixelSize::description() const { return fmt::format("{}\u00D7{}", width, height); }
 
 void to_json(nlohmann::json& j, const PixelSize& s) { j = nlohmann::json{{"width", s.width}, {"height", s.height}}; }
 

@@ -4,7 +4,7 @@
 
 #include "Reelcore/model/JsonCoding.h"
 #include "Reelcore/model/StoreLocales.h"
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 #include "Reelcore/platform/Files.h"
 #include "Reelcore/platform/Paths.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 
 namespace reelcore::AppStoreLocale {
 

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Reelcore/model/JsonCoding.h"
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 #include "Reelcore/platform/Files.h"
 #include "Reelcore/platform/PropertyList.h"
 

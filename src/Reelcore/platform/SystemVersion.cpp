@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 
 namespace reelcore {
 

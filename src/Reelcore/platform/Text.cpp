@@ -6,7 +6,7 @@
 #include <hb-ot.h>
 #include <pango/pangocairo.h>
 
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 #include "Reelcore/platform/Drawing.h"
 
 namespace reelcore {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "Reelcore/model/PreviewSpec.h"
+#include "Reelcore/platform/Geometry.h"
 #include "Reelcore/platform/Image.h"
 #include "Reelcore/platform/MediaProbe.h"
 

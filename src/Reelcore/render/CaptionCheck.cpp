@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "Reelcore/model/JsonCoding.h"
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 #include "Reelcore/render/CaptionTypesetter.h"
 
 namespace reelcore {

@@ -226,7 +226,13 @@ ExportPlan exportPreview(const fs::path& source, const fs::path& output, const E
     platform::MovieWriter::Settings settings;
     settings.width = int(plan.outputSize.width);
     settings.height = int(plan.outputSize.height);
-    settings.encoding = encoding;
+    settings.frameRate = encoding.frameRate;
+    settings.videoBitRate = encoding.videoBitRate;
+    settings.maxBitRate = encoding.maxVideoBitRate();
+    settings.bufferSize = encoding.videoBufferSize();
+    settings.keyFrameInterval = encoding.keyFrameInterval;
+    settings.audioBitRate = encoding.audioBitRate;
+    settings.audioSampleRate = encoding.audioSampleRate;
     settings.preset = tuning.preset;
     const unsigned cores = tuning.cores > 0 ? std::min(unsigned(tuning.cores), usableCores()) : usableCores();
     // x264 on its own takes one and a half frame threads per core of the process.

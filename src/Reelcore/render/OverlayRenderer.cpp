@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 #include "Reelcore/platform/Drawing.h"
 #include "Reelcore/platform/Text.h"
 #include "Reelcore/render/CaptionTypesetter.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 
 namespace reelcore {
 

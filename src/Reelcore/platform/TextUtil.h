@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-// Small text helpers shared by the model. ASCII case mapping only: language tags,
+// Small text helpers shared by every layer. ASCII case mapping only: language tags,
 // identifiers and file extensions are ASCII.
 namespace reelcore::text {
 

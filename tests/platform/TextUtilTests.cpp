@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 
 using namespace reelcore;
 
