@@ -89,9 +89,9 @@ int writeEncoderFrames(const std::filesystem::path& recording, const ExportPlan&
     FrameRenderer renderer(geometry, info.orientation, std::move(overlays), std::move(cleaner));
     if (!renderer.drawsYuv()) throw std::runtime_error("the export draws this recording in RGB");
     auto decoder = platform::VideoDecoder::open(recording);
-    Scaler scaler(0);
-    YuvImage frame(int(plan.outputSize.width), int(plan.outputSize.height));
-    const YuvPlanes& out = frame.planes();
+    platform::Scaler scaler(0);
+    platform::YuvImage frame(int(plan.outputSize.width), int(plan.outputSize.height));
+    const platform::YuvPlanes& out = frame.planes();
     int64_t serial = -1;
     for (int64_t i = 0; i < plan.frameCount; ++i) {
         const SourceTime at = plan.sourceTime(double(i) / options.encoding.frameRate);

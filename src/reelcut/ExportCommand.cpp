@@ -108,11 +108,12 @@ ExportOptions exportOptions(const Arguments& arguments) {
 std::string audioLine(const ExportPlan& plan, const std::optional<MusicTrack>& music) {
     std::vector<std::string> parts;
     if (plan.keepsSourceAudio) parts.emplace_back("recording's sound");
-    if (music) parts.push_back(files::lastComponent(music->url()) + " from " + Format::timecode(music->offset()));
+    if (music)
+        parts.push_back(platform::files::lastComponent(music->url()) + " from " + Format::timecode(music->offset()));
     if (parts.empty())
         return plan.hasSourceAudio ? "recording muted \u2192 silent stereo AAC track"
                                    : "none in the recording \u2192 silent stereo AAC track";
-    return text::join(parts, " + ") + " \u2192 stereo AAC 256 kbps";
+    return platform::text::join(parts, " + ") + " \u2192 stereo AAC 256 kbps";
 }
 
 std::vector<std::string> summaryLines(const std::string& recordingName, const std::string& outputName,
@@ -121,10 +122,11 @@ std::vector<std::string> summaryLines(const std::string& recordingName, const st
     lines.push_back(colored(recordingName, Color::bold, useColor) + " \u2192 " +
                     colored(outputName, Color::bold, useColor));
     lines.push_back("  " + plan.sourceSize.description() + " \u2192 " + plan.outputSize.description() + " \u00B7 " +
-                    plan.target.name + " (" + text::join(plan.target.covers, ", ") + ")");
+                    plan.target.name + " (" + platform::text::join(plan.target.covers, ", ") + ")");
     std::vector<std::string> clips;
     for (const auto& clip : plan.clips) clips.push_back(clipText(clip));
-    std::string timing = "  " + text::join(clips, " + ") + " \u00B7 " + Format::seconds(plan.duration) + " at 30 fps";
+    std::string timing =
+        "  " + platform::text::join(clips, " + ") + " \u00B7 " + Format::seconds(plan.duration) + " at 30 fps";
     if (plan.paddedSeconds > 0) timing += " \u00B7 last frame held " + Format::seconds(plan.paddedSeconds);
     lines.push_back(std::move(timing));
     if (plan.cropFraction > 0.001)
@@ -148,8 +150,9 @@ int exportRecording(const Arguments& arguments) {
         output = recording.parent_path() / (recording.stem().string() + "-" + plan.target.id + ".mp4");
     }
 
-    for (const auto& line : summaryLines(files::lastComponent(recording), files::lastComponent(output), plan,
-                                         options.music, outputSettings().useColor))
+    for (const auto& line :
+         summaryLines(platform::files::lastComponent(recording), platform::files::lastComponent(output), plan,
+                      options.music, outputSettings().useColor))
         printLine(line);
 
     const auto started = std::chrono::steady_clock::now();

@@ -120,7 +120,7 @@ int render(const Arguments& arguments) {
     const fs::path recording = project.sourceURL(projectFile);
     const SourceSummary summary = PreviewExporter::summary(recording);
     const auto jobs = BatchRenderer::jobs(project, projectFile, summary);
-    if (!json) printLine(renderHeader(files::lastComponent(projectFile), jobs, useColor));
+    if (!json) printLine(renderHeader(platform::files::lastComponent(projectFile), jobs, useColor));
 
     const auto started = std::chrono::steady_clock::now();
     std::vector<RenderResult> results;

@@ -7,6 +7,7 @@
 #include "Reelcore/platform/Image.h"
 
 using namespace reelcore;
+using namespace reelcore::platform;
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "Reelcore/platform/TextUtil.h"
 
 using namespace reelcore;
+using namespace reelcore::platform;
 
 TEST(TextUtil, TrimsUnicodeWhiteSpaceAtBothEnds) {
     const std::pair<std::string_view, std::string_view> cases[] = {
@@ -18,12 +19,12 @@ TEST(TextUtil, TrimsUnicodeWhiteSpaceAtBothEnds) {
         // Malformed bytes are not white space.
         {"\x80 x \xC2", "\x80 x \xC2"},
     };
-    for (auto [in, out] : cases) EXPECT_EQ(text::trimmed(in), out) << in;
+    for (auto [in, out] : cases) EXPECT_EQ(platform::text::trimmed(in), out) << in;
 }
 
 TEST(TextUtil, ScalarsDecodeUtf8AndReplaceMalformedSequences) {
-    EXPECT_EQ(text::scalars("a\u00E9\u5B57\U0001F600"), U"a\u00E9\u5B57\U0001F600");
-    EXPECT_EQ(text::scalars(""), U"");
+    EXPECT_EQ(platform::text::scalars("a\u00E9\u5B57\U0001F600"), U"a\u00E9\u5B57\U0001F600");
+    EXPECT_EQ(platform::text::scalars(""), U"");
     // A stray continuation byte and a cut-off sequence each become one replacement character.
-    EXPECT_EQ(text::scalars("\x80x\xE5\xAD"), U"\uFFFDx\uFFFD");
+    EXPECT_EQ(platform::text::scalars("\x80x\xE5\xAD"), U"\uFFFDx\uFFFD");
 }

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<std::string> linesOf(const std::string& text) {
-    auto lines = text::split(text, '\n');
+    auto lines = platform::text::split(text, '\n');
     if (!lines.empty() && lines.back().empty()) lines.pop_back();
     return lines;
 }

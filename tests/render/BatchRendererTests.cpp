@@ -339,7 +339,8 @@ TEST(BatchRenderer, RefusedProjects) {
     } catch (const ProjectError& error) {
         EXPECT_EQ(error, ProjectError::sameStoreLocale("de-DE", {"de", "de-AT"}));
     }
-    EXPECT_THROW(BatchRenderer::jobs(project, projectFile, phoneRecording, &escaping), paths::FolderNameError);
+    EXPECT_THROW(BatchRenderer::jobs(project, projectFile, phoneRecording, &escaping),
+                 platform::paths::FolderNameError);
     project.locales = {{"xx", "xx"}};
     EXPECT_THROW(BatchRenderer::jobs(project, projectFile, phoneRecording, &unknownCodes), SameOutputError);
 }

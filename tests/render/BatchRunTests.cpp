@@ -281,7 +281,7 @@ TEST(BatchRun, FailsBeforeExportingAnything) {
     // A file where a language folder belongs.
     fs::create_directories(folder / "app-previews");
     std::ofstream(folder / "app-previews" / "de-DE") << "not a folder";
-    EXPECT_EQ(testsupport::messageOf<files::WriteError>([&] { BatchRenderer::run(jobs, take()); }),
+    EXPECT_EQ(testsupport::messageOf<platform::files::WriteError>([&] { BatchRenderer::run(jobs, take()); }),
               "Couldn't write de-DE: not a directory.");
     EXPECT_FALSE(fs::exists(folder / "app-previews" / "ja"));
 

@@ -64,20 +64,21 @@ ExportOptions smallOptions() {
 }
 
 // The picture shown at a time, as BGRA at its stored size.
-RgbaImage pictureAt(const fs::path& file, double seconds) {
+platform::RgbaImage pictureAt(const fs::path& file, double seconds) {
     auto decoder = platform::VideoDecoder::open(file);
     auto frame = decoder.frameAt(seconds);
     EXPECT_TRUE(frame.has_value());
-    if (!frame) return RgbaImage();
-    RgbaImage image(frame->width(), frame->height());
+    if (!frame) return platform::RgbaImage();
+    platform::RgbaImage image(frame->width(), frame->height());
     frame->convertTo(image.data(), int(image.stride()), image.width(), image.height());
     return image;
 }
 
-int grey(uint32_t p) { return pixel::green(p); }
+int grey(uint32_t p) { return platform::pixel::green(p); }
 
 // The picture at 1 s of a 1 s recording of one colour (an ffmpeg colour source), exported to `name`.
-RgbaImage exportedFlat(const char* name, int width, int height, const char* colour, const ExportOptions& options) {
+platform::RgbaImage exportedFlat(const char* name, int width, int height, const char* colour,
+                                 const ExportOptions& options) {
     MovieSpec spec = smallSpec(std::string(name) + ".mp4");
     spec.width = width;
     spec.height = height;
@@ -90,7 +91,7 @@ RgbaImage exportedFlat(const char* name, int width, int height, const char* colo
 
 // The centre's grey level of a movie's picture at a time.
 int centreGrey(const fs::path& file, double seconds) {
-    const RgbaImage image = pictureAt(file, seconds);
+    const platform::RgbaImage image = pictureAt(file, seconds);
     return image.empty() ? -1 : grey(image.at(image.width() / 2, image.height() / 2));
 }
 
@@ -101,7 +102,7 @@ int shownSecond(const fs::path& file, double seconds) {
         auto decoder = platform::VideoDecoder::open(secondsMovie());
         for (int s = 0; s < 30; ++s) {
             auto frame = decoder.frameAt(s + 0.5);
-            RgbaImage image(frame->width(), frame->height());
+            platform::RgbaImage image(frame->width(), frame->height());
             frame->convertTo(image.data(), int(image.stride()), image.width(), image.height());
             levels.push_back(grey(image.at(image.width() / 2, image.height() / 2)));
         }
@@ -202,7 +203,7 @@ TEST(Export, PaddedPreviewHoldsTheLastFrameOfTheLastClip) {
 TEST(Export, FitLeavesBlackBars) {
     ExportOptions options = smallOptions();
     options.fit = FitMode::fit;
-    const RgbaImage image = exportedFlat("square-grey", 320, 320, "0x808080", options);
+    const platform::RgbaImage image = exportedFlat("square-grey", 320, 320, "0x808080", options);
     ASSERT_EQ(image.width(), 750);
     EXPECT_LT(grey(image.at(375, 20)), 4);    // above the picture
     EXPECT_LT(grey(image.at(375, 1314)), 4);  // below it
@@ -215,14 +216,15 @@ TEST(Export, FitLeavesBlackBars) {
 TEST(Export, FlatPictureStaysFlatAcrossTheWholeFrame) {
     ExportOptions options = smallOptions();
     options.target = PreviewTarget::iPhone;
-    const RgbaImage image = exportedFlat("flat-blue", 443, 960, "0x336699", options);
+    const platform::RgbaImage image = exportedFlat("flat-blue", 443, 960, "0x336699", options);
     ASSERT_EQ(image.width(), 886);
     const uint32_t centre = image.at(443, 960);
     int marked = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const uint32_t p = image.at(x, y);
-            if (std::abs(pixel::green(p) - pixel::green(centre)) > 8 || std::abs(pixel::red(p) - pixel::red(centre)) > 8)
+            if (std::abs(platform::pixel::green(p) - platform::pixel::green(centre)) > 8 ||
+                std::abs(platform::pixel::red(p) - platform::pixel::red(centre)) > 8)
                 ++marked;
         }
     EXPECT_EQ(marked, 0);
@@ -376,12 +378,12 @@ class CountingPainter : public ExportJob::Painter {
 public:
     explicit CountingPainter(PixelSize size, std::atomic<int>& bases, std::atomic<int>& overlays, int failAt = -1)
         : size_(size), bases_(bases), overlays_(overlays), failAt_(failAt) {}
-    void renderBase(const platform::VideoFrame&, RgbaImage& into) override {
+    void renderBase(const platform::VideoFrame&, platform::RgbaImage& into) override {
         if (++bases_ == failAt_) throw ExportError::writerFailed("painter broke");
         into.reset(int(size_.width), int(size_.height));
         for (int y = 0; y < into.height(); ++y) std::fill_n(into.row(y), into.width(), 0xFF404040u);
     }
-    void renderOverlays(const RgbaImage& base, RgbaImage& into, double) override {
+    void renderOverlays(const platform::RgbaImage& base, platform::RgbaImage& into, double) override {
         ++overlays_;
         into.reset(base.width(), base.height());
         for (int y = 0; y < into.height(); ++y) std::copy_n(base.row(y), base.width(), into.row(y));

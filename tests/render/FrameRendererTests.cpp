@@ -22,7 +22,7 @@ using namespace reelcore;
 
 namespace {
 
-uint32_t opaque(uint8_t r, uint8_t g, uint8_t b) { return pixel::make(r, g, b, 255); }
+uint32_t opaque(uint8_t r, uint8_t g, uint8_t b) { return platform::pixel::make(r, g, b, 255); }
 const uint32_t black = opaque(0, 0, 0);
 
 ::testing::AssertionResult near(uint32_t got, uint32_t expected, int tolerance) {
@@ -34,10 +34,10 @@ const uint32_t black = opaque(0, 0, 0);
     return ::testing::AssertionSuccess();
 }
 
-int brightness(uint32_t p) { return pixel::red(p) + pixel::green(p) + pixel::blue(p); }
+int brightness(uint32_t p) { return platform::pixel::red(p) + platform::pixel::green(p) + platform::pixel::blue(p); }
 
-RgbaImage solid(int w, int h, const Color& c) {
-    RgbaImage image(w, h);
+platform::RgbaImage solid(int w, int h, const platform::Color& c) {
+    platform::RgbaImage image(w, h);
     fill(image, c);
     return image;
 }
@@ -76,7 +76,7 @@ TEST(FrameRenderer, EveryOrientationComesOutUpright) {
         SCOPED_TRACE(o);
         const bool swaps = o >= 5;
         const int sw = swaps ? h : w, sh = swaps ? w : h;
-        RgbaImage stored(sw, sh);
+        platform::RgbaImage stored(sw, sh);
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
                 int sx = x, sy = y;
@@ -96,7 +96,7 @@ TEST(FrameRenderer, EveryOrientationComesOutUpright) {
         // Scaled twice over into a frame of the upright picture's aspect.
         auto r = renderer({w, h}, {2 * w, 2 * h}, FitMode::fit, OutputLayout::appStore(), ImageOrientation(o));
         EXPECT_EQ(r.directSize().has_value(), o == 1);
-        RgbaImage out;
+        platform::RgbaImage out;
         r.renderBase(stored, out);
         ASSERT_EQ(out.width(), 2 * w);
         ASSERT_EQ(out.height(), 2 * h);
@@ -107,9 +107,9 @@ TEST(FrameRenderer, EveryOrientationComesOutUpright) {
 
 TEST(FrameRenderer, FitLeavesBlackBarsAndFillCropsSymmetrically) {
     // Fit: 90×100 into 90×140: bars of 20 rows above and below, exactly black.
-    RgbaImage gray = solid(90, 100, Color::gray(0.5));
+    platform::RgbaImage gray = solid(90, 100, platform::Color::gray(0.5));
     auto fit = renderer({90, 100}, {90, 140}, FitMode::fit, OutputLayout::appStore());
-    RgbaImage out = solid(90, 140, Color{1, 0, 1, 1});  // a pooled buffer holding an old frame
+    platform::RgbaImage out = solid(90, 140, platform::Color{1, 0, 1, 1});  // a pooled buffer holding an old frame
     fit.renderBase(gray, out);
     for (int y = 0; y < 140; ++y) {
         for (int x = 0; x < 90; ++x) {
@@ -122,7 +122,7 @@ TEST(FrameRenderer, FitLeavesBlackBarsAndFillCropsSymmetrically) {
     }
 
     // Fill: 200×100 into 100×100 at scale 1 shows source columns 50 to 149.
-    RgbaImage columns(200, 100);
+    platform::RgbaImage columns(200, 100);
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 200; ++x) columns.row(y)[x] = opaque(uint8_t(x), uint8_t(y), 0);
     auto crop = renderer({200, 100}, {100, 100}, FitMode::fill, OutputLayout::appStore());
@@ -131,38 +131,39 @@ TEST(FrameRenderer, FitLeavesBlackBarsAndFillCropsSymmetrically) {
     EXPECT_EQ(out.at(99, 99), opaque(149, 99, 0));
 
     // Scaled: a 100×50 ramp doubled into 100×100 loses a quarter on each side.
-    RgbaImage ramp(100, 50);
+    platform::RgbaImage ramp(100, 50);
     for (int y = 0; y < 50; ++y)
         for (int x = 0; x < 100; ++x) ramp.row(y)[x] = opaque(uint8_t(2 * x), 100, 0);
     auto scaled = renderer({100, 50}, {100, 100}, FitMode::fill, OutputLayout::appStore());
     EXPECT_EQ(scaled.pictureRect(), (RectI{-50, 0, 200, 100}));
     scaled.renderBase(ramp, out);
     // Output column c shows source column 25 + c / 2, whose red is 50 + c (± rounding of the scale).
-    for (int c : {4, 50, 95}) EXPECT_NEAR(pixel::red(out.at(c, 50)), 50 + c, 2) << c;
+    for (int c : {4, 50, 95}) EXPECT_NEAR(platform::pixel::red(out.at(c, 50)), 50 + c, 2) << c;
 
     // A very tall, thin recording filling a square: scaled 25 times, only the middle 100 of its
     // 10,000 rows show, and only they are drawn.
-    RgbaImage thin(4, 400);
-    for (int y = 0; y < 400; ++y) fill(thin, RectI{0, y, 4, 1}, Color{y / 399.0, 0, 0, 1});
+    platform::RgbaImage thin(4, 400);
+    for (int y = 0; y < 400; ++y) fill(thin, RectI{0, y, 4, 1}, platform::Color{y / 399.0, 0, 0, 1});
     auto tall = renderer({4, 400}, {100, 100}, FitMode::fill, OutputLayout::appStore());
     EXPECT_EQ(tall.pictureRect(), (RectI{0, -4950, 100, 10000}));
     EXPECT_FALSE(tall.directSize());
     tall.renderBase(thin, out);
     // Output row r shows source row (4950 + r + ½) / 25 − ½.
-    for (int r : {0, 50, 99}) EXPECT_NEAR(pixel::red(out.at(50, r)), ((4950 + r + 0.5) / 25 - 0.5) * 255 / 399, 2) << r;
+    for (int r : {0, 50, 99})
+        EXPECT_NEAR(platform::pixel::red(out.at(50, r)), ((4950 + r + 0.5) / 25 - 0.5) * 255 / 399, 2) << r;
 }
 
 TEST(FrameRenderer, DirectPathMatchesTheFullPath) {
     auto r = renderer({90, 100}, {90, 140}, FitMode::fit, OutputLayout::appStore());
     ASSERT_TRUE(r.directSize());
     EXPECT_EQ(*r.directSize(), (PixelSize{90, 100}));
-    RgbaImage picture = solid(90, 100, Color{0.2, 0.4, 0.6, 1});
-    RgbaImage direct, full;
+    platform::RgbaImage picture = solid(90, 100, platform::Color{0.2, 0.4, 0.6, 1});
+    platform::RgbaImage direct, full;
     r.renderBaseScaled(picture, direct);
     r.renderBase(picture, full);
     for (int y = 0; y < 140; ++y)
         for (int x = 0; x < 90; ++x) ASSERT_EQ(direct.at(x, y), full.at(x, y));
-    RgbaImage wrong(89, 100);
+    platform::RgbaImage wrong(89, 100);
     EXPECT_THROW(r.renderBaseScaled(wrong, direct), std::invalid_argument);
 
     // An opaque picture is copied instead of blended: the same frame, bars and all, whether the
@@ -180,11 +181,11 @@ TEST(FrameRenderer, DirectPathMatchesTheFullPath) {
         auto f = renderer(c.source, c.output, c.fit, c.layout);
         ASSERT_TRUE(f.directSize());
         const int w = int(f.directSize()->width), h = int(f.directSize()->height);
-        RgbaImage varied(w, h);
+        platform::RgbaImage varied(w, h);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) varied.row(y)[x] = opaque(uint8_t(3 * x), uint8_t(5 * y), uint8_t(x ^ y));
-        RgbaImage copied(int(c.output.width), int(c.output.height)), blended;
-        fill(copied, Color{1, 0, 0, 1});  // whatever the buffer held before must not show
+        platform::RgbaImage copied(int(c.output.width), int(c.output.height)), blended;
+        fill(copied, platform::Color{1, 0, 0, 1});  // whatever the buffer held before must not show
         f.renderBaseScaled(varied, copied, true);
         f.renderBaseScaled(varied, blended, false);
         ASSERT_EQ(copied.width(), int(c.output.width));
@@ -198,7 +199,7 @@ TEST(FrameRenderer, DirectPathMatchesTheFullPath) {
     auto cleaning = renderer({1170, 2532}, {886, 1920}, FitMode::fit, OutputLayout::appStore(), ImageOrientation::up,
                              nullptr, StatusBarCleaner::make({1170, 2532}));
     EXPECT_FALSE(cleaning.directSize());
-    RgbaImage empty;
+    platform::RgbaImage empty;
     EXPECT_THROW(cleaning.renderBase(empty, direct), ExportError);
 }
 
@@ -207,9 +208,9 @@ TEST(FrameRenderer, SocialCardOverBackdrop) {
     auto r = renderer(source, output, FitMode::fit, OutputLayout::social());
     const RectD& v = r.geometry().videoRect;  // (115, 187, 310.2, 672), radius 23
     ASSERT_EQ(r.geometry().cornerRadius, 23);
-    const Color orange{1, 0.55, 0.1, 1};
-    RgbaImage frame = solid(590, 1278, orange);
-    RgbaImage out = solid(540, 960, Color{1, 0, 1, 1});
+    const platform::Color orange{1, 0.55, 0.1, 1};
+    platform::RgbaImage frame = solid(590, 1278, orange);
+    platform::RgbaImage out = solid(540, 960, platform::Color{1, 0, 1, 1});
     r.renderBase(frame, out);
 
     // Every pixel of the reused buffer is drawn anew.
@@ -252,8 +253,8 @@ TEST(FrameRenderer, SocialCardOverBackdrop) {
 TEST(FrameRenderer, OverlaysAndStill) {
     const PixelSize source{90, 100}, output{90, 140};
     const FrameGeometry geometry(source, output, FitMode::fit, OutputLayout::appStore());
-    RgbaImage frame = solid(90, 100, Color{0, 0, 1, 1});
-    RgbaImage base, out;
+    platform::RgbaImage frame = solid(90, 100, platform::Color{0, 0, 1, 1});
+    platform::RgbaImage base, out;
 
     // Nothing to draw: the base passes through.
     auto none = renderer(source, output, FitMode::fit, OutputLayout::appStore(), ImageOrientation::up,
@@ -293,17 +294,19 @@ TEST(FrameRenderer, OverlaysAndStill) {
         const uint8_t* p = &still->rgba[size_t(y * 90 + x) * 4];
         return std::array<int, 4>{p[0], p[1], p[2], p[3]};
     };
-    EXPECT_EQ(rgba(45, 70), (std::array<int, 4>{pixel::red(tapped), pixel::green(tapped), pixel::blue(tapped), 255}));
+    EXPECT_EQ(rgba(45, 70), (std::array<int, 4>{platform::pixel::red(tapped), platform::pixel::green(tapped),
+                                                platform::pixel::blue(tapped), 255}));
     EXPECT_EQ(rgba(45, 25), (std::array<int, 4>{0, 0, 255, 255}));
     EXPECT_EQ(rgba(0, 0), (std::array<int, 4>{0, 0, 0, 255}));
-    RgbaImage empty;
+    platform::RgbaImage empty;
     EXPECT_FALSE(r.cgImage(empty, 0));
 }
 
 TEST(FrameRenderer, PhoneRecordingInBothLayouts) {
     // A recording made without the status-bar override, in both layouts with a clean bar.
     const PixelSize source{1179, 2556};
-    const RgbaImage recorded = reelcore::testing::phoneFrame(1179, 2556, Color{1, 1, 1, 1}, Color{0, 0, 0, 1});
+    const platform::RgbaImage recorded =
+        reelcore::testing::phoneFrame(1179, 2556, platform::Color{1, 1, 1, 1}, platform::Color{0, 0, 0, 1});
     struct Case {
         const char* name;
         PixelSize output;
@@ -317,7 +320,7 @@ TEST(FrameRenderer, PhoneRecordingInBothLayouts) {
         auto clean = renderer(source, c.output, c.fit, c.layout, ImageOrientation::up, nullptr,
                               StatusBarCleaner::make(source));
         auto plain = renderer(source, c.output, c.fit, c.layout);
-        RgbaImage frame = recorded.clone(), cleaned, asRecorded;
+        platform::RgbaImage frame = recorded.clone(), cleaned, asRecorded;
         clean.renderBase(frame, cleaned);
         frame = recorded.clone();
         plain.renderBase(frame, asRecorded);
@@ -355,11 +358,12 @@ TEST(FrameRenderer, DecodedFrameByEitherPath) {
         SCOPED_TRACE(layout.isSocial());
         auto r = renderer({180, 390}, {150, 300}, FitMode::fit, layout);
         ASSERT_TRUE(r.directSize());
-        RgbaImage full(frame->width(), frame->height()), picture(int(r.directSize()->width), int(r.directSize()->height));
+        platform::RgbaImage full(frame->width(), frame->height()),
+            picture(int(r.directSize()->width), int(r.directSize()->height));
         frame->convertTo(full.data(), int(full.stride()), full.width(), full.height());
         frame->convertTo(picture.data(), int(picture.stride()), picture.width(), picture.height(),
                          platform::VideoFrame::Filter::lanczos);
-        RgbaImage byFull, byPicture;
+        platform::RgbaImage byFull, byPicture;
         r.renderBase(full, byFull);
         r.renderBaseScaled(picture, byPicture);
         double difference = 0;
@@ -409,21 +413,22 @@ TEST(FrameRenderer, YuvRouteMatchesTheRgbRoute) {
         ASSERT_TRUE(r.drawsYuv());
 
         // The decoded frame.
-        const RgbaImage recorded = reelcore::testing::phoneFrame(sw, sh, Color{1, 1, 1, 1}, Color{0, 0, 0, 1});
-        Scaler scaler(1);
-        YuvImage decoded(sw, sh);
+        const platform::RgbaImage recorded =
+            reelcore::testing::phoneFrame(sw, sh, platform::Color{1, 1, 1, 1}, platform::Color{0, 0, 0, 1});
+        platform::Scaler scaler(1);
+        platform::YuvImage decoded(sw, sh);
         ASSERT_TRUE(scaler.toYuv(recorded, decoded.planes()));
 
         // The RGB route.
-        RgbaImage frame(sw, sh), base, out;
+        platform::RgbaImage frame(sw, sh), base, out;
         ASSERT_TRUE(scaler.toRgba(decoded.planes(), frame));
         r.renderBase(frame, base);
         r.renderOverlays(base, out, 2.1);
-        YuvImage expected(ow, oh);
+        platform::YuvImage expected(ow, oh);
         ASSERT_TRUE(scaler.toYuv(out, expected.planes()));
 
         // The Y′CbCr route, into a buffer holding an older frame.
-        YuvImage drawn(ow, oh);
+        platform::YuvImage drawn(ow, oh);
         for (int p = 0; p < 3; ++p)
             std::memset(drawn.planes().data[p], 77, size_t(drawn.planes().linesize[p]) * size_t(p ? (oh + 1) / 2 : oh));
         r.prepareYuv(decoded.planes(), scaler);
@@ -444,7 +449,7 @@ TEST(FrameRenderer, YuvRouteMatchesTheRgbRoute) {
         // Cleaning changes the bar and nothing below it.
         if (c.clean) {
             auto plain = renderer(c.source, c.output, c.fit, layout, ImageOrientation::up, layer);
-            YuvImage uncleaned(ow, oh);
+            platform::YuvImage uncleaned(ow, oh);
             plain.prepareYuv(decoded.planes(), scaler);
             plain.composeYuv(uncleaned.planes(), 2.1);
             const int barBottom = int(std::ceil(162 * geometry.scale + geometry.videoRect.minY())) + 4;
@@ -464,7 +469,7 @@ TEST(FrameRenderer, YuvRouteMatchesTheRgbRoute) {
             EXPECT_GT(changed, 1000);
         }
         // The bars are black to the last pixel before the picture.
-        const YuvPlanes& d = drawn.planes();
+        const platform::YuvPlanes& d = drawn.planes();
         if (c.topBar) {
             EXPECT_EQ(r.pictureRect().y, c.topBar);
             EXPECT_EQ(d.data[0][(c.topBar - 1) * d.linesize[0] + ow / 2], 16);
@@ -481,8 +486,8 @@ TEST(FrameRenderer, YuvRouteMatchesTheRgbRoute) {
     EXPECT_FALSE(renderer({90, 100}, {90, 140}, FitMode::fit, OutputLayout::appStore(), ImageOrientation::right)
                      .drawsYuv());
     auto r = renderer({90, 100}, {90, 140}, FitMode::fit, OutputLayout::appStore());
-    Scaler scaler(1);
-    YuvImage wrong(80, 100), out(90, 140);
+    platform::Scaler scaler(1);
+    platform::YuvImage wrong(80, 100), out(90, 140);
     EXPECT_THROW(r.prepareYuv(wrong.planes(), scaler), std::invalid_argument);
     EXPECT_THROW(r.composeYuv(out.planes(), 0), std::logic_error);
 }
@@ -494,16 +499,17 @@ TEST(FrameRenderer, YuvOverlaysKeptFromFrameToFrameMatchFreshOnes) {
     const FrameGeometry geometry(source, output, FitMode::fit, OutputLayout::appStore());
     auto layer = tapAndCaption(geometry);
     auto kept = renderer(source, output, FitMode::fit, OutputLayout::appStore(), ImageOrientation::up, layer);
-    Scaler scaler(1);
-    YuvImage decoded(180, 390);
-    ASSERT_TRUE(scaler.toYuv(reelcore::testing::phoneFrame(180, 390, Color{1, 1, 1, 1}, Color{0, 0, 0, 1}),
-                             decoded.planes()));
+    platform::Scaler scaler(1);
+    platform::YuvImage decoded(180, 390);
+    ASSERT_TRUE(
+        scaler.toYuv(reelcore::testing::phoneFrame(180, 390, platform::Color{1, 1, 1, 1}, platform::Color{0, 0, 0, 1}),
+                     decoded.planes()));
     kept.prepareYuv(decoded.planes(), scaler);
     for (double t : {2.1, 0.1, 2.1, 3.0, 3.0, 2.05, 4.9, 0.2, 3.0}) {
         SCOPED_TRACE(t);
         auto fresh = renderer(source, output, FitMode::fit, OutputLayout::appStore(), ImageOrientation::up, layer);
         fresh.prepareYuv(decoded.planes(), scaler);
-        YuvImage a(148, 300), b(148, 300);
+        platform::YuvImage a(148, 300), b(148, 300);
         kept.composeYuv(a.planes(), t);
         fresh.composeYuv(b.planes(), t);
         for (int p = 0; p < 3; ++p)

@@ -58,7 +58,7 @@ ExportPlan planFor(PixelSize output = {width, height}, FitMode fit = FitMode::fi
 
 // ffmpeg's own decode of frame `index` as straight RGBA, its chroma upsampled from where H.264
 // sites it (left, halfway down); `turn`: the transpose that makes it upright.
-PixelBytes ffmpegFrame(const std::filesystem::path& movie, int index, std::string_view turn = {}) {
+platform::PixelBytes ffmpegFrame(const std::filesystem::path& movie, int index, std::string_view turn = {}) {
     std::string chain = fmt::format(
         "select=eq(n\\,{}),scale=in_color_matrix=bt709:in_h_chr_pos=0:in_v_chr_pos=128:"
         "flags=bicubic+full_chroma_int+accurate_rnd,format=rgba",
@@ -71,7 +71,7 @@ PixelBytes ffmpegFrame(const std::filesystem::path& movie, int index, std::strin
 }
 
 // Mean absolute difference of the colour channels.
-double difference(const PixelBytes& a, const PixelBytes& b) {
+double difference(const platform::PixelBytes& a, const platform::PixelBytes& b) {
     EXPECT_EQ(a.size(), b.size());
     if (a.size() != b.size() || a.empty()) return 255;
     double sum = 0;
@@ -85,8 +85,8 @@ double difference(const PixelBytes& a, const PixelBytes& b) {
 }
 
 // Each 2×2 block averaged.
-PixelBytes halved(const StillImage& image) {
-    PixelBytes out;
+platform::PixelBytes halved(const StillImage& image) {
+    platform::PixelBytes out;
     for (int y = 0; y + 1 < image.height; y += 2)
         for (int x = 0; x + 1 < image.width; x += 2)
             for (int c = 0; c < 4; ++c) {
@@ -194,10 +194,10 @@ TEST(StillRenderer, ConcurrentCallsGiveWhatSingleCallsGive) {
     StillRenderer stills(uprightMovie());
     const ExportPlan plan = planFor({90, 160});
     const double times[] = {0.1, 0.7, 0.35, 0.95};
-    std::vector<PixelBytes> expected;
+    std::vector<platform::PixelBytes> expected;
     for (double t : times) expected.push_back(stills.render(t, plan, {}).rgba);
 
-    std::vector<PixelBytes> got[2];
+    std::vector<platform::PixelBytes> got[2];
     std::thread threads[2];
     for (int k = 0; k < 2; ++k)
         threads[k] = std::thread([&, k] {
@@ -226,7 +226,7 @@ TEST(StillRenderer, WritesAPngThatReadsBackAsTheStill) {
     auto read = platform::Process::run(
         {"ffmpeg", "-nostdin", "-v", "error", "-i", png.string(), "-f", "rawvideo", "-pix_fmt", "rgba", "-"});
     ASSERT_TRUE(read.succeeded()) << read.err;
-    EXPECT_EQ(PixelBytes(read.out.begin(), read.out.end()), still.rgba);
+    EXPECT_EQ(platform::PixelBytes(read.out.begin(), read.out.end()), still.rgba);
 
     EXPECT_FALSE(writePng(still, png.parent_path() / "no-such-folder" / "frame.png"));
     EXPECT_FALSE(writePng(StillImage{}, png));

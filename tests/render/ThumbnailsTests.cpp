@@ -58,7 +58,7 @@ std::vector<uint8_t> reference(const fs::path& movie, double seconds, PixelSize 
 double frameStart(double seconds) { return std::floor(seconds * 30 + 1e-9) / 30 - 0.001; }
 
 // The mean difference per colour sample between a picture and tightly packed BGRA pixels.
-double meanDifference(const RgbaImage& image, const std::vector<uint8_t>& packed) {
+double meanDifference(const platform::RgbaImage& image, const std::vector<uint8_t>& packed) {
     if (packed.size() != size_t(image.width()) * size_t(image.height()) * 4) return 255;
     double sum = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -69,10 +69,10 @@ double meanDifference(const RgbaImage& image, const std::vector<uint8_t>& packed
     return sum / double(image.width() * image.height() * 3);
 }
 
-PixelSize sizeOf(const RgbaImage& image) { return PixelSize(image.width(), image.height()); }
+PixelSize sizeOf(const platform::RgbaImage& image) { return PixelSize(image.width(), image.height()); }
 
 // The picture's pixels, row by row, without the padding at the rows' ends.
-std::vector<uint32_t> pixels(const RgbaImage& image) {
+std::vector<uint32_t> pixels(const platform::RgbaImage& image) {
     std::vector<uint32_t> all;
     for (int y = 0; y < image.height(); ++y) all.insert(all.end(), image.row(y), image.row(y) + image.width());
     return all;
@@ -167,12 +167,12 @@ TEST(Thumbnails, StripPicturesFitTheBoxAndFollowTheTimes) {
     // Key frames every 10 frames, and only one at the start.
     for (int keyFrames : {10, 1000}) {
         fs::path file = movie(movingSpec(fmt::format("strip-g{}.mp4", keyFrames), keyFrames));
-        std::vector<RgbaImage> strip = Thumbnails::strip(file, 2, 14, 120);
+        std::vector<platform::RgbaImage> strip = Thumbnails::strip(file, 2, 14, 120);
         ASSERT_EQ(strip.size(), 14u) << keyFrames;
         for (const auto& image : strip) {
             // 320×240 into 240×120.
             EXPECT_EQ(sizeOf(image), PixelSize(160, 120));
-            EXPECT_EQ(pixel::alpha(image.at(80, 60)), 255);
+            EXPECT_EQ(platform::pixel::alpha(image.at(80, 60)), 255);
         }
         for (size_t i = 1; i < strip.size(); ++i)
             EXPECT_NE(pixels(strip[i]), pixels(strip[i - 1])) << keyFrames << " picture " << i;
@@ -192,7 +192,7 @@ TEST(Thumbnails, AFrameIsTheExactFrame) {
     fs::path file = movie(movingSpec("frame.mp4", 25));
     // Between key frames, and after going back.
     for (double t : {1.3, 0.4}) {
-        RgbaImage image = Thumbnails::frame(file, t, PixelSize(200, 200));
+        platform::RgbaImage image = Thumbnails::frame(file, t, PixelSize(200, 200));
         ASSERT_EQ(sizeOf(image), PixelSize(200, 150));
         EXPECT_LT(meanDifference(image, reference(file, frameStart(t), PixelSize(200, 150))), 1) << t;
     }
@@ -207,10 +207,10 @@ TEST(Thumbnails, PicturesStandUpright) {
         spec.name = fmt::format("bars-{}.mov", rotation);
         fs::path file = movie(spec);
         const PixelSize size = rotation == 180 ? PixelSize(200, 150) : PixelSize(150, 200);
-        RgbaImage image = Thumbnails::frame(file, 1, PixelSize(200, 200));
+        platform::RgbaImage image = Thumbnails::frame(file, 1, PixelSize(200, 200));
         ASSERT_EQ(sizeOf(image), size) << rotation;
         EXPECT_LT(meanDifference(image, reference(file, 1, size)), 4) << rotation;
-        std::vector<RgbaImage> strip = Thumbnails::strip(file, 2, 2, 100);
+        std::vector<platform::RgbaImage> strip = Thumbnails::strip(file, 2, 2, 100);
         ASSERT_EQ(strip.size(), 2u);
         EXPECT_EQ(strip[0].height(), 100);
         EXPECT_LT(meanDifference(strip[0], reference(file, 0.5, sizeOf(strip[0]))), 4) << rotation;

@@ -58,7 +58,13 @@ TEST(UpdateFeed, EqualFeedsHashAlike) {
 }
 
 TEST(UpdateFeed, IsNewerThanBuildOnSystem) {
-    struct Case { int64_t build; const char* minimum; int64_t running; OperatingSystemVersion system; bool expected; };
+    struct Case {
+        int64_t build;
+        const char* minimum;
+        int64_t running;
+        platform::OperatingSystemVersion system;
+        bool expected;
+    };
     const Case cases[] = {
         {42, nullptr, 42, {15, 0, 0}, false},
         {42, nullptr, 43, {15, 0, 0}, false},
@@ -91,7 +97,10 @@ TEST(UpdateFeed, IsNewerThanBuildOnSystem) {
 }
 
 TEST(SystemVersion, ReadsVersionIdAsNumbers) {
-    struct Case { const char* osRelease; OperatingSystemVersion expected; };
+    struct Case {
+        const char* osRelease;
+        platform::OperatingSystemVersion expected;
+    };
     const Case cases[] = {
         {"NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\nVERSION=\"12 (bookworm)\"\n", {12, 0, 0}},
         {"VERSION_ID=22.04\n", {22, 4, 0}},
@@ -101,16 +110,16 @@ TEST(SystemVersion, ReadsVersionIdAsNumbers) {
         {"NAME=Arch\nBUILD_ID=rolling\n", {0, 0, 0}},
         {"", {0, 0, 0}},
     };
-    for (const auto& c : cases) EXPECT_EQ(systemVersionFromOsRelease(c.osRelease), c.expected) << c.osRelease;
+    for (const auto& c : cases) EXPECT_EQ(platform::systemVersionFromOsRelease(c.osRelease), c.expected) << c.osRelease;
 }
 
 TEST(Http, IsHttpsUrl) {
-    EXPECT_TRUE(isHttpsUrl("https://example.com/Reelsmith.tar.xz"));
-    EXPECT_TRUE(isHttpsUrl("HTTPS://example.com:8443/a?b=c"));
+    EXPECT_TRUE(platform::isHttpsUrl("https://example.com/Reelsmith.tar.xz"));
+    EXPECT_TRUE(platform::isHttpsUrl("HTTPS://example.com:8443/a?b=c"));
     for (const char* text : {"http://example.com/a", "ftp://example.com/a", "file:///etc/passwd", "https://",
                              "example.com/a", "javascript:alert(1)", "https://exa mple.com/",
                              " https://example.com/", ""})
-        EXPECT_FALSE(isHttpsUrl(text)) << text;
+        EXPECT_FALSE(platform::isHttpsUrl(text)) << text;
 }
 
 class UpdateCheckServer : public ::testing::Test {
@@ -128,7 +137,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(server->running()) << "the test feed server did not start"; }
 
     static std::optional<UpdateFeed> check(const std::string& url, double timeout = 5) {
-        return UpdateCheck::newer(41, url, timeout, HttpTrust{server->certificate().string()});
+        return UpdateCheck::newer(41, url, timeout, platform::HttpTrust{server->certificate().string()});
     }
 
     static inline std::unique_ptr<test::TestHttpsServer> server;
@@ -138,8 +147,9 @@ TEST_F(UpdateCheckServer, FindsANewerRelease) {
     const UpdateFeed expected("2.0", 42, "https://example.com/Reelsmith-2.0.tar.xz", "Faster export.");
     EXPECT_EQ(check(server->httpsUrl("/newer")), expected);
     EXPECT_EQ(check(server->httpsUrl("/redirect-https")), expected);
-    EXPECT_EQ(UpdateCheck::newer(42, server->httpsUrl("/newer"), 5, HttpTrust{server->certificate().string()}),
-              std::nullopt);
+    EXPECT_EQ(
+        UpdateCheck::newer(42, server->httpsUrl("/newer"), 5, platform::HttpTrust{server->certificate().string()}),
+        std::nullopt);
     auto atCap = check(server->httpsUrl("/at-cap"));
     ASSERT_TRUE(atCap);
     EXPECT_EQ(atCap->build, 42);

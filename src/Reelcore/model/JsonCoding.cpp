@@ -10,7 +10,7 @@ namespace reelcore::JsonCoding {
 static std::string decodeReason(DecodeError::Kind kind, const std::vector<std::string>& path,
                                 const std::string& description) {
     if (kind == DecodeError::Kind::missingKey || path.empty()) return description;
-    return text::join(path, ".") + ": " + description;
+    return platform::text::join(path, ".") + ": " + description;
 }
 
 DecodeError::DecodeError(Kind kind, std::vector<std::string> path, std::string description)
@@ -28,7 +28,7 @@ DecodeError DecodeError::within(std::string component) const {
 }
 
 EncodeError EncodeError::nonFinite(std::vector<std::string> path) {
-    EncodeError error("can't write the non-finite number of \"" + text::join(path, ".") + "\" as JSON");
+    EncodeError error("can't write the non-finite number of \"" + platform::text::join(path, ".") + "\" as JSON");
     error.path_ = std::move(path);
     return error;
 }

@@ -87,10 +87,10 @@ std::string H264ProfileLevel::levelName() const { return fmt::format("{}.{}", le
 
 std::string H264ProfileLevel::description() const { return profileName() + " " + levelName(); }
 
-std::string MediaReport::fileName() const { return files::lastComponent(url); }
+std::string MediaReport::fileName() const { return platform::files::lastComponent(url); }
 
 InspectionError::InspectionError(fs::path url, std::string reason)
-    : std::runtime_error("Can't read " + files::lastComponent(url) + ": " + reason),
+    : std::runtime_error("Can't read " + platform::files::lastComponent(url) + ": " + reason),
       url_(std::move(url)),
       reason_(std::move(reason)) {}
 
@@ -121,7 +121,7 @@ MediaReport inspect(const fs::path& path) {
 
     std::string extension = path.extension().string();
     if (!extension.empty()) extension.erase(0, 1);
-    report.fileExtension = text::asciiLower(extension);
+    report.fileExtension = platform::text::asciiLower(extension);
     report.url = path;
     return report;
 }

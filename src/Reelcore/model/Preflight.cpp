@@ -87,7 +87,7 @@ CheckResult resolutionRow(const VideoInfo& v, const std::vector<PreviewTarget>& 
                 "Resolution",
                 Status::pass,
                 size.description(),
-                text::join(labels, "; "),
+                platform::text::join(labels, "; "),
                 std::nullopt,
                 Basis::appleSpec,
                 std::nullopt};

@@ -90,7 +90,7 @@ std::optional<PixelSize> PreviewTarget::size(Orientation o) const {
     return o == Orientation::portrait ? portrait : std::optional<PixelSize>(landscape);
 }
 
-std::string PreviewTarget::coversLabel() const { return text::join(covers, ", "); }
+std::string PreviewTarget::coversLabel() const { return platform::text::join(covers, ", "); }
 
 std::optional<std::string> PreviewTarget::storePreviewType() const {
     static const std::map<std::string, std::string> types{
@@ -103,7 +103,7 @@ std::optional<std::string> PreviewTarget::storePreviewType() const {
 }
 
 std::optional<PreviewTarget> PreviewTarget::named(std::string_view name) {
-    std::string key = text::asciiLower(name);
+    std::string key = platform::text::asciiLower(name);
     if (auto it = aliases().find(key); it != aliases().end()) key = it->second;
     for (const auto& t : all())
         if (t.id == key) return t;

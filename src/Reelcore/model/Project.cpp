@@ -24,7 +24,7 @@ PreviewProject::Music::Music(const MusicTrack& track, const fs::path& savedAt)
             track.fadeOut()) {}
 
 MusicTrack PreviewProject::Music::track(const fs::path& projectFile) const {
-    return MusicTrack(paths::standardized(resolve(file, projectFile.parent_path())), start.value_or(0),
+    return MusicTrack(platform::paths::standardized(resolve(file, projectFile.parent_path())), start.value_or(0),
                       volume.value_or(1), fadeIn.value_or(MusicTrack::defaultFadeIn),
                       fadeOut.value_or(MusicTrack::defaultFadeOut));
 }
@@ -34,19 +34,19 @@ MusicTrack PreviewProject::Music::track(const fs::path& projectFile) const {
 PreviewProject::PreviewProject(std::string source) : source(std::move(source)) {}
 
 fs::path PreviewProject::sourceURL(const fs::path& projectFile) const {
-    return paths::standardized(resolve(source, projectFile.parent_path()));
+    return platform::paths::standardized(resolve(source, projectFile.parent_path()));
 }
 
 fs::path PreviewProject::resolve(std::string_view path, const fs::path& folder) {
-    std::string expanded = paths::expandTilde(path);
+    std::string expanded = platform::paths::expandTilde(path);
     if (expanded.starts_with('/')) return expanded;
     return folder / expanded;
 }
 
 std::string PreviewProject::relativePath(const fs::path& file, const fs::path& folder) {
-    std::string inside = paths::standardized(folder).string();
+    std::string inside = platform::paths::standardized(folder).string();
     if (!inside.ends_with('/')) inside += '/';
-    std::string path = paths::standardized(file).string();
+    std::string path = platform::paths::standardized(file).string();
     if (path.starts_with(inside)) return path.substr(inside.size());
     return path;
 }
@@ -113,7 +113,9 @@ PreviewProject decode(const Json& j) {
 
 }  // namespace
 
-PreviewProject PreviewProject::load(const fs::path& url) { return parse(files::readAll(url), files::lastComponent(url)); }
+PreviewProject PreviewProject::load(const fs::path& url) {
+    return parse(platform::files::readAll(url), platform::files::lastComponent(url));
+}
 
 PreviewProject PreviewProject::parse(std::string_view bytes, const std::string& fileName) {
     try {
@@ -197,9 +199,9 @@ std::string PreviewProject::encoded() const {
     }
 }
 
-void PreviewProject::write(const fs::path& url) const { files::writeAtomically(url, encoded()); }
+void PreviewProject::write(const fs::path& url) const { platform::files::writeAtomically(url, encoded()); }
 
-void PreviewProject::writeNew(const fs::path& url) const { files::createAtomically(url, encoded()); }
+void PreviewProject::writeNew(const fs::path& url) const { platform::files::createAtomically(url, encoded()); }
 
 // MARK: Errors
 
@@ -211,9 +213,10 @@ static std::string projectMessage(ProjectError::Case kind, const std::string& su
         case ProjectError::Case::unknownTarget:
             return "Unknown target \"" + subject + "\". Run `reelcut targets`.";
         case ProjectError::Case::unknownLocale:
-            return "\"" + subject + "\" isn't in the strings file. It has: " + text::join(locales, ", ") + ".";
+            return "\"" + subject + "\" isn't in the strings file. It has: " + platform::text::join(locales, ", ") +
+                   ".";
         case ProjectError::Case::sameStoreLocale:
-            return text::join(locales, " and ") + " would both go to App Store language " + subject +
+            return platform::text::join(locales, " and ") + " would both go to App Store language " + subject +
                    ". Pick one with \"locales\", or map one elsewhere with \"storeLocales\".";
     }
     return {};

@@ -81,19 +81,19 @@ std::optional<std::string> code(std::string_view tag) {
     std::string t(tag);
     std::replace(t.begin(), t.end(), '_', '-');
     for (const auto& c : codes())
-        if (text::equalsIgnoringCase(c, t)) return c;
+        if (platform::text::equalsIgnoringCase(c, t)) return c;
 
     std::vector<std::string> parts;
-    for (auto& p : text::split(t, '-'))
+    for (auto& p : platform::text::split(t, '-'))
         if (!p.empty()) parts.push_back(std::move(p));
     if (parts.empty()) return std::nullopt;
 
-    const std::string language = text::asciiLower(parts[0]);
+    const std::string language = platform::text::asciiLower(parts[0]);
     if (language.empty()) return std::nullopt;
     std::optional<std::string> script, region;
     for (size_t i = 1; i < parts.size(); ++i) {
-        if (!script && parts[i].size() == 4) script = text::asciiLower(parts[i]);
-        if (!region && (parts[i].size() == 2 || parts[i].size() == 3)) region = text::asciiUpper(parts[i]);
+        if (!script && parts[i].size() == 4) script = platform::text::asciiLower(parts[i]);
+        if (!region && (parts[i].size() == 2 || parts[i].size() == 3)) region = platform::text::asciiUpper(parts[i]);
     }
 
     if (language == "en") {

@@ -12,7 +12,7 @@
 #include "Reelcore/platform/TextUtil.h"
 #include "Reelcore/platform/Uuid.h"
 
-namespace reelcore::files {
+namespace reelcore::platform::files {
 
 ReadError::ReadError(std::string name, std::string reason)
     : std::runtime_error("Couldn't read " + name + ": " + reason + "."),
@@ -158,4 +158,4 @@ void createAtomically(const std::filesystem::path& path, std::string_view data) 
     writeThroughTemporary(path, data, Replace::never);
 }
 
-}  // namespace reelcore::files
+}  // namespace reelcore::platform::files

@@ -7,6 +7,10 @@
 
 // Sizes, points and rectangles in pixels, top-left origin, y downwards, and how a stored picture
 // is turned to be shown.
+//
+// Everything else under platform/ is named in reelcore::platform, an area of free functions in a
+// namespace of its own below it (platform::files, platform::text, …). These plain values and Uuid
+// are named in reelcore itself: the records of every layer are made of them.
 namespace reelcore {
 
 enum class Orientation { portrait, landscape };

@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-namespace reelcore {
+namespace reelcore::platform {
 
 namespace {
 
@@ -101,4 +101,4 @@ std::optional<HttpResponse> httpsGet(const HttpsGet& request) {
     return response;
 }
 
-}  // namespace reelcore
+}  // namespace reelcore::platform

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace reelcore {
+namespace reelcore::platform {
 
 // Which certificates the transport trusts. Empty: the system's store. Tests name a file
 // holding the certificate of the local server they start.
@@ -35,4 +35,4 @@ std::optional<HttpResponse> httpsGet(const HttpsGet& request);
 // Whether text is an absolute https URL with a host.
 bool isHttpsUrl(const std::string& text);
 
-}  // namespace reelcore
+}  // namespace reelcore::platform

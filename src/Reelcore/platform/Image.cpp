@@ -12,7 +12,7 @@
 #endif
 #include "Reelcore/platform/Simd.h"
 
-namespace reelcore {
+namespace reelcore::platform {
 
 namespace {
 
@@ -1097,4 +1097,4 @@ void toStraightRgba(const RgbaImage& image, PixelBytes& into) {
     }
 }
 
-}  // namespace reelcore
+}  // namespace reelcore::platform

@@ -12,7 +12,7 @@
 // Owned 8-bit premultiplied BGRA images and the operations the renderers compose frames with.
 // A pixel is one 32-bit word 0xAARRGGBB in native (little-endian) order, so the bytes in memory are
 // B, G, R, A: the same layout as Cairo's ARGB32 and FFmpeg's BGRA.
-namespace reelcore {
+namespace reelcore::platform {
 
 // An allocator whose vectors leave new elements unwritten where std::allocator's zero them: for
 // buffers whose every byte is written right after, such as a still of several megabytes.
@@ -296,4 +296,4 @@ void invert(RgbaImage& image);
 // Straight-alpha RGBA bytes, rows packed without padding (width × 4 bytes), for stills.
 void toStraightRgba(const RgbaImage& image, PixelBytes& into);
 
-}  // namespace reelcore
+}  // namespace reelcore::platform

@@ -4,7 +4,7 @@
 #include <array>
 #include <fmt/format.h>
 
-namespace reelcore::StringsFile {
+namespace reelcore::platform::StringsFile {
 
 ParseError::ParseError(size_t line, const std::string& what)
     : std::runtime_error(fmt::format("line {}: {}", line, what)), line_(line) {}
@@ -292,4 +292,4 @@ std::map<std::string, std::string> parse(std::string_view bytes) {
     return Parser(text).run();
 }
 
-}  // namespace reelcore::StringsFile
+}  // namespace reelcore::platform::StringsFile

@@ -7,7 +7,7 @@
 
 #include "Reelcore/platform/TextUtil.h"
 
-namespace reelcore {
+namespace reelcore::platform {
 
 namespace {
 
@@ -62,4 +62,4 @@ OperatingSystemVersion runningSystemVersion() {
     return {};
 }
 
-}  // namespace reelcore
+}  // namespace reelcore::platform

@@ -9,7 +9,7 @@
 #include "Reelcore/platform/TextUtil.h"
 #include "Reelcore/platform/Drawing.h"
 
-namespace reelcore {
+namespace reelcore::platform {
 
 namespace {
 
@@ -183,4 +183,4 @@ size_t TextLayoutCache::size() const {
     return layouts_.size();
 }
 
-}  // namespace reelcore
+}  // namespace reelcore::platform

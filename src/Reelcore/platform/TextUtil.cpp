@@ -1,6 +1,6 @@
 #include "Reelcore/platform/TextUtil.h"
 
-namespace reelcore::text {
+namespace reelcore::platform::text {
 
 static char lowerChar(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 static char upperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
@@ -102,4 +102,4 @@ std::u32string scalars(std::string_view s) {
     return result;
 }
 
-}  // namespace reelcore::text
+}  // namespace reelcore::platform::text

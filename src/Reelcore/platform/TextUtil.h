@@ -6,7 +6,7 @@
 
 // Small text helpers shared by every layer. ASCII case mapping only: language tags,
 // identifiers and file extensions are ASCII.
-namespace reelcore::text {
+namespace reelcore::platform::text {
 
 std::string asciiLower(std::string_view s);
 std::string asciiUpper(std::string_view s);
@@ -23,4 +23,4 @@ bool isWhiteSpace(char32_t c);
 // The Unicode scalars of a UTF-8 text; U+FFFD for each malformed sequence.
 std::u32string scalars(std::string_view s);
 
-}  // namespace reelcore::text
+}  // namespace reelcore::platform::text

@@ -134,7 +134,7 @@ std::vector<RenderJob> jobs(const PreviewProject& project, const fs::path& proje
             folderName = storeLocale.value_or(*locale);
         else if (fastlane && storeLocale)
             folderName = storeLocale;
-        if (folderName) paths::requireFolderName(*folderName, storeLocale ? "App Store language" : "Locale");
+        if (folderName) platform::paths::requireFolderName(*folderName, storeLocale ? "App Store language" : "Locale");
         const fs::path localeFolder = folderName ? output / *folderName : output;
 
         const auto job = [&](PreviewTarget target, ExportOptions options, fs::path file) {
@@ -182,8 +182,8 @@ constexpr uint64_t bytesPerExport = uint64_t(1) << 30;
 std::optional<uint64_t> availableMemory() {
     std::string info;
     try {
-        info = files::readAll("/proc/meminfo");
-    } catch (const files::ReadError&) {
+        info = platform::files::readAll("/proc/meminfo");
+    } catch (const platform::files::ReadError&) {
         return std::nullopt;
     }
     constexpr std::string_view key = "MemAvailable:";
@@ -211,7 +211,7 @@ void createFolder(const fs::path& output) {
     if (folder.empty()) return;
     std::error_code error;
     fs::create_directories(folder, error);
-    if (error) throw files::WriteError(files::lastComponent(folder), error);
+    if (error) throw platform::files::WriteError(platform::files::lastComponent(folder), error);
 }
 
 }  // namespace
@@ -302,7 +302,7 @@ std::vector<RenderResult> run(const std::vector<RenderJob>& jobs, const fs::path
 
 std::string fastlaneCommand(std::string_view outputFolder) {
     return "fastlane deliver --skip_metadata --skip_screenshots --skip_binary_upload --app_previews_path " +
-           shell::quoted(outputFolder);
+           platform::shell::quoted(outputFolder);
 }
 
 }  // namespace BatchRenderer

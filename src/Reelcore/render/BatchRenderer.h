@@ -90,7 +90,7 @@ inline constexpr const char* watermark = "Made with Reelsmith";
 // loaded otherwise.
 //
 // Creates and writes nothing. Throws ProjectError (unknown target or locale, two locales with one
-// App Store language), paths::FolderNameError for a locale or code that cannot be a folder name,
+// App Store language), platform::paths::FolderNameError for a locale or code that cannot be a folder name,
 // SameOutputError when two jobs would write one file, and whatever loading the translations throws.
 std::vector<RenderJob> jobs(const PreviewProject& project, const std::filesystem::path& projectFile,
                             const SourceSummary& summary, const CaptionStrings* strings = nullptr);

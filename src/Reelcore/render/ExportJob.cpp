@@ -97,7 +97,7 @@ const platform::VideoFrame* FrameSource::frame(double time) {
 
 // One picture at the output size, in the writer's form.
 struct ExportJob::Slot {
-    YuvImage image;
+    platform::YuvImage image;
     platform::Yuv420pPicture picture;
 
     Slot(int width, int height) : image(width, height) {
@@ -118,9 +118,9 @@ struct ExportJob::Entry {
 
 struct ExportJob::Worker {
     std::unique_ptr<Painter> painter;
-    Scaler scaler;
-    RgbaImage base;
-    RgbaImage out;
+    platform::Scaler scaler;
+    platform::RgbaImage base;
+    platform::RgbaImage out;
     int64_t baseSerial = -1;
     std::thread thread;
 
@@ -288,7 +288,7 @@ void ExportJob::render(Worker& worker) {
         }
 
         if (!worker.painter->renderYuv(*frame, time, slot->image.planes(), worker.scaler)) {
-            RgbaImage* picture = &worker.out;
+            platform::RgbaImage* picture = &worker.out;
             if (hasOverlays) {
                 if (frame->serial() != worker.baseSerial) {
                     worker.baseSerial = -1;

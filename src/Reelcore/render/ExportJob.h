@@ -81,13 +81,14 @@ public:
         virtual ~Painter() = default;
         // The decoded frame laid out in the output frame, without overlays, into `into` (resized
         // to the output size).
-        virtual void renderBase(const platform::VideoFrame& frame, RgbaImage& into) = 0;
+        virtual void renderBase(const platform::VideoFrame& frame, platform::RgbaImage& into) = 0;
         // The overlays at a recording time over `base` into `into` (resized to the output size).
-        virtual void renderOverlays(const RgbaImage& base, RgbaImage& into, double time) = 0;
+        virtual void renderOverlays(const platform::RgbaImage& base, platform::RgbaImage& into, double time) = 0;
         // The whole output frame (overlays at a recording time included) straight into the
         // encoder's picture, when the painter can draw this frame that way; false when it
         // cannot, and the frame then goes through renderBase and renderOverlays.
-        virtual bool renderYuv(const platform::VideoFrame& frame, double time, const YuvPlanes& into, Scaler& scaler) {
+        virtual bool renderYuv(const platform::VideoFrame& frame, double time, const platform::YuvPlanes& into,
+                               platform::Scaler& scaler) {
             (void)frame, (void)time, (void)into, (void)scaler;
             return false;
         }

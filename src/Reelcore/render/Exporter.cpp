@@ -83,7 +83,7 @@ void clearOutput(const fs::path& output) {
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(output, ec);
     if (ec || status.type() == fs::file_type::not_found) return;
-    const std::string name = files::lastComponent(output);
+    const std::string name = platform::files::lastComponent(output);
     if (status.type() == fs::file_type::directory) throw ExportError::writerFailed(name + " is a folder");
     if (status.type() != fs::file_type::regular && status.type() != fs::file_type::symlink)
         throw ExportError::writerFailed(name + " is not a regular file");
@@ -92,13 +92,13 @@ void clearOutput(const fs::path& output) {
 
 // The song's sound over the preview, from its offset.
 PCMAudio readSong(const MusicTrack& music, double seconds, double rate) {
-    const std::string name = files::lastComponent(music.url());
+    const std::string name = platform::files::lastComponent(music.url());
     std::vector<platform::AudioTrack> tracks;
     try {
         tracks = platform::MediaProbe::open(music.url(), platform::MediaKind::song).audioTracks();
     } catch (const platform::MediaOpenError& e) {
         if (e.notMedia()) throw MusicError::noAudio(name);
-        throw files::ReadError(name, e.reason());
+        throw platform::files::ReadError(name, e.reason());
     }
     if (tracks.empty()) throw MusicError::noAudio(name);
     return PCMAudio::read(music.url(), platform::MediaKind::song, tracks, music.offset(), seconds, rate);
@@ -150,7 +150,7 @@ class RendererPainter : public ExportJob::Painter {
 public:
     explicit RendererPainter(FrameRenderer renderer) : renderer_(std::move(renderer)), direct_(renderer_.directSize()) {}
 
-    void renderBase(const platform::VideoFrame& frame, RgbaImage& into) override {
+    void renderBase(const platform::VideoFrame& frame, platform::RgbaImage& into) override {
         try {
             if (direct_) {
                 picture_.reset(int(direct_->width), int(direct_->height));
@@ -167,13 +167,14 @@ public:
         }
     }
 
-    void renderOverlays(const RgbaImage& base, RgbaImage& into, double time) override {
+    void renderOverlays(const platform::RgbaImage& base, platform::RgbaImage& into, double time) override {
         renderer_.renderOverlays(base, into, time);
     }
 
-    bool renderYuv(const platform::VideoFrame& frame, double time, const YuvPlanes& into, Scaler& scaler) override {
+    bool renderYuv(const platform::VideoFrame& frame, double time, const platform::YuvPlanes& into,
+                   platform::Scaler& scaler) override {
         if (!renderer_.drawsYuv()) return false;
-        const std::optional<YuvPlanes> planes = encoderPlanes(frame);
+        const std::optional<platform::YuvPlanes> planes = encoderPlanes(frame);
         if (!planes) return false;
         if (frame.serial() != yuvSerial_) {
             yuvSerial_ = -1;
@@ -188,7 +189,7 @@ private:
     FrameRenderer renderer_;
     std::optional<PixelSize> direct_;
     int64_t yuvSerial_ = -1;  // the frame whose picture the renderer holds ready
-    RgbaImage picture_;
+    platform::RgbaImage picture_;
 };
 
 }  // namespace

@@ -63,7 +63,7 @@ unsigned usableCores();
 //
 // Throws ExportError (unsupportedOutputType before anything is opened; planning failures;
 // readerFailed, writerFailed, cancelled), MusicError noAudio for a song without sound, and
-// files::ReadError for a song that cannot be read. Until the recording's picture is being decoded
+// platform::files::ReadError for a song that cannot be read. Until the recording's picture is being decoded
 // an existing file at `output` is kept; after that, a failure or cancellation leaves no file
 // there. An output that is the recording itself, or a folder, is refused and nothing is deleted.
 ExportPlan exportPreview(const std::filesystem::path& source, const std::filesystem::path& output,

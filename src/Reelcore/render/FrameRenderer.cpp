@@ -14,18 +14,18 @@ namespace reelcore {
 
 namespace {
 
-constexpr Color black{0, 0, 0, 1};
+constexpr platform::Color black{0, 0, 0, 1};
 
 // Half away from zero.
 int whole(double v) { return int(std::lround(v)); }
 
 // The social backdrop's colour work, in linear light: saturation 1.25, then every channel darkened
 // to 42 % and lifted by a slight blue-grey.
-ColorMatrix backdropColor() {
-    ColorMatrix darken;
+platform::ColorMatrix backdropColor() {
+    platform::ColorMatrix darken;
     darken.rows = {{{0.42f, 0, 0, 0}, {0, 0.42f, 0, 0}, {0, 0, 0.42f, 0}, {0, 0, 0, 1}}};
     darken.bias = {0.018f, 0.019f, 0.024f, 0};
-    return ColorMatrix::saturation(1.25f).then(darken);
+    return platform::ColorMatrix::saturation(1.25f).then(darken);
 }
 
 }  // namespace
@@ -56,9 +56,9 @@ FrameRenderer::FrameRenderer(FrameGeometry geometry, ImageOrientation orientatio
 
     // The card's rounded rectangle in the picture's own pixels.
     const RectD card{v.minX() - left, v.minY() - top, v.width, v.height};
-    card_ = AlphaMask::roundedRect(picture_.width, picture_.height, card, geometry_.cornerRadius);
+    card_ = platform::AlphaMask::roundedRect(picture_.width, picture_.height, card, geometry_.cornerRadius);
 
-    // Shadow and border, in a box around the card that holds the whole blurred shadow.
+    // platform::Shadow and border, in a box around the card that holds the whole blurred shadow.
     const double m = std::min(cw, ch), r = geometry_.cornerRadius;
     const double border = std::max(std::round(0.0022 * m), 2.0);
     const double drop = 0.02 * m, sigma = 0.03 * m;
@@ -67,13 +67,15 @@ FrameRenderer::FrameRenderer(FrameGeometry geometry, ImageOrientation orientatio
                             picture_.height + 2 * reach + int(std::ceil(drop))}
                           .intersected(canvas_);
     if (box.empty()) return;
-    RgbaImage decor(box.width, box.height);
+    platform::RgbaImage decor(box.width, box.height);
     const double ox = -box.x, oy = -box.y;
     const RectD shadow{v.minX() + ox, v.minY() + drop + oy, v.width, v.height};
-    fillMasked(decor, AlphaMask::roundedRect(box.width, box.height, shadow, r), 0, 0, Color{0, 0, 0, 0.55});
-    GaussianBlur().apply(decor, sigma, BlurEdge::transparent);
+    fillMasked(decor, platform::AlphaMask::roundedRect(box.width, box.height, shadow, r), 0, 0,
+               platform::Color{0, 0, 0, 0.55});
+    platform::GaussianBlur().apply(decor, sigma, platform::BlurEdge::transparent);
     const RectD ring{v.minX() - border + ox, v.minY() - border + oy, v.width + 2 * border, v.height + 2 * border};
-    fillMasked(decor, AlphaMask::roundedRect(box.width, box.height, ring, r + border), 0, 0, Color{1, 1, 1, 0.2});
+    fillMasked(decor, platform::AlphaMask::roundedRect(box.width, box.height, ring, r + border), 0, 0,
+               platform::Color{1, 1, 1, 0.2});
 
     // The card is opaque between its rounded corners, a pixel in from its sides: the layer is kept
     // only around that middle, in four pieces.
@@ -134,8 +136,8 @@ bool FrameRenderer::drawsYuv() const {
 namespace {
 
 // The part of a picture inside `rect` (even corner), sharing its planes.
-YuvPlanes window(const YuvPlanes& picture, const RectI& rect) {
-    YuvPlanes w = picture;
+platform::YuvPlanes window(const platform::YuvPlanes& picture, const RectI& rect) {
+    platform::YuvPlanes w = picture;
     w.data[0] += ptrdiff_t(rect.y) * picture.linesize[0] + rect.x;
     for (int p = 1; p < 3; ++p) w.data[p] += ptrdiff_t(rect.y / 2) * picture.linesize[p] + rect.x / 2;
     w.width = rect.width;
@@ -151,7 +153,7 @@ RectI evenOutwards(const RectI& rect) {
 
 }  // namespace
 
-void FrameRenderer::prepareYuv(const YuvPlanes& frame, Scaler& scaler) {
+void FrameRenderer::prepareYuv(const platform::YuvPlanes& frame, platform::Scaler& scaler) {
     if (!drawsYuv()) throw std::invalid_argument("the frame needs turning or the social layout");
     if (frame.width != geometry_.sourceSize.width || frame.height != geometry_.sourceSize.height)
         throw std::invalid_argument(fmt::format("a frame of {}×{} where {}×{} was expected", frame.width, frame.height,
@@ -168,7 +170,7 @@ void FrameRenderer::prepareYuv(const YuvPlanes& frame, Scaler& scaler) {
         // written into a copy of the frame's top rows, so the rest of the picture keeps its exact
         // values. The scaler takes those rows in place of the frame's own.
         cleanedTop_.reset(frame.width, bar.maxY());
-        const YuvPlanes& top = cleanedTop_.planes();
+        const platform::YuvPlanes& top = cleanedTop_.planes();
         copyInto(frame, top, 0, 0);
         toImage(window(frame, bar), barRgba_);
         statusBar_->applyToBar(barRgba_);
@@ -191,14 +193,14 @@ void FrameRenderer::prepareYuv(const YuvPlanes& frame, Scaler& scaler) {
     }
     if (geometry_.layout.isSocial()) {
         backdrop_.reset(backdropWidth_, backdropHeight_);
-        if (!scaler.toRgba(yuvPicture_.planes(), backdrop_, ScaleFilter::lanczos))
+        if (!scaler.toRgba(yuvPicture_.planes(), backdrop_, platform::ScaleFilter::lanczos))
             throw ExportError::writerFailed("can't scale the backdrop");
         finishBackdrop();
     }
     yuvReady_ = true;
 }
 
-void FrameRenderer::composeYuv(const YuvPlanes& into, double time) {
+void FrameRenderer::composeYuv(const platform::YuvPlanes& into, double time) {
     if (!yuvReady_) throw std::logic_error("composeYuv before a picture was readied");
     if (into.width != canvas_.width || into.height != canvas_.height)
         throw std::invalid_argument("the picture is not the size of the output frame");
@@ -215,7 +217,7 @@ void FrameRenderer::composeYuv(const YuvPlanes& into, double time) {
     if (hasOverlays()) overlays_->composite(into, time, layers_);
 }
 
-void FrameRenderer::composeSocialBands(const YuvPlanes& into) {
+void FrameRenderer::composeSocialBands(const platform::YuvPlanes& into) {
     // The card's middle is already in place. Each band around it is drawn as the RGB route draws
     // it — backdrop, shadow and border, then the card through its rounded mask, taken from the
     // frame where the card was just copied (elsewhere the mask hides what the frame holds) — and
@@ -237,10 +239,10 @@ void FrameRenderer::composeSocialBands(const YuvPlanes& into) {
     }
 }
 
-void FrameRenderer::renderBase(RgbaImage& frame, RgbaImage& into) {
+void FrameRenderer::renderBase(platform::RgbaImage& frame, platform::RgbaImage& into) {
     // Nothing to draw from: fail rather than hand on whatever the output buffer held.
     if (frame.empty()) throw ExportError::writerFailed("couldn't draw an empty frame");
-    RgbaImage* upright = &frame;
+    platform::RgbaImage* upright = &frame;
     if (orientation_ != ImageOrientation::up) {
         orient(frame, int(orientation_), upright_);
         upright = &upright_;
@@ -257,7 +259,7 @@ void FrameRenderer::renderBase(RgbaImage& frame, RgbaImage& into) {
     compose(scaled_, shown_.x, shown_.y, into, false);
 }
 
-void FrameRenderer::renderBaseScaled(const RgbaImage& picture, RgbaImage& into, bool opaque) {
+void FrameRenderer::renderBaseScaled(const platform::RgbaImage& picture, platform::RgbaImage& into, bool opaque) {
     if (!directSize()) throw std::invalid_argument("the frame needs turning or cleaning at its full size");
     if (picture.width() != picture_.width || picture.height() != picture_.height)
         throw std::invalid_argument(fmt::format("a picture of {}×{} where {}×{} was expected", picture.width(),
@@ -265,7 +267,7 @@ void FrameRenderer::renderBaseScaled(const RgbaImage& picture, RgbaImage& into, 
     compose(picture, picture_.x, picture_.y, into, opaque);
 }
 
-void FrameRenderer::compose(const RgbaImage& picture, int x, int y, RgbaImage& into, bool opaque) {
+void FrameRenderer::compose(const platform::RgbaImage& picture, int x, int y, platform::RgbaImage& into, bool opaque) {
     into.reset(canvas_.width, canvas_.height);
     if (!geometry_.layout.isSocial()) {
         // Fit leaves black bars; in fill the overflow is cut off at the canvas.
@@ -298,7 +300,7 @@ void FrameRenderer::compose(const RgbaImage& picture, int x, int y, RgbaImage& i
     compositeMasked(into, picture, x, y, card_, picture_.x, picture_.y, opaque);
 }
 
-void FrameRenderer::drawBackdrop(const RgbaImage& picture, RgbaImage& into) {
+void FrameRenderer::drawBackdrop(const platform::RgbaImage& picture, platform::RgbaImage& into) {
     backdrop_.reset(backdropWidth_, backdropHeight_);
     backdropScale_.scale(picture, backdrop_);
     finishBackdrop();
@@ -308,9 +310,9 @@ void FrameRenderer::drawBackdrop(const RgbaImage& picture, RgbaImage& into) {
 
 void FrameRenderer::finishBackdrop() {
     // The colour work runs on the small picture, before it is enlarged eight times over the frame.
-    blur_.apply(backdrop_, 9, BlurEdge::clamp);
-    static const ColorMatrix color = backdropColor();
-    applyColorMatrix(backdrop_, color, ColorSpace::linear);
+    blur_.apply(backdrop_, 9, platform::BlurEdge::clamp);
+    static const platform::ColorMatrix color = backdropColor();
+    applyColorMatrix(backdrop_, color, platform::ColorSpace::linear);
 }
 
 std::pair<double, double> FrameRenderer::backdropOrigin() const {
@@ -318,7 +320,7 @@ std::pair<double, double> FrameRenderer::backdropOrigin() const {
     return {(canvas_.width - backdropWidth_ * 8.0) / 2, (canvas_.height - backdropHeight_ * 8.0) / 2};
 }
 
-void FrameRenderer::renderOverlays(const RgbaImage& base, RgbaImage& into, double time) {
+void FrameRenderer::renderOverlays(const platform::RgbaImage& base, platform::RgbaImage& into, double time) {
     if (base.width() != canvas_.width || base.height() != canvas_.height)
         throw std::invalid_argument("the base picture is not the size of the output frame");
     if (&base != &into) {
@@ -329,7 +331,7 @@ void FrameRenderer::renderOverlays(const RgbaImage& base, RgbaImage& into, doubl
     if (hasOverlays()) overlays_->composite(into, time);
 }
 
-std::optional<StillImage> FrameRenderer::cgImage(RgbaImage& frame, double time) {
+std::optional<StillImage> FrameRenderer::cgImage(platform::RgbaImage& frame, double time) {
     try {
         renderBase(frame, still_);
     } catch (const ExportError&) {

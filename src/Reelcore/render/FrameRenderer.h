@@ -21,7 +21,7 @@ namespace reelcore {
 struct StillImage {
     int width = 0;
     int height = 0;
-    PixelBytes rgba;
+    platform::PixelBytes rgba;
 };
 
 // Composes output frames of one preview from decoded recording frames: turns the frame upright,
@@ -63,7 +63,7 @@ public:
     // The base picture (everything but the overlays) of a decoded frame, as stored (before turning
     // upright), into `into`, which is resized to the canvas. The frame is scratch: the status bar
     // is cleaned in it when the frame needs no turning.
-    void renderBase(RgbaImage& frame, RgbaImage& into);
+    void renderBase(platform::RgbaImage& frame, platform::RgbaImage& into);
 
     // The fast path, for a decoder that converts and scales in one step: when the frame needs
     // neither turning nor cleaning, the size to convert it to (the picture's size in the output);
@@ -74,11 +74,11 @@ public:
     // std::invalid_argument for a picture of another size or a renderer without a direct size.
     // `opaque`: every pixel of the picture has alpha 255 (a picture converted from YUV without
     // alpha), so it is copied rather than blended.
-    void renderBaseScaled(const RgbaImage& picture, RgbaImage& into, bool opaque = false);
+    void renderBaseScaled(const platform::RgbaImage& picture, platform::RgbaImage& into, bool opaque = false);
 
     // The overlays at a recording time over a base picture (one renderBase filled) into `into`,
     // resized to the canvas; `into` may be `base` itself.
-    void renderOverlays(const RgbaImage& base, RgbaImage& into, double time);
+    void renderOverlays(const platform::RgbaImage& base, platform::RgbaImage& into, double time);
 
     // The export's route in the encoder's form (8-bit Y′CbCr 4:2:0, BT.709 limited range): the
     // picture is scaled without leaving Y′CbCr and only the overlays' pixels are blended, so
@@ -90,24 +90,24 @@ public:
     // composeYuv: cleaned and scaled to the picture's size. Kept until the next call. Throws
     // std::invalid_argument when !drawsYuv() or the frame has another size, ExportError
     // writerFailed when it cannot be scaled.
-    void prepareYuv(const YuvPlanes& frame, Scaler& scaler);
+    void prepareYuv(const platform::YuvPlanes& frame, platform::Scaler& scaler);
     // The output frame into `into` (the canvas's size): the readied picture, black bars, and the
     // overlays at a recording time.
-    void composeYuv(const YuvPlanes& into, double time);
+    void composeYuv(const platform::YuvPlanes& into, double time);
 
     // The whole output frame of a decoded frame with the overlays at a recording time, in 8-bit
     // straight RGBA; nothing when it cannot be drawn.
-    std::optional<StillImage> cgImage(RgbaImage& frame, double time);
+    std::optional<StillImage> cgImage(platform::RgbaImage& frame, double time);
 
 private:
     // The base picture from the scaled picture (or the part of it that shows) at (x, y).
-    void compose(const RgbaImage& picture, int x, int y, RgbaImage& into, bool opaque);
-    void drawBackdrop(const RgbaImage& picture, RgbaImage& into);
+    void compose(const platform::RgbaImage& picture, int x, int y, platform::RgbaImage& into, bool opaque);
+    void drawBackdrop(const platform::RgbaImage& picture, platform::RgbaImage& into);
     // Blurs and colours the backdrop's small picture (scaled into `backdrop_`).
     void finishBackdrop();
     // Where the backdrop's top-left corner lands when it is enlarged eight times.
     std::pair<double, double> backdropOrigin() const;
-    void composeSocialBands(const YuvPlanes& into);
+    void composeSocialBands(const platform::YuvPlanes& into);
     // Whether the picture is small enough to be scaled whole (at most twice the frame's area);
     // one that overflows the frame by far is scaled only where it shows, from the full-size frame.
     bool scalesWhole() const;
@@ -124,34 +124,34 @@ private:
     // shadow with the border, in pieces around the card's opaque middle (which covers them).
     struct Piece {
         RectI rect;
-        RgbaImage image;
+        platform::RgbaImage image;
     };
     int backdropWidth_ = 0;
     int backdropHeight_ = 0;
-    AlphaMask card_;
+    platform::AlphaMask card_;
     std::vector<Piece> decor_;
     // The rectangles (even edges) that tile the frame around the card's opaque middle; the whole
     // frame when the card has none.
     std::vector<RectI> bands_;
 
     // Scratch, reused frame after frame.
-    Resampler pictureScale_;
-    Resampler backdropScale_;
-    GaussianBlur blur_;
-    RgbaImage upright_;
-    RgbaImage scaled_;
-    RgbaImage backdrop_;
-    RgbaImage still_;
+    platform::Resampler pictureScale_;
+    platform::Resampler backdropScale_;
+    platform::GaussianBlur blur_;
+    platform::RgbaImage upright_;
+    platform::RgbaImage scaled_;
+    platform::RgbaImage backdrop_;
+    platform::RgbaImage still_;
     // The Y′CbCr route's: the frame's cleaned top rows, its bar in RGB, an area of it on the way
     // back, the readied picture, and the overlays' layers.
-    YuvImage cleanedTop_;
-    RgbaImage barRgba_;
-    RgbaImage zoneRgba_;
-    YuvImage zoneYuv_;
-    YuvImage yuvPicture_;
+    platform::YuvImage cleanedTop_;
+    platform::RgbaImage barRgba_;
+    platform::RgbaImage zoneRgba_;
+    platform::YuvImage zoneYuv_;
+    platform::YuvImage yuvPicture_;
     bool yuvReady_ = false;
-    RgbaImage band_;
-    RgbaImage cardPart_;
+    platform::RgbaImage band_;
+    platform::RgbaImage cardPart_;
     OverlayRenderer::Layers layers_;
 };
 

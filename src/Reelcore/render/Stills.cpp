@@ -26,7 +26,7 @@ int conversionThreads() { return int(std::min(4u, PreviewExporter::usableCores()
 struct StillRenderer::Source {
     ImageOrientation orientation;
     platform::VideoDecoder decoder;
-    RgbaImage frame;  // the decoded frame as BGRA, reused from call to call
+    platform::RgbaImage frame;  // the decoded frame as BGRA, reused from call to call
 };
 
 // The frame renderer of one plan and set of options, with what it was made from, and the base
@@ -54,10 +54,10 @@ struct StillRenderer::Renderer {
     // composed in `frame`. Other frames are drawn in RGB into `base`, and `output` gets the
     // overlays over it.
     bool drawnYuv = false;
-    RgbaImage base;
-    YuvImage frame;
-    Scaler scaler{0};
-    RgbaImage output;
+    platform::RgbaImage base;
+    platform::YuvImage frame;
+    platform::Scaler scaler{0};
+    platform::RgbaImage output;
 };
 
 StillRenderer::StillRenderer(std::filesystem::path source) : source_(std::move(source)) {}
@@ -89,14 +89,14 @@ StillRenderer::Renderer& StillRenderer::rendererFor(const ExportPlan& plan, cons
 }
 
 void StillRenderer::renderBase(Renderer& r, const platform::VideoFrame& frame, const ExportPlan& plan) {
-    const std::optional<YuvPlanes> planes = r.renderer.drawsYuv() ? encoderPlanes(frame) : std::nullopt;
+    const std::optional<platform::YuvPlanes> planes = r.renderer.drawsYuv() ? encoderPlanes(frame) : std::nullopt;
     r.drawnYuv = planes && int64_t(planes->width) == plan.sourceSize.width &&
                  int64_t(planes->height) == plan.sourceSize.height;
     if (r.drawnYuv) {
         r.renderer.prepareYuv(*planes, r.scaler);
         return;
     }
-    RgbaImage& picture = open_->frame;
+    platform::RgbaImage& picture = open_->frame;
     constexpr auto filter = platform::VideoFrame::Filter::lanczos;
     if (auto direct = r.renderer.directSize()) {
         // Upright and not cleaned: converted and scaled into the output's picture in one pass.
@@ -147,7 +147,7 @@ StillImage StillRenderer::render(double time, const ExportPlan& plan, const Expo
             toRgba(r.frame.planes(), still.rgba.data(), ptrdiff_t(canvas.width) * 4, conversionThreads());
             return still;
         }
-        const RgbaImage* image = &r.base;
+        const platform::RgbaImage* image = &r.base;
         if (r.renderer.hasOverlays()) {
             r.renderer.renderOverlays(r.base, r.output, time);
             image = &r.output;
@@ -163,14 +163,15 @@ StillImage StillRenderer::render(double time, const ExportPlan& plan, const Expo
 bool writePng(const StillImage& still, const std::filesystem::path& path) {
     if (still.width <= 0 || still.height <= 0 || still.rgba.size() < size_t(still.width) * size_t(still.height) * 4)
         return false;
-    RgbaImage image(still.width, still.height);
+    platform::RgbaImage image(still.width, still.height);
     const uint8_t* in = still.rgba.data();
     for (int y = 0; y < still.height; ++y) {
         uint32_t* row = image.row(y);
         for (int x = 0; x < still.width; ++x, in += 4) {
             const unsigned a = in[3];
             const auto premultiplied = [a](uint8_t c) { return uint8_t((c * a + 127) / 255); };
-            row[x] = pixel::make(premultiplied(in[0]), premultiplied(in[1]), premultiplied(in[2]), uint8_t(a));
+            row[x] =
+                platform::pixel::make(premultiplied(in[0]), premultiplied(in[1]), premultiplied(in[2]), uint8_t(a));
         }
     }
     return writePng(image, path.string());

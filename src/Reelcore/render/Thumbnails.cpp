@@ -20,9 +20,9 @@ constexpr int waveformRate = 8'000;
 // Times are asked for on the 1/600 s grid that movie time scales share.
 double onTimeGrid(double seconds) { return std::round(seconds * 600) / 600; }
 
-RgbaImage picture(platform::VideoFrames& frames, double seconds, platform::VideoFrames::Accuracy accuracy,
-                  PixelSize size) {
-    RgbaImage image;
+platform::RgbaImage picture(platform::VideoFrames& frames, double seconds, platform::VideoFrames::Accuracy accuracy,
+                            PixelSize size) {
+    platform::RgbaImage image;
     frames.frame(seconds, accuracy, size, image);
     return image;
 }
@@ -86,8 +86,8 @@ std::vector<double> stripTimes(double duration, int count) {
     return times;
 }
 
-std::vector<RgbaImage> strip(const std::filesystem::path& url, double duration, int count, int64_t height) {
-    std::vector<RgbaImage> images;
+std::vector<platform::RgbaImage> strip(const std::filesystem::path& url, double duration, int count, int64_t height) {
+    std::vector<platform::RgbaImage> images;
     const std::vector<double> times = stripTimes(duration, count);
     if (times.empty()) return images;
     std::optional<platform::VideoFrames> frames;
@@ -107,7 +107,7 @@ std::vector<RgbaImage> strip(const std::filesystem::path& url, double duration, 
     return images;
 }
 
-RgbaImage frame(const std::filesystem::path& url, double seconds, PixelSize maxSize) {
+platform::RgbaImage frame(const std::filesystem::path& url, double seconds, PixelSize maxSize) {
     platform::VideoFrames frames = openFrames(url);
     return picture(frames, onTimeGrid(seconds), platform::VideoFrames::Accuracy::exact, frames.fittedSize(maxSize));
 }

@@ -39,12 +39,12 @@ std::vector<double> stripTimes(double duration, int count);
 // by height. A picture may come from the key frame before its time. Pictures that cannot be
 // made are left out, so an unreadable file gives none; count ≤ 0 or duration ≤ 0 gives none
 // without opening the file.
-std::vector<RgbaImage> strip(const std::filesystem::path& url, double duration, int count, int64_t height);
+std::vector<platform::RgbaImage> strip(const std::filesystem::path& url, double duration, int count, int64_t height);
 
 // The movie's frame at exactly `seconds` (on a 1/600 s grid; past the last frame: the last
 // frame), upright, fitted into `maxSize` (a side of 0 or less does not limit). Throws
 // platform::MediaOpenError and platform::VideoFrameError (also for a file without video).
-RgbaImage frame(const std::filesystem::path& url, double seconds, PixelSize maxSize);
+platform::RgbaImage frame(const std::filesystem::path& url, double seconds, PixelSize maxSize);
 
 }  // namespace Thumbnails
 

@@ -125,7 +125,7 @@ int compareNumerically(std::string_view a, std::string_view b) {
 }
 
 std::vector<std::string> nonEmptyPieces(std::string_view text, char separator) {
-    auto pieces = text::split(text, separator);
+    auto pieces = platform::text::split(text, separator);
     std::erase_if(pieces, [](const std::string& p) { return p.empty(); });
     return pieces;
 }
@@ -345,7 +345,7 @@ std::string Simulator::runtimeDisplayName(const std::string& identifier) {
     const std::string& last = pieces.back();
     auto parts = nonEmptyPieces(last, '-');
     if (parts.empty()) return last;
-    return parts.front() + " " + text::join(std::vector<std::string>(parts.begin() + 1, parts.end()), ".");
+    return parts.front() + " " + platform::text::join(std::vector<std::string>(parts.begin() + 1, parts.end()), ".");
 }
 
 }  // namespace reelcore

@@ -86,28 +86,26 @@ std::optional<UpdateFeed> UpdateFeed::decode(std::string_view text) {
     return UpdateFeed(std::move(*version), *build, std::move(*url), std::move(notes), std::move(minimumSystemVersion));
 }
 
-bool UpdateFeed::isNewer(int64_t thanBuild, const OperatingSystemVersion& system) const {
+bool UpdateFeed::isNewer(int64_t thanBuild, const platform::OperatingSystemVersion& system) const {
     if (thanBuild >= build) return false;
     if (!minimumSystemVersion) return true;
 
     // Pieces that are not numbers are skipped, so the numbers after them move up.
     std::vector<int64_t> numbers;
-    for (const auto& piece : text::split(*minimumSystemVersion, '.'))
+    for (const auto& piece : platform::text::split(*minimumSystemVersion, '.'))
         if (auto number = integer(piece)) numbers.push_back(*number);
     numbers.resize(3, 0);
-    return system >= OperatingSystemVersion{numbers[0], numbers[1], numbers[2]};
+    return system >= platform::OperatingSystemVersion{numbers[0], numbers[1], numbers[2]};
 }
 
 std::optional<UpdateFeed> UpdateCheck::newer(int64_t thanBuild, const std::string& feed, double timeout,
-                                             const HttpTrust& trust) {
-    auto response = httpsGet({.url = feed,
-                              .accept = "application/json",
-                              .timeout = timeout,
-                              .maxBodyBytes = maxFeedBytes,
-                              .trust = trust});
+                                             const platform::HttpTrust& trust) {
+    auto response = platform::httpsGet(
+        {.url = feed, .accept = "application/json", .timeout = timeout, .maxBodyBytes = maxFeedBytes, .trust = trust});
     if (!response || response->status < 200 || response->status > 299) return std::nullopt;
     auto update = UpdateFeed::decode(response->body);
-    if (!update || !isHttpsUrl(update->url) || !update->isNewer(thanBuild, runningSystemVersion())) return std::nullopt;
+    if (!update || !platform::isHttpsUrl(update->url) || !update->isNewer(thanBuild, platform::runningSystemVersion()))
+        return std::nullopt;
     return update;
 }
 

@@ -28,7 +28,7 @@ struct UpdateFeed {
     static std::optional<UpdateFeed> decode(std::string_view json);
 
     // Whether this release is newer than the running build and runs on the given system.
-    bool isNewer(int64_t thanBuild, const OperatingSystemVersion& system) const;
+    bool isNewer(int64_t thanBuild, const platform::OperatingSystemVersion& system) const;
 
     friend bool operator==(const UpdateFeed&, const UpdateFeed&) = default;
 };
@@ -44,7 +44,7 @@ public:
     // nothing, as does a time-out after timeout seconds. Blocks the calling thread; nothing
     // it downloads is run. trust is for tests against a local server.
     static std::optional<UpdateFeed> newer(int64_t thanBuild, const std::string& feed, double timeout,
-                                           const HttpTrust& trust = {});
+                                           const platform::HttpTrust& trust = {});
 };
 
 }  // namespace reelcore
