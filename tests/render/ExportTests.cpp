@@ -256,7 +256,7 @@ TEST(Export, CancellingLeavesNoFile) {
     const fs::path file = dir / "cancelled.mp4";
     std::ofstream(file) << "an older preview";
 
-    CancelToken token;
+    platform::CancelToken token;
     std::atomic<double> last{0};
     auto cancelled = [&] {
         try {

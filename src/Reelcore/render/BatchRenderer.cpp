@@ -224,18 +224,18 @@ size_t jobsAtOnce(size_t jobCount, unsigned cores, std::optional<uint64_t> avail
 }
 
 std::vector<RenderResult> run(const std::vector<RenderJob>& jobs, const fs::path& source, const BatchProgress& progress,
-                              CancelToken cancel, const ExportTuning& tuning, size_t atOnce) {
+                              platform::CancelToken cancel, const ExportTuning& tuning, size_t atOnce) {
     const SourceSummary summary = PreviewExporter::summary(source);
     if (jobs.empty()) return {};
 
-    const unsigned cores = PreviewExporter::usableCores();
+    const unsigned cores = platform::usableCores();
     size_t workers = atOnce > 0 ? std::min(atOnce, jobs.size()) : jobsAtOnce(jobs.size(), cores, availableMemory());
     if (!distinctOutputs(jobs)) workers = 1;
     ExportTuning jobTuning = tuning;
     if (workers > 1 && jobTuning.cores == 0) jobTuning.cores = int(std::max<size_t>(1, cores / workers));
 
     // Stops every export under way: cancelled by the caller's token or by the first failure.
-    CancelToken stop;
+    platform::CancelToken stop;
     const auto forward = cancel.onCancel([stop]() mutable { stop.cancel(); });
 
     std::mutex mutex;  // guards next and failure

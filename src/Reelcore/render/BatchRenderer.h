@@ -124,7 +124,8 @@ size_t jobsAtOnce(size_t jobCount, unsigned cores, std::optional<uint64_t> avail
 // for, and that failure is thrown; the files of the jobs already done stay on disk. `cancel` is
 // looked at before each job and by the exports themselves (ExportError cancelled).
 std::vector<RenderResult> run(const std::vector<RenderJob>& jobs, const std::filesystem::path& source,
-                              const BatchProgress& progress = {}, CancelToken cancel = CancelToken(),
+                              const BatchProgress& progress = {},
+                              platform::CancelToken cancel = platform::CancelToken(),
                               const ExportTuning& tuning = ExportTuning(), size_t atOnce = 0);
 
 // The fastlane command that uploads the previews in `outputFolder`, the path quoted for a POSIX

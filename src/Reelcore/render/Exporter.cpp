@@ -1,7 +1,5 @@
 #include "Reelcore/render/Exporter.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -26,43 +24,6 @@
 namespace reelcore {
 
 namespace fs = std::filesystem;
-
-// MARK: - CancelToken
-
-struct CancelState {
-    std::mutex mutex;
-    bool cancelled = false;
-    int64_t nextId = 0;
-    std::vector<std::pair<int64_t, std::function<void()>>> actions;
-};
-
-CancelToken::CancelToken() : state_(std::make_shared<CancelState>()) {}
-
-void CancelToken::cancel() {
-    // The actions run under the state's lock, so a handler being removed waits for its action.
-    std::lock_guard lock(state_->mutex);
-    if (state_->cancelled) return;
-    state_->cancelled = true;
-    for (auto& [id, action] : state_->actions) action();
-}
-
-bool CancelToken::isCancelled() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->cancelled;
-}
-
-std::unique_ptr<CancelToken::Handler> CancelToken::onCancel(std::function<void()> action) const {
-    std::lock_guard lock(state_->mutex);
-    if (state_->cancelled) action();
-    const int64_t id = state_->nextId++;
-    state_->actions.emplace_back(id, std::move(action));
-    return std::unique_ptr<Handler>(new Handler(state_, id));
-}
-
-CancelToken::Handler::~Handler() {
-    std::lock_guard lock(state_->mutex);
-    std::erase_if(state_->actions, [&](const auto& entry) { return entry.first == id_; });
-}
 
 namespace PreviewExporter {
 
@@ -104,17 +65,6 @@ PCMAudio readSong(const MusicTrack& music, double seconds, double rate) {
     return PCMAudio::read(music.url(), platform::MediaKind::song, tracks, music.offset(), seconds, rate);
 }
 
-}  // namespace
-
-// A thread per core of the machine would only crowd the cores there are.
-unsigned usableCores() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(std::max(1, CPU_COUNT(&set)));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
-namespace {
-
 platform::VideoDecoder openPicture(const SourceInfo& info, const ExportPlan& plan, double frameRate) {
     // Decoding stops 1 s after the last clip.
     const double end = plan.clips.empty() ? plan.start + plan.sourceSeconds : plan.clips.back().end;
@@ -124,7 +74,7 @@ platform::VideoDecoder openPicture(const SourceInfo& info, const ExportPlan& pla
     // encoder; every further one holds more decoded pictures in memory. With two cores or fewer
     // the encoder keeps them all busy, and a second decoding thread would only hold more.
     options.conversionThreads = 1;
-    const unsigned cores = usableCores();
+    const unsigned cores = platform::usableCores();
     options.decodeThreads = cores <= 2 ? 1 : int(std::min(3u, cores));
     // The recording times the export shows, as the video pump asks for them: pictures none of
     // them shows (every other one of a 60 fps recording) need not be decoded when nothing
@@ -195,7 +145,8 @@ private:
 }  // namespace
 
 ExportPlan exportPreview(const fs::path& source, const fs::path& output, const ExportOptions& options,
-                         std::function<void(double)> progress, CancelToken cancel, const ExportTuning& tuning) {
+                         std::function<void(double)> progress, platform::CancelToken cancel,
+                         const ExportTuning& tuning) {
     // 1. Output type, and never the recording itself.
     if (!platform::MovieWriter::containerFor(output)) {
         std::string extension = output.extension().string();
@@ -235,7 +186,8 @@ ExportPlan exportPreview(const fs::path& source, const fs::path& output, const E
     settings.audioBitRate = encoding.audioBitRate;
     settings.audioSampleRate = encoding.audioSampleRate;
     settings.preset = tuning.preset;
-    const unsigned cores = tuning.cores > 0 ? std::min(unsigned(tuning.cores), usableCores()) : usableCores();
+    const unsigned cores =
+        tuning.cores > 0 ? std::min(unsigned(tuning.cores), platform::usableCores()) : platform::usableCores();
     // x264 on its own takes one and a half frame threads per core of the process.
     if (tuning.cores > 0) settings.encoderThreads = int(cores) * 3 / 2;
     std::optional<platform::MovieWriter> writer;

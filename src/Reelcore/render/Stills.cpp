@@ -9,7 +9,7 @@
 #include "Reelcore/platform/PictureConverter.h"
 #include "Reelcore/platform/Scaler.h"
 #include "Reelcore/platform/YuvImage.h"
-#include "Reelcore/render/Exporter.h"
+#include "Reelcore/platform/Concurrency.h"
 #include "Reelcore/render/OverlayRenderer.h"
 
 namespace reelcore {
@@ -18,7 +18,7 @@ namespace {
 
 // Threads for a still's conversion to RGBA: a few share its rows; more would cost more in starting
 // than they save.
-int conversionThreads() { return int(std::min(4u, PreviewExporter::usableCores())); }
+int conversionThreads() { return int(std::min(4u, platform::usableCores())); }
 
 }  // namespace
 
