@@ -299,8 +299,8 @@ TEST(SimulatorRecording, FolderAtThePathIsAnError) {
 }
 
 TEST(SimulatorRecording, ErrorOutputIsDrainedWhileRecording) {
-    // The fake writes 200 KB on standard error before it waits for SIGINT: unread, it would
-    // block there and never finish the movie.
+    // The fake writes 200 KB on standard error before it counts as started: unread, it would
+    // block there, never start recording and never finish the movie.
     FakeXcrun fake;
     fake.set("FAKE_XCRUN_NOISE", "200000");
     fake.set("FAKE_XCRUN_MOVIE", fake.file("fixture.mov", "take").string());
