@@ -21,13 +21,6 @@ using namespace reelcore;
 
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
 std::string clipText(const ClipRange& clip) { return Format::timecode(clip.start) + "\u2013" + Format::timecode(clip.end); }
 
 }  // namespace
@@ -45,7 +38,7 @@ std::vector<ClipRange> parseClips(std::string_view text) {
         const size_t hyphen = piece.find('-');
         for (std::string_view part : {piece.substr(0, hyphen),
                                       hyphen == std::string_view::npos ? std::string_view() : piece.substr(hyphen + 1)})
-            if (!part.empty()) parts.push_back(trimmed(part));
+            if (!part.empty()) parts.push_back(platform::text::trimmed(part));
         std::optional<double> start, end;
         if (parts.size() == 2) {
             start = parseNumber(parts[0]);

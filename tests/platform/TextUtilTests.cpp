@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "Reelcore/platform/TextUtil.h"
 
 using namespace reelcore;
@@ -27,4 +29,27 @@ TEST(TextUtil, ScalarsDecodeUtf8AndReplaceMalformedSequences) {
     EXPECT_EQ(platform::text::scalars(""), U"");
     // A stray continuation byte and a cut-off sequence each become one replacement character.
     EXPECT_EQ(platform::text::scalars("\x80x\xE5\xAD"), U"\uFFFDx\uFFFD");
+}
+
+TEST(TextUtil, OnlyWellFormedUtf8DecodesAndEachIllFormedPartIsOneReplacement) {
+    struct Case {
+        std::string_view bytes;
+        std::u32string_view scalars;
+        std::optional<size_t> firstInvalid;
+    };
+    const Case cases[] = {
+        {"a\u00E9\U0001F600", U"a\u00E9\U0001F600", std::nullopt},
+        {"\xC0\x80", U"\uFFFD\uFFFD", 0},                         // an overlong NUL
+        {"x\xED\xA0\x80", U"x\uFFFD\uFFFD\uFFFD", 1},             // a surrogate
+        {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD", 0},     // beyond U+10FFFF
+        {"ab\xF0\x9F\x98z", U"ab\uFFFDz", 2},                     // cut short: one replacement
+        {"\xE2\x82", U"\uFFFD", 0},
+    };
+    for (const Case& c : cases) {
+        std::optional<size_t> firstInvalid = 99;
+        EXPECT_EQ(platform::text::scalars(c.bytes, &firstInvalid), c.scalars) << c.bytes;
+        EXPECT_EQ(firstInvalid, c.firstInvalid) << c.bytes;
+        EXPECT_EQ(platform::text::validUtf8(c.bytes), platform::text::utf8(c.scalars)) << c.bytes;
+    }
+    EXPECT_EQ(platform::text::utf8(U"a\u00E9\u5B57\U0001F600"), "a\u00E9\u5B57\U0001F600");
 }

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 
+#include "Reelcore/model/JsonCoding.h"
+
 namespace reelcore {
 
 std::string_view toString(FitMode m) { return m == FitMode::fill ? "fill" : "fit"; }
@@ -22,17 +24,15 @@ OutputLayout OutputLayout::social(std::optional<std::string> watermark) {
 }
 
 void to_json(nlohmann::json& j, const ClipRange& c) {
-    if (!std::isfinite(c.start) || !std::isfinite(c.end))
-        throw nlohmann::json::type_error::create(302, "clip start and end must be finite numbers", nullptr);
-    j = nlohmann::json{{"start", c.start}, {"end", c.end}};
+    auto o = nlohmann::json::object();
+    o["start"] = JsonCoding::number(c.start, "start");
+    o["end"] = JsonCoding::number(c.end, "end");
+    j = std::move(o);
 }
 
 void from_json(const nlohmann::json& j, ClipRange& c) {
-    const auto& start = j.at("start");
-    const auto& end = j.at("end");
-    if (!start.is_number() || !end.is_number())
-        throw nlohmann::json::type_error::create(302, "clip start and end must be numbers", &j);
-    c = ClipRange{start.get<double>(), end.get<double>()};
+    JsonCoding::requireObject(j);
+    c = ClipRange{JsonCoding::requiredNumber(j, "start"), JsonCoding::requiredNumber(j, "end")};
 }
 
 namespace {

@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "Reelcore/model/JsonFields.h"
+#include "Reelcore/model/JsonCoding.h"
 #include "Reelcore/platform/TextUtil.h"
 
 namespace reelcore {
@@ -36,7 +36,8 @@ std::optional<DeviceFamily> deviceFamilyFromString(std::string_view text) {
 void to_json(nlohmann::json& j, const PixelSize& s) { j = nlohmann::json{{"width", s.width}, {"height", s.height}}; }
 
 void from_json(const nlohmann::json& j, PixelSize& s) {
-    s = PixelSize(jsonfield::integer(j, "width"), jsonfield::integer(j, "height"));
+    JsonCoding::requireObject(j);
+    s = PixelSize(JsonCoding::requiredInteger(j, "width"), JsonCoding::requiredInteger(j, "height"));
 }
 
 namespace {

@@ -66,11 +66,6 @@ std::optional<std::string> PreviewProject::storeLocale(std::string_view locale) 
 
 namespace {
 
-ClipRange decodeClip(const Json& j) {
-    JsonCoding::requireObject(j);
-    return ClipRange{JsonCoding::requiredNumber(j, "start"), JsonCoding::requiredNumber(j, "end")};
-}
-
 std::optional<PreviewProject::Music> decodeMusic(const Json& project) {
     const Json* j = JsonCoding::member(project, "music");
     if (!j) return std::nullopt;
@@ -92,7 +87,7 @@ PreviewProject decode(const Json& j) {
     p.orientation = optionalEnum(j, "orientation", orientationFromString);
     p.start = optionalNumber(j, "start");
     p.duration = optionalNumber(j, "duration");
-    p.clips = optionalList<ClipRange>(j, "clips", decodeClip);
+    p.clips = optionalList<ClipRange>(j, "clips", [](const Json& item) { return item.get<ClipRange>(); });
     p.fit = optionalEnum(j, "fit", fitModeFromString);
     p.pad = optionalBool(j, "pad");
     p.captionStyle = optionalEnum(j, "captionStyle", captionStyleFromString);
@@ -159,13 +154,8 @@ Json encode(const PreviewProject& p) {
     put(o, "orientation", p.orientation, named);
     put(o, "start", p.start, [](double v) { return number(v, "start"); });
     put(o, "duration", p.duration, [](double v) { return number(v, "duration"); });
-    put(o, "clips", p.clips, [](const std::vector<ClipRange>& clips) {
-        return JsonCoding::encodeList(clips, "clips", [](const ClipRange& c) {
-            auto clip = Json::object();
-            clip["start"] = number(c.start, "start");
-            clip["end"] = number(c.end, "end");
-            return clip;
-        });
+    put(o, "clips", p.clips, [&](const std::vector<ClipRange>& clips) {
+        return JsonCoding::encodeList(clips, "clips", same);
     });
     put(o, "fit", p.fit, named);
     put(o, "pad", p.pad, same);

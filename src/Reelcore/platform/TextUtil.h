@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +22,16 @@ size_t utf8Length(std::string_view s);
 std::string_view trimmed(std::string_view s);
 // Unicode white space and line breaks, as `trimmed` removes them.
 bool isWhiteSpace(char32_t c);
-// The Unicode scalars of a UTF-8 text; U+FFFD for each malformed sequence.
-std::u32string scalars(std::string_view s);
+
+// The Unicode scalars of a UTF-8 text. Only well-formed UTF-8 decodes (no overlong forms, no
+// surrogates, nothing beyond U+10FFFF); each ill-formed part — a lead byte with the continuation
+// bytes that fit it so far, or a stray byte — becomes one U+FFFD. When `firstInvalid` is given, it
+// receives the byte offset of the first ill-formed part, if there is one.
+std::u32string scalars(std::string_view s, std::optional<size_t>* firstInvalid = nullptr);
+// Appends the UTF-8 form of a scalar.
+void appendUtf8(std::string& out, char32_t c);
+std::string utf8(std::u32string_view scalars);
+// The text with every ill-formed part replaced by U+FFFD, as `scalars` reads it.
+std::string validUtf8(std::string_view s);
 
 }  // namespace reelcore::platform::text
