@@ -54,7 +54,7 @@ int initProject(const Arguments& arguments) {
     const PreviewTarget& target = PreviewTarget::suggested(summary.displaySize);
     project.targets = std::vector<std::string>{target.id};
     project.start = 0;
-    project.duration = std::clamp(d, PreviewRules::durationRange.lowerBound, PreviewRules::durationRange.upperBound);
+    project.duration = PreviewExporter::defaultClip(d).length();
     project.pad = d < PreviewRules::durationRange.lowerBound;
     project.captionStyle = CaptionStyle::light;
     project.captions = starterCaptions();

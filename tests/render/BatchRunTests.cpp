@@ -293,3 +293,16 @@ TEST(BatchRun, FailsBeforeExportingAnything) {
     EXPECT_THROW(BatchRenderer::run(jobs, take(), {}, cancel), ExportError);
     EXPECT_FALSE(fs::exists(folder / "app-previews" / "de-DE"));
 }
+
+TEST(BatchRun, RunProgressIsTheMeanOfTheJobsFractions) {
+    // Side by side, reports interleave; one after another, it is (index + fraction) / count.
+    BatchRenderer::RunProgress progress(4);
+    EXPECT_DOUBLE_EQ(progress.update(0, 0.5), 0.125);
+    EXPECT_DOUBLE_EQ(progress.update(2, 0.5), 0.25);
+    EXPECT_DOUBLE_EQ(progress.update(0, 1.0), 0.375);
+    EXPECT_DOUBLE_EQ(progress.update(1, 1.0), 0.625);
+    EXPECT_DOUBLE_EQ(progress.update(2, 1.0), 0.75);
+    EXPECT_DOUBLE_EQ(progress.update(3, 0.5), 0.875);
+    EXPECT_DOUBLE_EQ(progress.update(3, 1.0), 1.0);
+    EXPECT_DOUBLE_EQ(BatchRenderer::RunProgress(0).update(0, 1.0), 0.0);
+}

@@ -196,9 +196,14 @@ bool canCleanStatusBar(PixelSize size) {
     return size.width >= 640 && size.width <= 1600 && double(size.height) / double(size.width) > 2;
 }
 
+ClipRange defaultClip(double recordingDuration, double start) {
+    const double length = std::clamp(recordingDuration - start, PreviewRules::durationRange.lowerBound,
+                                      PreviewRules::durationRange.upperBound);
+    return ClipRange{start, start + length};
+}
+
 namespace {
 
-constexpr double maxPreviewSeconds = PreviewRules::durationRange.upperBound;
 constexpr double minPreviewSeconds = PreviewRules::durationRange.lowerBound;
 
 // The share of the frame left black (fit) or of the scaled recording cut off (fill).
@@ -272,14 +277,8 @@ Material checkStartAndDuration(double d, const ExportOptions& o, ExportPlan& pla
     if (!(available > 0.05)) throw ExportError::startOutOfRange(st, d);
     double length;
     if (!o.duration) {
-        if (available >= maxPreviewSeconds) {
-            length = maxPreviewSeconds;
-        } else if (available >= minPreviewSeconds) {
-            length = available;
-        } else {
-            if (!o.padShortClips) throw ExportError::tooShort(available);
-            length = minPreviewSeconds;
-        }
+        if (available < minPreviewSeconds && !o.padShortClips) throw ExportError::tooShort(available);
+        length = defaultClip(d, st).length();
     } else {
         const double wanted = *o.duration;
         if (!PreviewRules::durationRange.contains(wanted)) throw ExportError::durationOutOfRange(wanted);

@@ -5,7 +5,7 @@
 #include "Reelcore/model/Project.h"
 #include "Reelcore/model/Translations.h"
 #include "Reelcore/platform/Paths.h"
-#include "Reelcore/render/BatchRenderer.h"
+#include "Reelcore/model/RenderJob.h"
 #include "support/TestFiles.h"
 
 using namespace reelcore;
