@@ -11,11 +11,16 @@
 #include "Reelcore/model/Planner.h"
 #include "Reelcore/platform/MovieWriter.h"
 #include "Reelcore/platform/Process.h"
+#include "Reelcore/platform/Scaler.h"
 #include "Reelcore/platform/VideoDecoder.h"
+#include "Reelcore/model/SourceInfo.h"
+#include "Reelcore/render/Music.h"
 #include "Reelcore/render/ExportJob.h"
+#include "Reelcore/render/FrameSink.h"
 #include "Reelcore/render/Exporter.h"
 #include "Reelcore/render/FrameGeometry.h"
 #include "Reelcore/render/OverlayRenderer.h"
+#include "render/RecordingSink.h"
 #include "support/Ffprobe.h"
 #include "support/MovieFixtures.h"
 #include "support/TestFiles.h"
@@ -369,6 +374,51 @@ TEST(Export, NeverDeletesTheRecordingOrAFolder) {
     EXPECT_TRUE(fs::is_directory(dir / "folder.mp4"));
 }
 
+// MARK: - Sinks
+
+TEST(Export, ASinkGetsWhatTheMovieFileGets) {
+    // The same export into a file and into a sink that keeps what it is given: as many pictures,
+    // at i / 30 s, the same first and last picture (as far as the encoder keeps it), and the
+    // sound track exactly, cut to the pictures' length.
+    ExportOptions options = smallOptions();
+    options.music = MusicTrack(movie(smallSpec("sink-song.m4a")), 0.2, 0.7, 0.1, 0.3);
+    const fs::path file = outputDir() / "sink.mp4";
+    const ExportPlan plan = PreviewExporter::exportPreview(shortMovie(), file, options, {}, {}, quick());
+    RecordingSink sink;
+    EXPECT_EQ(renderInto(sink, shortMovie(), options, quick()), plan);
+    EXPECT_TRUE(sink.finished);
+    EXPECT_FALSE(sink.aborted);
+
+    ASSERT_EQ(int64_t(sink.times.size()), plan.frameCount);
+    for (size_t i = 0; i < sink.times.size(); ++i) ASSERT_DOUBLE_EQ(sink.times[i], double(i) / 30) << i;
+    const auto packets = ffprobe({"-select_streams", "v", "-show_entries", "packet=pts_time"}, file)["packets"];
+    ASSERT_EQ(packets.size(), sink.times.size());
+    EXPECT_NEAR(number(packets.back()["pts_time"]), sink.times.back(), 1e-6);  // printed to the microsecond
+
+    const int64_t frames = soundFrames(plan, options.encoding);
+    ASSERT_EQ(int64_t(sink.sound.size()), 2 * frames);
+    const SourceInfo info = SourceInfo::load(shortMovie());
+    std::vector<int16_t> expected(size_t(2 * frames));
+    soundTrack(shortMovie(), info.audioTracks, plan, options).copyFrames(0, frames, expected.data());
+    EXPECT_TRUE(sink.sound == expected);
+    const auto audio = ffprobe({"-select_streams", "a", "-show_entries", "stream=duration_ts"}, file)["streams"];
+    EXPECT_EQ(int64_t(number(audio[0]["duration_ts"])), frames);
+
+    // The file's pictures are the sink's, encoded.
+    for (const auto& [bytes, seconds] : {std::pair{&sink.first, 0.0}, std::pair{&sink.last, plan.duration - 0.01}}) {
+        auto decoder = platform::VideoDecoder::open(file);
+        auto decoded = decoder.frameAt(seconds);
+        ASSERT_TRUE(decoded);
+        const std::optional<platform::YuvPlanes> planes = platform::encoderPlanes(*decoded);
+        ASSERT_TRUE(planes);
+        const std::vector<uint8_t> got = packed(*planes);
+        ASSERT_EQ(got.size(), bytes->size());
+        double difference = 0;
+        for (size_t k = 0; k < got.size(); ++k) difference += std::abs(int(got[k]) - int((*bytes)[k]));
+        EXPECT_LT(difference / double(got.size()), 1.5) << seconds;
+    }
+}
+
 // MARK: - The job's drawing
 
 namespace {
@@ -420,11 +470,11 @@ JobRun runJob(const Overlays& shown, int failAt = -1) {
     platform::MovieWriter::Settings settings;
     settings.width = settings.height = 64;
     settings.preset = "ultrafast";
-    platform::MovieWriter writer(file, settings);
+    MovieSink sink(file, settings);
     FrameSource frames(platform::VideoDecoder::open(shortMovie()));
     std::atomic<int> bases{0}, overlayCalls{0};
     ExportJob::Parts parts;
-    parts.writer = &writer;
+    parts.sink = &sink;
     parts.frames = &frames;
     for (int i = 0; i < 3; ++i)
         parts.painters.push_back(std::make_unique<CountingPainter>(plan.outputSize, bases, overlayCalls, failAt));

@@ -14,7 +14,7 @@ namespace {
 
 // A decoded frame presented this close after a time counts as presented at it.
 constexpr double timeTolerance = 0.0001;
-// PCM frames per audio chunk handed to the writer.
+// PCM frames per audio chunk handed to the sink.
 constexpr int64_t audioChunk = 1024;
 
 std::string errorDetail(const char* text, const char* fallback) { return text && *text ? text : fallback; }
@@ -95,20 +95,14 @@ const platform::VideoFrame* FrameSource::frame(double time) {
 
 // MARK: - ExportJob
 
-// One picture at the output size, in the writer's form.
+// One picture at the output size, in the encoder's form.
 struct ExportJob::Slot {
     platform::YuvImage image;
-    platform::Yuv420pPicture picture;
 
-    Slot(int width, int height) : image(width, height) {
-        for (int i = 0; i < 3; ++i) {
-            picture.planes[i] = image.planes().data[i];
-            picture.strides[i] = image.planes().linesize[i];
-        }
-    }
+    Slot(int width, int height) : image(width, height) {}
 };
 
-// One output frame on its way to the writer: drawn into a slot, or the picture before it again.
+// One output frame on its way to the sink: drawn into a slot, or the picture before it again.
 struct ExportJob::Entry {
     int slot = -1;  // -1: repeats the previous output frame
     std::optional<platform::VideoFrame> frame;
@@ -130,7 +124,7 @@ struct ExportJob::Worker {
 };
 
 ExportJob::ExportJob(Parts parts) : parts_(std::move(parts)) {
-    if (!parts_.writer || !parts_.frames || !parts_.audio || parts_.painters.empty())
+    if (!parts_.sink || !parts_.frames || !parts_.audio || parts_.painters.empty())
         throw std::invalid_argument("ExportJob: missing parts");
 }
 
@@ -155,8 +149,6 @@ void ExportJob::fail(std::exception_ptr error) {
 void ExportJob::guarded(void (ExportJob::*body)()) {
     try {
         (this->*body)();
-    } catch (const platform::MovieWriteError& e) {
-        fail(std::make_exception_ptr(ExportError::writerFailed(errorDetail(e.what(), "unknown error"))));
     } catch (...) {
         fail(std::current_exception());
     }
@@ -203,15 +195,15 @@ void ExportJob::run() {
         cancelled = cancelled_;
     }
     if (failure || cancelled) {
-        parts_.writer->cancel();
+        parts_.sink->abort();
         if (failure) std::rethrow_exception(failure);
         throw ExportError::cancelled();
     }
     try {
-        parts_.writer->finish();
-    } catch (const platform::MovieWriteError& e) {
-        parts_.writer->cancel();
-        throw ExportError::writerFailed(errorDetail(e.what(), "unknown error"));
+        parts_.sink->finish();
+    } catch (...) {
+        parts_.sink->abort();
+        throw;
     }
     if (parts_.progress) parts_.progress(1.0);
 }
@@ -313,10 +305,12 @@ void ExportJob::render(Worker& worker) {
 
 void ExportJob::append() {
     const int64_t total = parts_.plan.frameCount;
+    const double rate = parts_.encoding.frameRate;
     int lastSlot = -1;
     int64_t lastReported = -1;
     for (;;) {
-        const platform::Yuv420pPicture* picture = nullptr;
+        const platform::YuvPlanes* picture = nullptr;
+        int64_t number = 0;
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] {
@@ -330,9 +324,10 @@ void ExportJob::append() {
                 lastSlot = entry.slot;
                 changed_.notify_all();
             }
-            picture = &slots_[size_t(lastSlot)]->picture;
+            picture = &slots_[size_t(lastSlot)]->image.planes();
+            number = appended_;
         }
-        parts_.writer->appendVideo(*picture);
+        parts_.sink->appendPicture(*picture, double(number) / rate);
 
         int64_t done = 0;
         {
@@ -357,7 +352,7 @@ void ExportJob::pumpAudio() {
         }
         const int64_t n = std::min(audioChunk, parts_.totalAudioFrames - at);
         parts_.audio->copyFrames(at, n, chunk.data());
-        parts_.writer->appendAudio(chunk.data(), size_t(n));
+        parts_.sink->appendSound(chunk.data(), size_t(n));
         at += n;
     }
 }

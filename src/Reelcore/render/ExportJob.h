@@ -15,9 +15,9 @@
 #include "Reelcore/model/Planner.h"
 #include "Reelcore/model/PreviewSpec.h"
 #include "Reelcore/platform/Image.h"
-#include "Reelcore/platform/MovieWriter.h"
 #include "Reelcore/platform/Scaler.h"
 #include "Reelcore/platform/VideoDecoder.h"
+#include "Reelcore/render/FrameSink.h"
 #include "Reelcore/render/Music.h"
 
 namespace reelcore {
@@ -66,12 +66,12 @@ private:
     std::thread thread_;
 };
 
-// The engine of one export: writes every output frame and every audio frame of a plan to a movie
-// writer, reports progress, and finishes the file or throws.
+// The engine of one export: hands every output frame and every audio frame of a plan to a sink
+// (the movie file), reports progress, and finishes the sink or throws.
 //
 // Threads: a video pump maps output frames to decoded frames and decides what must be drawn;
 // render workers draw (several at once, each with its own painter); an appender hands the
-// pictures to the writer in order; an audio pump feeds the sound in chunks of 1024 frames. One
+// pictures to the sink in order; an audio pump feeds the sound in chunks of 1024 frames. One
 // mutex guards the first failure, the cancelled flag and the hand-over between these threads.
 class ExportJob {
 public:
@@ -95,7 +95,7 @@ public:
     };
 
     struct Parts {
-        platform::MovieWriter* writer = nullptr;  // set up at the plan's output size
+        FrameSink* sink = nullptr;  // takes pictures at the plan's output size
         FrameSource* frames = nullptr;
         std::vector<std::unique_ptr<Painter>> painters;  // at least one
         const OverlayRenderer* overlays = nullptr;       // what lies over the picture
@@ -111,10 +111,10 @@ public:
     ExportJob& operator=(const ExportJob&) = delete;
     ~ExportJob();
 
-    // Writes the whole movie and finishes the writer; called once. On a failure or cancellation
-    // the writer is cancelled (its file deleted) and the first failure is thrown, else
-    // ExportError cancelled. Progress: whole percentages of the frames written, at most 0.99,
-    // then 1.0 once the file is finished.
+    // Hands over the whole movie and finishes the sink; called once. On a failure or cancellation
+    // the sink is aborted (a file deleted) and the first failure is thrown, else ExportError
+    // cancelled. Progress: whole percentages of the frames handed over, at most 0.99, then 1.0
+    // once the sink is finished.
     void run();
 
     // Asks the pumps to stop at their next step; safe from any thread, also before run().

@@ -10,11 +10,11 @@
 
 #include "Reelcore/model/SourceInfo.h"
 #include "Reelcore/platform/Files.h"
-#include "Reelcore/platform/MediaProbe.h"
 #include "Reelcore/platform/MovieWriter.h"
 #include "Reelcore/platform/PictureConverter.h"
 #include "Reelcore/platform/VideoDecoder.h"
 #include "Reelcore/render/ExportJob.h"
+#include "Reelcore/render/FrameSink.h"
 #include "Reelcore/render/FrameGeometry.h"
 #include "Reelcore/render/FrameRenderer.h"
 #include "Reelcore/render/Music.h"
@@ -49,20 +49,6 @@ void clearOutput(const fs::path& output) {
     if (status.type() != fs::file_type::regular && status.type() != fs::file_type::symlink)
         throw ExportError::writerFailed(name + " is not a regular file");
     fs::remove(output, ec);  // a failure shows when the writer creates the file
-}
-
-// The song's sound over the preview, from its offset.
-PCMAudio readSong(const MusicTrack& music, double seconds, double rate) {
-    const std::string name = platform::files::lastComponent(music.url());
-    std::vector<platform::AudioTrack> tracks;
-    try {
-        tracks = platform::MediaProbe::open(music.url(), platform::MediaKind::song).audioTracks();
-    } catch (const platform::MediaOpenError& e) {
-        if (e.notMedia()) throw MusicError::noAudio(name);
-        throw platform::files::ReadError(name, e.reason());
-    }
-    if (tracks.empty()) throw MusicError::noAudio(name);
-    return PCMAudio::read(music.url(), platform::MediaKind::song, tracks, music.offset(), seconds, rate);
 }
 
 platform::VideoDecoder openPicture(const SourceInfo& info, const ExportPlan& plan, double frameRate) {
@@ -144,60 +130,24 @@ private:
 
 }  // namespace
 
-ExportPlan exportPreview(const fs::path& source, const fs::path& output, const ExportOptions& options,
-                         std::function<void(double)> progress, platform::CancelToken cancel,
-                         const ExportTuning& tuning) {
-    // 1. Output type, and never the recording itself.
-    if (!platform::MovieWriter::containerFor(output)) {
-        std::string extension = output.extension().string();
-        if (!extension.empty()) extension.erase(0, 1);
-        throw ExportError::unsupportedOutputType(extension);
-    }
-    refuseSameFile(source, output);
-
-    // 2., 3. The recording and the plan.
+ExportPlan render(const fs::path& source, const ExportOptions& options, const SinkMaker& makeSink,
+                  std::function<void(double)> progress, platform::CancelToken cancel, const ExportTuning& tuning) {
     const SourceInfo info = SourceInfo::load(source);
     const ExportPlan plan =
         PreviewExporter::plan(SourceSummary{info.displaySize, info.duration, !info.audioTracks.empty()}, options);
-    const EncodingSettings& encoding = options.encoding;
-    const double rate = encoding.audioSampleRate;
-    // The sound lasts exactly as long as the pictures.
-    const int64_t totalAudioFrames = std::llround(double(plan.frameCount) * rate / double(encoding.frameRate));
+    // The whole sound track is read before anything is encoded: a song that cannot be read fails
+    // the export before the output is touched, and the audio pump never waits for a file.
+    const PCMAudio sound = soundTrack(source, info.audioTracks, plan, options);
 
-    // 4., 5. The whole sound track.
-    PCMAudio sound = plan.keepsSourceAudio
-                         ? PCMAudio::read(source, platform::MediaKind::movie, info.audioTracks, plan.clips, rate)
-                         : PCMAudio{{}, rate};
-    if (options.music) sound = sound.mixed(readSong(*options.music, plan.duration, rate), *options.music, totalAudioFrames);
+    // Decoding starts here and runs ahead of the drawing on a thread of its own.
+    FrameSource frames(openPicture(info, plan, options.encoding.frameRate), 1);
 
-    // 6. The picture, decoded ahead from here on.
-    FrameSource frames(openPicture(info, plan, encoding.frameRate), 1);
-
-    // 7.–12. The output path cleared, the writer on it.
-    clearOutput(output);
-    platform::MovieWriter::Settings settings;
-    settings.width = int(plan.outputSize.width);
-    settings.height = int(plan.outputSize.height);
-    settings.frameRate = encoding.frameRate;
-    settings.videoBitRate = encoding.videoBitRate;
-    settings.maxBitRate = encoding.maxVideoBitRate();
-    settings.bufferSize = encoding.videoBufferSize();
-    settings.keyFrameInterval = encoding.keyFrameInterval;
-    settings.audioBitRate = encoding.audioBitRate;
-    settings.audioSampleRate = encoding.audioSampleRate;
-    settings.preset = tuning.preset;
     const unsigned cores =
         tuning.cores > 0 ? std::min(unsigned(tuning.cores), platform::usableCores()) : platform::usableCores();
-    // x264 on its own takes one and a half frame threads per core of the process.
-    if (tuning.cores > 0) settings.encoderThreads = int(cores) * 3 / 2;
-    std::optional<platform::MovieWriter> writer;
-    try {
-        writer.emplace(output, settings);
-    } catch (const platform::MovieWriteError& e) {
-        throw ExportError::writerFailed(text(e.what()));
-    }
+    // Only once the recording's picture decodes is anything written.
+    const std::unique_ptr<FrameSink> sink = makeSink(plan, tuning.cores > 0 ? cores : 0);
 
-    // 13. What draws the frames.
+    // The overlays that show in the clips, laid out once for every frame.
     const FrameGeometry geometry(info.displaySize, plan.outputSize, plan.fit, options.layout);
     const auto overlays = std::make_shared<const OverlayRenderer>(options.overlays.visible(plan.shownRanges()), geometry,
                                                                   options.layout.watermark());
@@ -207,7 +157,7 @@ ExportPlan exportPreview(const fs::path& source, const fs::path& output, const E
     const int renderThreads = tuning.renderThreads > 0 ? tuning.renderThreads : (cores >= 4 ? 2 : 1);
 
     ExportJob::Parts parts;
-    parts.writer = &*writer;
+    parts.sink = sink.get();
     parts.frames = &frames;
     for (int i = 0; i < renderThreads; ++i)
         parts.painters.push_back(
@@ -215,11 +165,10 @@ ExportPlan exportPreview(const fs::path& source, const fs::path& output, const E
     parts.overlays = overlays.get();
     parts.audio = &sound;
     parts.plan = plan;
-    parts.encoding = encoding;
+    parts.encoding = options.encoding;
     parts.progress = std::move(progress);
-    parts.totalAudioFrames = totalAudioFrames;
+    parts.totalAudioFrames = soundFrames(plan, options.encoding);
 
-    // 14., 15. The job, stopped by the token.
     ExportJob job(std::move(parts));
     {
         auto handler = cancel.onCancel([&job] { job.cancel(); });
@@ -227,6 +176,38 @@ ExportPlan exportPreview(const fs::path& source, const fs::path& output, const E
     }
     frames.stop();
     return plan;
+}
+
+ExportPlan exportPreview(const fs::path& source, const fs::path& output, const ExportOptions& options,
+                         std::function<void(double)> progress, platform::CancelToken cancel,
+                         const ExportTuning& tuning) {
+    // Refused before anything is opened, so the file at the output path stays.
+    if (!platform::MovieWriter::containerFor(output)) {
+        std::string extension = output.extension().string();
+        if (!extension.empty()) extension.erase(0, 1);
+        throw ExportError::unsupportedOutputType(extension);
+    }
+    refuseSameFile(source, output);
+
+    const auto makeSink = [&](const ExportPlan& plan, unsigned cores) -> std::unique_ptr<FrameSink> {
+        clearOutput(output);
+        const EncodingSettings& encoding = options.encoding;
+        platform::MovieWriter::Settings settings;
+        settings.width = int(plan.outputSize.width);
+        settings.height = int(plan.outputSize.height);
+        settings.frameRate = encoding.frameRate;
+        settings.videoBitRate = encoding.videoBitRate;
+        settings.maxBitRate = encoding.maxVideoBitRate();
+        settings.bufferSize = encoding.videoBufferSize();
+        settings.keyFrameInterval = encoding.keyFrameInterval;
+        settings.audioBitRate = encoding.audioBitRate;
+        settings.audioSampleRate = encoding.audioSampleRate;
+        settings.preset = tuning.preset;
+        // x264 on its own takes one and a half frame threads per core of the process.
+        if (cores > 0) settings.encoderThreads = int(cores) * 3 / 2;
+        return std::make_unique<MovieSink>(output, settings);
+    };
+    return render(source, options, makeSink, std::move(progress), std::move(cancel), tuning);
 }
 
 }  // namespace PreviewExporter

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "Reelcore/model/ExportOptions.h"
@@ -17,7 +18,13 @@ struct ExportTuning {
     int cores = 0;                  // cores the export keeps busy; 0: every core this process may use
 };
 
+class FrameSink;
+
 namespace PreviewExporter {
+
+// Makes the sink an export hands its frames to, once the recording decodes: for the plan being
+// exported, with the cores the encoder may use (0: as many as it likes).
+using SinkMaker = std::function<std::unique_ptr<FrameSink>(const ExportPlan& plan, unsigned cores)>;
 
 // Turns one recording into a finished preview movie at `output` and returns the plan it exported.
 // `progress` (may be empty) receives 0 … 1 from a worker thread: whole percentages of the frames
@@ -33,6 +40,14 @@ ExportPlan exportPreview(const std::filesystem::path& source, const std::filesys
                          const ExportOptions& options, std::function<void(double)> progress = {},
                          platform::CancelToken cancel = platform::CancelToken(),
                          const ExportTuning& tuning = ExportTuning());
+
+// Renders the export of `source` into the sink that `makeSink` makes, as exportPreview does into
+// a movie file: every picture of the plan in the encoder's form, then exactly as much sound.
+// Throws as exportPreview (but for the output file's checks), and whatever making the sink
+// throws; on a failure or cancellation the sink is aborted.
+ExportPlan render(const std::filesystem::path& source, const ExportOptions& options, const SinkMaker& makeSink,
+                  std::function<void(double)> progress = {}, platform::CancelToken cancel = platform::CancelToken(),
+                  const ExportTuning& tuning = ExportTuning());
 
 }  // namespace PreviewExporter
 
