@@ -13,9 +13,10 @@
 
 namespace reelcore::testing {
 
-// The planes of a picture, packed: Y, then Cb, then Cr, each row only as wide as the picture.
-inline std::vector<uint8_t> packed(const platform::YuvPlanes& picture) {
-    std::vector<uint8_t> bytes;
+// The planes of a picture, packed into `bytes` (its storage kept): Y, then Cb, then Cr, each row
+// only as wide as the picture.
+inline void pack(const platform::YuvPlanes& picture, std::vector<uint8_t>& bytes) {
+    bytes.clear();
     for (int p = 0; p < 3; ++p) {
         const int w = p ? (picture.width + 1) / 2 : picture.width, h = p ? (picture.height + 1) / 2 : picture.height;
         for (int y = 0; y < h; ++y) {
@@ -23,6 +24,11 @@ inline std::vector<uint8_t> packed(const platform::YuvPlanes& picture) {
             bytes.insert(bytes.end(), row, row + w);
         }
     }
+}
+
+inline std::vector<uint8_t> packed(const platform::YuvPlanes& picture) {
+    std::vector<uint8_t> bytes;
+    pack(picture, bytes);
     return bytes;
 }
 
@@ -33,7 +39,7 @@ public:
     void appendPicture(const platform::YuvPlanes& picture, double time) override {
         if (onPicture) onPicture(picture, times.size());
         times.push_back(time);
-        last = packed(picture);
+        pack(picture, last);
         if (times.size() == 1) first = last;
     }
     void appendSound(const int16_t* samples, size_t frames) override {

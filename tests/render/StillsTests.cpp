@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,7 +14,12 @@
 
 #include "Reelcore/model/Planner.h"
 #include "Reelcore/platform/Process.h"
+#include "Reelcore/model/RenderJob.h"
+#include "Reelcore/model/SourceInfo.h"
+#include "Reelcore/platform/Scaler.h"
+#include "Reelcore/platform/YuvImage.h"
 #include "Reelcore/render/Stills.h"
+#include "render/RecordingSink.h"
 #include "support/MovieFixtures.h"
 #include "support/OpenWatch.h"
 #include "support/TestFiles.h"
@@ -230,4 +236,75 @@ TEST(StillRenderer, WritesAPngThatReadsBackAsTheStill) {
 
     EXPECT_FALSE(writePng(still, png.parent_path() / "no-such-folder" / "frame.png"));
     EXPECT_FALSE(writePng(StillImage{}, png));
+}
+
+TEST(StillRenderer, ShowsThePictureTheEncoderIsHanded) {
+    // The export's own route and the still's, frame for frame on small phone-like recordings: the
+    // still is the encoder's picture in RGBA, or the encoder's picture is the still in Y′CbCr,
+    // byte for byte, whichever way the frame is drawn. The held tail is compared too, where a tap
+    // plays over the last frame.
+    MovieSpec phone = stillSpec("stills-phone.mp4");
+    phone.width = 640;
+    phone.height = 1390;
+    phone.duration = 1.2;
+    MovieSpec turned = stillSpec("stills-phone-turned.mp4");
+    turned.width = 694;
+    turned.height = 320;
+    turned.duration = 1.2;
+    turned.rotation = 90;
+    Overlays overlays;
+    overlays.captions = {caption("Sort your photos", 0.1, 0.9), caption("In one tap", 0.5, 4)};
+    overlays.captions[0].position = CaptionPosition::top;
+    overlays.taps = {TapMarker{Uuid::random(), 0.6, 0.5, 0.4}, TapMarker{Uuid::random(), 3.0, 0.3, 0.7}};
+    struct Case {
+        const char* name;
+        std::filesystem::path recording;
+        bool overlays = false, clean = false, social = false;
+    };
+    const Case cases[] = {
+        {"plain", movie(phone)},
+        {"overlays", movie(phone), true},
+        {"cleaned status bar", movie(phone), true, true},
+        {"turned", movie(turned), true},
+        {"social", movie(phone), true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportOptions options;
+        options.padShortClips = true;
+        options.cleanStatusBar = c.clean;
+        if (c.overlays) options.overlays = overlays;
+        if (c.social) options.layout = OutputLayout::social(BatchRenderer::watermark);
+        StillRenderer still(c.recording);
+        platform::Scaler scaler(1);
+        ExportPlan plan;
+        int compared = 0;
+        RecordingSink sink;
+        sink.onPicture = [&](const platform::YuvPlanes& picture, size_t i) {
+            // Every other frame of the recording's, of the tap in the held tail, and the last.
+            const bool shown = (i < 36 || (i >= 85 && i < 95)) && i % 2 == 0;
+            if (!shown && int64_t(i) + 1 != plan.frameCount) return;
+            const StillImage image = still.render(plan.sourceTime(double(i) / 30).overlay, plan, options);
+            ASSERT_EQ(image.width, picture.width);
+            ASSERT_EQ(image.height, picture.height);
+            const size_t bytes = size_t(image.width) * size_t(image.height) * 4;
+            platform::PixelBytes rgba(bytes);
+            platform::toRgba(picture, rgba.data(), ptrdiff_t(image.width) * 4, 4);
+            if (rgba != image.rgba) {
+                platform::RgbaImage drawn(image.width, image.height);
+                for (int y = 0; y < image.height; ++y)  // straight RGBA to BGRA, opaque
+                    for (int x = 0; x < image.width; ++x) {
+                        const uint8_t* p = image.rgba.data() + (size_t(y) * size_t(image.width) + size_t(x)) * 4;
+                        drawn.row(y)[x] = platform::pixel::make(p[0], p[1], p[2], p[3]);
+                    }
+                platform::YuvImage encoded(image.width, image.height);
+                ASSERT_TRUE(scaler.toYuv(drawn, encoded.planes()));
+                ASSERT_TRUE(packed(encoded.planes()) == packed(picture)) << "frame " << i;
+            }
+            ++compared;
+        };
+        plan = PreviewExporter::plan(c.recording, options);
+        EXPECT_EQ(renderInto(sink, c.recording, options), plan);
+        EXPECT_EQ(compared, 24);
+    }
 }
