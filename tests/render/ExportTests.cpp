@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -423,32 +424,27 @@ TEST(Export, ASinkGetsWhatTheMovieFileGets) {
 
 namespace {
 
-// Fills every frame with one colour and counts what it was asked to draw.
+// Fills every frame with one grey and counts what it was asked to draw.
 class CountingPainter : public ExportJob::Painter {
 public:
-    explicit CountingPainter(PixelSize size, std::atomic<int>& bases, std::atomic<int>& overlays, int failAt = -1)
-        : size_(size), bases_(bases), overlays_(overlays), failAt_(failAt) {}
-    void renderBase(const platform::VideoFrame&, platform::RgbaImage& into) override {
-        if (++bases_ == failAt_) throw ExportError::writerFailed("painter broke");
-        into.reset(int(size_.width), int(size_.height));
-        for (int y = 0; y < into.height(); ++y) std::fill_n(into.row(y), into.width(), 0xFF404040u);
-    }
-    void renderOverlays(const platform::RgbaImage& base, platform::RgbaImage& into, double) override {
-        ++overlays_;
-        into.reset(base.width(), base.height());
-        for (int y = 0; y < into.height(); ++y) std::copy_n(base.row(y), base.width(), into.row(y));
+    CountingPainter(std::atomic<int>& draws, int failAt = -1) : draws_(draws), failAt_(failAt) {}
+    void draw(const platform::VideoFrame&, double, const platform::YuvPlanes& into) override {
+        if (++draws_ == failAt_) throw ExportError::writerFailed("painter broke");
+        for (int p = 0; p < 3; ++p) {
+            const int rows = p ? (into.height + 1) / 2 : into.height;
+            for (int y = 0; y < rows; ++y)
+                std::memset(into.data[p] + ptrdiff_t(y) * into.linesize[p], p ? 128 : 80,
+                            size_t(p ? (into.width + 1) / 2 : into.width));
+        }
     }
 
 private:
-    PixelSize size_;
-    std::atomic<int>& bases_;
-    std::atomic<int>& overlays_;
+    std::atomic<int>& draws_;
     int failAt_;
 };
 
 struct JobRun {
-    int bases = 0;
-    int overlays = 0;
+    int draws = 0;
     int64_t drawn = 0;
     std::string error;
     bool fileLeft = false;
@@ -472,12 +468,12 @@ JobRun runJob(const Overlays& shown, int failAt = -1) {
     settings.preset = "ultrafast";
     MovieSink sink(file, settings);
     FrameSource frames(platform::VideoDecoder::open(shortMovie()));
-    std::atomic<int> bases{0}, overlayCalls{0};
+    std::atomic<int> draws{0};
     ExportJob::Parts parts;
     parts.sink = &sink;
     parts.frames = &frames;
     for (int i = 0; i < 3; ++i)
-        parts.painters.push_back(std::make_unique<CountingPainter>(plan.outputSize, bases, overlayCalls, failAt));
+        parts.painters.push_back(std::make_unique<CountingPainter>(draws, failAt));
     parts.overlays = &overlays;
     parts.audio = &silence;
     parts.plan = plan;
@@ -489,8 +485,7 @@ JobRun runJob(const Overlays& shown, int failAt = -1) {
     } catch (const std::exception& e) {
         result.error = e.what();
     }
-    result.bases = bases;
-    result.overlays = overlayCalls;
+    result.draws = draws;
     result.drawn = job.framesDrawn();
     result.fileLeft = fs::exists(file);
     return result;
@@ -503,12 +498,10 @@ TEST(ExportJob, DrawsOnlyWhatChanges) {
     JobRun plain = runJob(Overlays());
     EXPECT_EQ(plain.error, "");
     EXPECT_EQ(plain.drawn, 30);
-    EXPECT_EQ(plain.bases, 30);
-    EXPECT_EQ(plain.overlays, 0);
+    EXPECT_EQ(plain.draws, 30);
     EXPECT_TRUE(plain.fileLeft);
 
-    // A caption fading in over the held second: every frame of the fade is drawn, over a base
-    // picture laid out once per worker.
+    // A caption fading in over the held second: every frame of the fade is drawn.
     Overlays captioned;
     Caption caption;
     caption.text = "Hello";
@@ -519,8 +512,7 @@ TEST(ExportJob, DrawsOnlyWhatChanges) {
     EXPECT_EQ(faded.error, "");
     EXPECT_GT(faded.drawn, 36);
     EXPECT_LT(faded.drawn, 60);
-    EXPECT_EQ(faded.overlays, faded.drawn);
-    EXPECT_LE(faded.bases, 30 + 3);
+    EXPECT_EQ(faded.draws, faded.drawn);
 }
 
 TEST(ExportJob, FirstFailureWinsAndLeavesNoFile) {

@@ -61,6 +61,7 @@ VideoFrame::VideoFrame(std::shared_ptr<const AVFrame> frame, double time, int64_
       conversionThreads_(conversionThreads) {}
 
 int VideoFrame::width() const { return frame_->width; }
+bool VideoFrame::hasAlpha() const { return platform::hasAlpha(*frame_); }
 int VideoFrame::height() const { return frame_->height; }
 
 void VideoFrame::convertTo(uint8_t* bgra, int stride, int outWidth, int outHeight, Filter filter) const {

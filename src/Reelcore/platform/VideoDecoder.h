@@ -42,7 +42,10 @@ public:
     // Throws VideoDecodeError.
     void convertTo(uint8_t* bgra, int stride, int outWidth, int outHeight, Filter filter = Filter::bicubic) const;
 
-    // The decoded picture itself, for callers that pass it on untouched.
+    // Whether the picture has an alpha channel (every pixel is opaque otherwise).
+    bool hasAlpha() const;
+
+    // The decoded picture itself, for the platform code that passes it on untouched.
     const AVFrame& avFrame() const { return *frame_; }
 
 private:

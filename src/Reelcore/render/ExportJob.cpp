@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "Reelcore/platform/Scaler.h"
 #include "Reelcore/render/OverlayRenderer.h"
 
 namespace reelcore {
@@ -112,15 +111,9 @@ struct ExportJob::Entry {
 
 struct ExportJob::Worker {
     std::unique_ptr<Painter> painter;
-    platform::Scaler scaler;
-    platform::RgbaImage base;
-    platform::RgbaImage out;
-    int64_t baseSerial = -1;
     std::thread thread;
 
-    // Each worker scales and converts on its own thread: slice threads would finish a frame
-    // sooner but spend more CPU on it, which the encoder's threads could use.
-    explicit Worker(std::unique_ptr<Painter> p) : painter(std::move(p)), scaler(1) {}
+    explicit Worker(std::unique_ptr<Painter> p) : painter(std::move(p)) {}
 };
 
 ExportJob::ExportJob(Parts parts) : parts_(std::move(parts)) {
@@ -256,7 +249,6 @@ void ExportJob::pumpVideo() {
 }
 
 void ExportJob::render(Worker& worker) {
-    const bool hasOverlays = parts_.overlays && !parts_.overlays->isEmpty();
     for (;;) {
         int64_t number = 0;
         Slot* slot = nullptr;
@@ -279,21 +271,7 @@ void ExportJob::render(Worker& worker) {
             time = entry.time;
         }
 
-        if (!worker.painter->renderYuv(*frame, time, slot->image.planes(), worker.scaler)) {
-            platform::RgbaImage* picture = &worker.out;
-            if (hasOverlays) {
-                if (frame->serial() != worker.baseSerial) {
-                    worker.baseSerial = -1;
-                    worker.painter->renderBase(*frame, worker.base);
-                    worker.baseSerial = frame->serial();
-                }
-                worker.painter->renderOverlays(worker.base, worker.out, time);
-            } else {
-                worker.painter->renderBase(*frame, worker.out);
-            }
-            if (!worker.scaler.toYuv(*picture, slot->image.planes()))
-                throw ExportError::writerFailed("can't convert the picture for the encoder");
-        }
+        worker.painter->draw(*frame, time, slot->image.planes());
         frame.reset();
 
         std::lock_guard lock(mutex_);

@@ -14,8 +14,6 @@
 
 #include "Reelcore/model/Planner.h"
 #include "Reelcore/model/PreviewSpec.h"
-#include "Reelcore/platform/Image.h"
-#include "Reelcore/platform/Scaler.h"
 #include "Reelcore/platform/VideoDecoder.h"
 #include "Reelcore/render/FrameSink.h"
 #include "Reelcore/render/Music.h"
@@ -79,19 +77,9 @@ public:
     class Painter {
     public:
         virtual ~Painter() = default;
-        // The decoded frame laid out in the output frame, without overlays, into `into` (resized
-        // to the output size).
-        virtual void renderBase(const platform::VideoFrame& frame, platform::RgbaImage& into) = 0;
-        // The overlays at a recording time over `base` into `into` (resized to the output size).
-        virtual void renderOverlays(const platform::RgbaImage& base, platform::RgbaImage& into, double time) = 0;
-        // The whole output frame (overlays at a recording time included) straight into the
-        // encoder's picture, when the painter can draw this frame that way; false when it
-        // cannot, and the frame then goes through renderBase and renderOverlays.
-        virtual bool renderYuv(const platform::VideoFrame& frame, double time, const platform::YuvPlanes& into,
-                               platform::Scaler& scaler) {
-            (void)frame, (void)time, (void)into, (void)scaler;
-            return false;
-        }
+        // The output frame of a decoded frame, with the overlays at a recording time, into the
+        // encoder's picture at the output size.
+        virtual void draw(const platform::VideoFrame& frame, double time, const platform::YuvPlanes& into) = 0;
     };
 
     struct Parts {

@@ -11,7 +11,6 @@
 #include "Reelcore/model/SourceInfo.h"
 #include "Reelcore/platform/Files.h"
 #include "Reelcore/platform/MovieWriter.h"
-#include "Reelcore/platform/PictureConverter.h"
 #include "Reelcore/platform/VideoDecoder.h"
 #include "Reelcore/render/ExportJob.h"
 #include "Reelcore/render/FrameSink.h"
@@ -28,8 +27,6 @@ namespace fs = std::filesystem;
 namespace PreviewExporter {
 
 namespace {
-
-std::string text(const char* what) { return what && *what ? what : "unknown error"; }
 
 // The output must not be the recording: clearing the output path would delete it.
 void refuseSameFile(const fs::path& source, const fs::path& output) {
@@ -80,52 +77,17 @@ platform::VideoDecoder openPicture(const SourceInfo& info, const ExportPlan& pla
     }
 }
 
-// Draws output frames through a frame renderer of its own. A frame that needs neither turning nor
-// cleaning is converted from the decoder's picture straight at the size it is shown at.
+// Draws output frames through a frame renderer of its own, which picks the route.
 class RendererPainter : public ExportJob::Painter {
 public:
-    explicit RendererPainter(FrameRenderer renderer) : renderer_(std::move(renderer)), direct_(renderer_.directSize()) {}
+    explicit RendererPainter(FrameRenderer renderer) : renderer_(std::move(renderer)) {}
 
-    void renderBase(const platform::VideoFrame& frame, platform::RgbaImage& into) override {
-        try {
-            if (direct_) {
-                picture_.reset(int(direct_->width), int(direct_->height));
-                frame.convertTo(picture_.data(), int(picture_.stride()), picture_.width(), picture_.height(),
-                                platform::VideoFrame::Filter::lanczos);
-                renderer_.renderBaseScaled(picture_, into, !platform::hasAlpha(frame.avFrame()));
-            } else {
-                picture_.reset(frame.width(), frame.height());
-                frame.convertTo(picture_.data(), int(picture_.stride()), picture_.width(), picture_.height());
-                renderer_.renderBase(picture_, into);
-            }
-        } catch (const platform::VideoDecodeError& e) {
-            throw ExportError::readerFailed(text(e.what()));
-        }
-    }
-
-    void renderOverlays(const platform::RgbaImage& base, platform::RgbaImage& into, double time) override {
-        renderer_.renderOverlays(base, into, time);
-    }
-
-    bool renderYuv(const platform::VideoFrame& frame, double time, const platform::YuvPlanes& into,
-                   platform::Scaler& scaler) override {
-        if (!renderer_.drawsYuv()) return false;
-        const std::optional<platform::YuvPlanes> planes = encoderPlanes(frame);
-        if (!planes) return false;
-        if (frame.serial() != yuvSerial_) {
-            yuvSerial_ = -1;
-            renderer_.prepareYuv(*planes, scaler);
-            yuvSerial_ = frame.serial();
-        }
-        renderer_.composeYuv(into, time);
-        return true;
+    void draw(const platform::VideoFrame& frame, double time, const platform::YuvPlanes& into) override {
+        renderer_.draw(frame, time, FrameTarget::encoder(into));
     }
 
 private:
     FrameRenderer renderer_;
-    std::optional<PixelSize> direct_;
-    int64_t yuvSerial_ = -1;  // the frame whose picture the renderer holds ready
-    platform::RgbaImage picture_;
 };
 
 }  // namespace
@@ -159,9 +121,11 @@ ExportPlan render(const fs::path& source, const ExportOptions& options, const Si
     ExportJob::Parts parts;
     parts.sink = sink.get();
     parts.frames = &frames;
+    // Each worker scales and converts on its own thread: slice threads would finish a frame sooner
+    // but spend more CPU on it, which the encoder's threads could use.
     for (int i = 0; i < renderThreads; ++i)
         parts.painters.push_back(
-            std::make_unique<RendererPainter>(FrameRenderer(geometry, info.orientation, overlays, statusBar)));
+            std::make_unique<RendererPainter>(FrameRenderer(geometry, info.orientation, overlays, statusBar, 1)));
     parts.overlays = overlays.get();
     parts.audio = &sound;
     parts.plan = plan;

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "Reelcore/model/Planner.h"
+#include "Reelcore/platform/Concurrency.h"
 
 namespace reelcore {
 
@@ -31,11 +32,14 @@ platform::ColorMatrix backdropColor() {
 }  // namespace
 
 FrameRenderer::FrameRenderer(FrameGeometry geometry, ImageOrientation orientation,
-                             std::shared_ptr<const OverlayRenderer> overlays, std::optional<StatusBarCleaner> statusBar)
+                             std::shared_ptr<const OverlayRenderer> overlays, std::optional<StatusBarCleaner> statusBar,
+                             int threads)
     : geometry_(std::move(geometry)),
       orientation_(orientation),
       overlays_(std::move(overlays)),
-      statusBar_(std::move(statusBar)) {
+      statusBar_(std::move(statusBar)),
+      threads_(std::max(threads, 0)),
+      scaler_(std::make_unique<platform::Scaler>(threads_)) {
     const int cw = int(geometry_.outputSize.width), ch = int(geometry_.outputSize.height);
     canvas_ = {0, 0, cw, ch};
     // The geometry's rectangle may have fractional edges (the App Store layout's top edge, every
@@ -113,6 +117,10 @@ FrameRenderer::FrameRenderer(FrameGeometry geometry, ImageOrientation orientatio
         decor_.push_back(std::move(p));
     }
 }
+
+FrameRenderer::FrameRenderer(FrameRenderer&&) noexcept = default;
+FrameRenderer& FrameRenderer::operator=(FrameRenderer&&) noexcept = default;
+FrameRenderer::~FrameRenderer() = default;
 
 void FrameRenderer::setOverlays(std::shared_ptr<const OverlayRenderer> overlays) {
     overlays_ = std::move(overlays);
@@ -331,16 +339,101 @@ void FrameRenderer::renderOverlays(const platform::RgbaImage& base, platform::Rg
     if (hasOverlays()) overlays_->composite(into, time);
 }
 
-std::optional<StillImage> FrameRenderer::cgImage(platform::RgbaImage& frame, double time) {
-    try {
-        renderBase(frame, still_);
-    } catch (const ExportError&) {
-        return std::nullopt;
+void FrameRenderer::draw(const platform::VideoFrame& frame, double time, const FrameTarget& target) {
+    if (const platform::YuvPlanes* into = target.encoderPicture()) {
+        if (into->width != canvas_.width || into->height != canvas_.height)
+            throw std::invalid_argument("the picture is not the size of the output frame");
     }
-    if (hasOverlays()) overlays_->composite(still_, time);
-    StillImage image{still_.width(), still_.height(), {}};
-    toStraightRgba(still_, image.rgba);
-    return image;
+    std::optional<platform::YuvPlanes> planes = drawsYuv() ? platform::encoderPlanes(frame) : std::nullopt;
+    if (planes && (planes->width != geometry_.sourceSize.width || planes->height != geometry_.sourceSize.height))
+        planes.reset();  // a frame of another size than the recording's is scaled in RGB
+
+    const bool again = frame.serial() == laidOutSerial_ && laidOutYuv_ == planes.has_value();
+    if (!again) {
+        laidOutSerial_ = -1;
+        if (planes)
+            prepareYuv(*planes, *scaler_);
+        else
+            layOut(frame);
+        laidOutSerial_ = frame.serial();
+        laidOutYuv_ = planes.has_value();
+        ++laidOut_;
+    }
+
+    if (planes) {
+        if (const platform::YuvPlanes* into = target.encoderPicture()) return composeYuv(*into, time);
+        composed_.reset(canvas_.width, canvas_.height);
+        composeYuv(composed_.planes(), time);
+        StillImage& image = *target.image();
+        const PixelSize size = target.size();
+        if (size.width == canvas_.width && size.height == canvas_.height) {
+            // A few threads share the rows; more would cost more in starting than they save.
+            const int threads = threads_ > 0 ? threads_ : int(std::min(4u, platform::usableCores()));
+            image.width = canvas_.width;
+            image.height = canvas_.height;
+            image.rgba.resize(size_t(canvas_.width) * size_t(canvas_.height) * 4);
+            platform::toRgba(composed_.planes(), image.rgba.data(), ptrdiff_t(canvas_.width) * 4, threads);
+            return;
+        }
+        sized_.reset(int(size.width), int(size.height));
+        if (!scaler_->toRgba(composed_.planes(), sized_))
+            throw ExportError::writerFailed("can't scale the frame to " + size.description());
+        image.width = sized_.width();
+        image.height = sized_.height();
+        platform::toStraightRgba(sized_, image.rgba);
+        return;
+    }
+    if (!hasOverlays()) return deliver(base_, target);
+    renderOverlays(base_, withOverlays_, time);
+    deliver(withOverlays_, target);
+}
+
+void FrameRenderer::layOut(const platform::VideoFrame& frame) {
+    try {
+        if (const std::optional<PixelSize> direct = directSize()) {
+            // Upright and not cleaned: converted and scaled into the output's picture in one pass.
+            converted_.reset(int(direct->width), int(direct->height));
+            frame.convertTo(converted_.data(), int(converted_.stride()), converted_.width(), converted_.height(),
+                            platform::VideoFrame::Filter::lanczos);
+            renderBaseScaled(converted_, base_, !frame.hasAlpha());
+            return;
+        }
+        // At the recording's display size: as wide as the geometry's source once upright, so that
+        // the status bar's areas lie where the cleaner expects them.
+        int width = frame.width(), height = frame.height();
+        const bool swaps = int(orientation_) >= 5;
+        const int uprightWidth = swaps ? height : width, uprightHeight = swaps ? width : height;
+        const int64_t wanted = geometry_.sourceSize.width;
+        if (uprightWidth > 0 && wanted > 0 && uprightWidth != wanted) {
+            const int scaled = std::max(1, int(std::lround(double(uprightHeight) * double(wanted) / uprightWidth)));
+            width = swaps ? scaled : int(wanted);
+            height = swaps ? int(wanted) : scaled;
+        }
+        converted_.reset(width, height);
+        frame.convertTo(converted_.data(), int(converted_.stride()), width, height);
+    } catch (const platform::VideoDecodeError& e) {
+        throw ExportError::readerFailed(*e.what() ? e.what() : "unknown error");
+    }
+    renderBase(converted_, base_);
+}
+
+void FrameRenderer::deliver(const platform::RgbaImage& frame, const FrameTarget& target) {
+    if (const platform::YuvPlanes* into = target.encoderPicture()) {
+        if (!scaler_->toYuv(frame, *into)) throw ExportError::writerFailed("can't convert the picture for the encoder");
+        return;
+    }
+    StillImage& image = *target.image();
+    const PixelSize size = target.size();
+    const platform::RgbaImage* shown = &frame;
+    if (size.width != frame.width() || size.height != frame.height()) {
+        sized_.reset(int(size.width), int(size.height));
+        if (!scaler_->scale(frame, sized_))
+            throw ExportError::writerFailed("can't scale the frame to " + size.description());
+        shown = &sized_;
+    }
+    image.width = shown->width();
+    image.height = shown->height();
+    platform::toStraightRgba(*shown, image.rgba);
 }
 
 }  // namespace reelcore

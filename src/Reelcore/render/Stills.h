@@ -44,7 +44,6 @@ private:
     struct Source;
 
     Renderer& rendererFor(const ExportPlan& plan, const ExportOptions& options);
-    void renderBase(Renderer& renderer, const platform::VideoFrame& frame, const ExportPlan& plan);
 
     std::filesystem::path source_;
     std::mutex mutex_;
