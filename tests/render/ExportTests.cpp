@@ -420,6 +420,41 @@ TEST(Export, ASinkGetsWhatTheMovieFileGets) {
     }
 }
 
+// MARK: - The frame source
+
+TEST(FrameSource, SeeksBackAndForthAndHoldsTheEnds) {
+    // The frames of secondsMovie() tell their second by their grey; from a seek on, times move
+    // forward from wherever it went, back or ahead, and the frame shown at each is the one plain
+    // decoding shows there.
+    auto plain = platform::VideoDecoder::open(secondsMovie());
+    const auto secondOf = [](const platform::VideoFrame& frame) {
+        platform::RgbaImage image(frame.width(), frame.height());
+        frame.convertTo(image.data(), int(image.stride()), image.width(), image.height());
+        // Y′ 16 + 7 × second, in full-range RGB.
+        return int(std::lround(grey(image.at(image.width() / 2, image.height() / 2)) * 219.0 / 255 / 7));
+    };
+    FrameSource frames(platform::VideoDecoder::open(secondsMovie()), 2);
+    const auto expectSecond = [&](double t, int second) {
+        const platform::VideoFrame* frame = frames.frame(t);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(secondOf(*frame), second) << t;
+        auto shown = plain.frameAt(t);
+        ASSERT_TRUE(shown);
+        EXPECT_NEAR(frame->time(), shown->time(), 1e-9) << t;
+    };
+    expectSecond(0.5, 0);
+    expectSecond(12.1, 12);
+    frames.seek(3.2);
+    expectSecond(3.2, 3);
+    expectSecond(4.0, 4);
+    frames.seek(28.5);
+    expectSecond(28.5, 28);
+    expectSecond(40, 29);  // past the end the last frame holds
+    frames.seek(-1);
+    expectSecond(-1, 0);  // before the start, the first
+    expectSecond(1.5, 1);
+}
+
 // MARK: - The job's drawing
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "Reelcore/model/Planner.h"
 #include "Reelcore/platform/Media.h"
-#include "Reelcore/platform/VideoFrames.h"
+#include "Reelcore/platform/VideoDecoder.h"
 #include "Reelcore/render/Thumbnails.h"
 #include "support/MovieFixtures.h"
 #include "support/OpenWatch.h"
@@ -43,12 +43,15 @@ MovieSpec movingSpec(const std::string& name, int keyFrameInterval) {
     return spec;
 }
 
-// The picture the ffmpeg program shows at `seconds` (turned upright, exact time), at `size`, as BGRA.
+// The picture the ffmpeg program shows at `seconds` (turned upright, exact time), at `size`, as BGRA,
+// its chroma upsampled from where H.264 sites it (left, halfway down).
 std::vector<uint8_t> reference(const fs::path& movie, double seconds, PixelSize size) {
-    fs::path raw = makeOnce(fmt::format("{}-{}-{}x{}.bgra", movie.filename().string(), seconds, size.width, size.height),
-                            {"-ss", fmt::format("{}", seconds), "-i", movie.string(), "-frames:v", "1", "-vf",
-                             fmt::format("scale={}:{}:flags=area:in_color_matrix=bt709", size.width, size.height), "-pix_fmt", "bgra",
-                             "-f", "rawvideo"});
+    const std::string scale = fmt::format(
+        "scale={}:{}:flags=area:in_color_matrix=bt709:in_h_chr_pos=0:in_v_chr_pos=128", size.width, size.height);
+    const fs::path raw =
+        makeOnce(fmt::format("{}-{}-{}x{}-sited.bgra", movie.filename().string(), seconds, size.width, size.height),
+                 {"-ss", fmt::format("{}", seconds), "-i", movie.string(), "-frames:v", "1", "-vf", scale, "-pix_fmt",
+                  "bgra", "-f", "rawvideo"});
     std::ifstream in(raw, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

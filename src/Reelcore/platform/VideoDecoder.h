@@ -64,6 +64,12 @@ private:
 
 class VideoDecoder {
 public:
+    enum class Accuracy {
+        exact,   // the frame shown at the time
+        nearby,  // may instead be the key frame at or before the time, when that one lies ahead
+                 // of what has been decoded: one frame's work instead of a run of frames
+    };
+
     struct Options {
         int decodeThreads = 0;      // frame threads of the decoder; 0: one per core
         int conversionThreads = 0;  // slice threads of each frame's BGRA conversion; 0: one per core
@@ -95,7 +101,9 @@ public:
     // last frame its index lists.
     std::optional<VideoFrame> next();
 
-    // Moves to the key frame at or before `seconds`; next() continues from there.
+    // Moves to `seconds`: next() hands out the frame shown there first (the first frame for an
+    // earlier time, the last for a later one), then the frames after it. The pictures before it
+    // are decoded only as far as it needs them.
     void seek(double seconds);
 
     // The frame shown at `seconds`: the last one presented at or before it (the first frame
@@ -108,8 +116,9 @@ public:
     // decoding what only later frames need; what comes after it is then decoded again from a
     // key frame when asked for. In a run of calls moving forward the decoder keeps going, and
     // each reads on from the last.
-    // Nothing when the track yields no frame at all.
-    std::optional<VideoFrame> frameAt(double seconds);
+    // Nothing when the track yields no frame at all. Throws VideoDecodeError, and
+    // std::invalid_argument for a time that is not a number.
+    std::optional<VideoFrame> frameAt(double seconds, Accuracy accuracy = Accuracy::exact);
 
 private:
     struct State;

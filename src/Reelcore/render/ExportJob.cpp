@@ -32,6 +32,25 @@ FrameSource::~FrameSource() {
     if (thread_.joinable()) thread_.join();
 }
 
+void FrameSource::seek(double time) {
+    stop();
+    if (thread_.joinable()) thread_.join();
+    queue_.clear();
+    current_.reset();
+    upcoming_.reset();
+    exhausted_ = decoded_ = stopping_ = false;
+    failure_ = nullptr;
+    try {
+        decoder_.seek(time);
+    } catch (const platform::VideoDecodeError& e) {
+        // Nothing follows a failed seek: asking for a frame fails the same way.
+        failure_ = std::current_exception();
+        decoded_ = true;
+        throw ExportError::readerFailed(errorDetail(e.what(), "unknown error"));
+    }
+    thread_ = std::thread([this] { decode(); });
+}
+
 void FrameSource::stop() {
     std::lock_guard lock(mutex_);
     stopping_ = true;

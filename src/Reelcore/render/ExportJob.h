@@ -22,8 +22,9 @@ namespace reelcore {
 
 class OverlayRenderer;
 
-// The decoded frames of a recording, handed out forward only. A thread of its own decodes a few
-// frames ahead of the reader, so decoding overlaps with everything that follows it.
+// The decoded frames of a recording, handed out at times moving forward, from wherever it was last
+// sent to. A thread of its own decodes a few frames ahead of the reader, so decoding overlaps with
+// everything that follows it.
 class FrameSource {
 public:
     // Decoding starts at once; at most `ahead` decoded frames wait to be taken.
@@ -34,9 +35,14 @@ public:
 
     // The frame to show at a recording time: the last one presented at or before it; before the
     // first frame the first one, after the last one the last. Nothing when the recording has no
-    // frame at all. The frame stays valid until the next call. Times must not go backwards.
-    // Throws ExportError readerFailed when decoding fails.
+    // frame at all. The frame stays valid until the next call. Times must not go backwards, but
+    // for a seek between. Throws ExportError readerFailed when decoding fails.
     const platform::VideoFrame* frame(double time);
+
+    // Goes to a recording time, forward or back: the frames handed out from here on start with
+    // the one shown there (see VideoDecoder::seek), and decoding runs ahead from it again. Throws
+    // ExportError readerFailed.
+    void seek(double time);
 
     // Frames decoded and taken so far.
     int64_t pulled() const { return pulled_; }

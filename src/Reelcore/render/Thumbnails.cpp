@@ -9,7 +9,7 @@
 #include "Reelcore/model/Planner.h"
 #include "Reelcore/platform/AudioDecoder.h"
 #include "Reelcore/platform/MediaProbe.h"
-#include "Reelcore/platform/VideoFrames.h"
+#include "Reelcore/platform/VideoDecoder.h"
 
 namespace reelcore {
 
@@ -20,22 +20,53 @@ constexpr int waveformRate = 8'000;
 // Times are asked for on the 1/600 s grid that movie time scales share.
 double onTimeGrid(double seconds) { return std::round(seconds * 600) / 600; }
 
-platform::RgbaImage picture(platform::VideoFrames& frames, double seconds, platform::VideoFrames::Accuracy accuracy,
-                            PixelSize size) {
-    platform::RgbaImage image;
-    frames.frame(seconds, accuracy, size, image);
-    return image;
-}
+// One movie's pictures as thumbnails: upright as the track's transform shows them, scaled to a size.
+class Pictures {
+public:
+    // Throws platform::MediaOpenError and platform::VideoDecodeError (also for a file without video).
+    explicit Pictures(const std::filesystem::path& url)
+        : track_(firstVideoTrack(url)),
+          orientation_(imageOrientation(track_.preferredTransform)),
+          shown_(displaySize(PixelSize(track_.width, track_.height), track_.preferredTransform)),
+          decoder_(platform::VideoDecoder::open(url)) {}
 
-platform::VideoFrames openFrames(const std::filesystem::path& url) {
-    platform::VideoTrack track;
-    {
-        platform::MediaProbe probe = platform::MediaProbe::open(url, platform::MediaKind::movie);
-        if (probe.videoTracks().empty()) throw platform::VideoFrameError("the movie has no video track");
-        track = probe.videoTracks().front();
+    // The shown size scaled down to fit `box` with its shape kept (a side of 0 or less does not
+    // limit), never enlarged, at least 1×1.
+    PixelSize fitted(PixelSize box) const {
+        double scale = 1;
+        if (box.width > 0 && shown_.width > 0) scale = std::min(scale, double(box.width) / double(shown_.width));
+        if (box.height > 0 && shown_.height > 0) scale = std::min(scale, double(box.height) / double(shown_.height));
+        return PixelSize(std::max<int64_t>(1, std::llround(double(shown_.width) * scale)),
+                         std::max<int64_t>(1, std::llround(double(shown_.height) * scale)));
     }
-    return platform::VideoFrames::open(url, track);
-}
+
+    // The picture at `seconds`, upright at `size`. Throws platform::VideoDecodeError.
+    platform::RgbaImage at(double seconds, platform::VideoDecoder::Accuracy accuracy, PixelSize size) {
+        const std::optional<platform::VideoFrame> frame = decoder_.frameAt(seconds, accuracy);
+        if (!frame) throw platform::VideoDecodeError("the movie has no frames");
+        const bool turned = int(orientation_) >= 5;
+        const int width = int(turned ? size.height : size.width), height = int(turned ? size.width : size.height);
+        platform::RgbaImage image;
+        platform::RgbaImage& stored = orientation_ == ImageOrientation::up ? image : stored_;
+        stored.reset(width, height);
+        frame->convertTo(stored.data(), int(stored.stride()), width, height, platform::VideoFrame::Filter::area);
+        if (orientation_ != ImageOrientation::up) platform::orient(stored_, int(orientation_), image);
+        return image;
+    }
+
+private:
+    static platform::VideoTrack firstVideoTrack(const std::filesystem::path& url) {
+        platform::MediaProbe probe = platform::MediaProbe::open(url, platform::MediaKind::movie);
+        if (probe.videoTracks().empty()) throw platform::VideoDecodeError("the movie has no video track");
+        return probe.videoTracks().front();
+    }
+
+    platform::VideoTrack track_;
+    ImageOrientation orientation_;
+    PixelSize shown_;
+    platform::VideoDecoder decoder_;
+    platform::RgbaImage stored_;  // a turned picture as stored
+};
 
 }  // namespace
 
@@ -90,16 +121,16 @@ std::vector<platform::RgbaImage> strip(const std::filesystem::path& url, double 
     std::vector<platform::RgbaImage> images;
     const std::vector<double> times = stripTimes(duration, count);
     if (times.empty()) return images;
-    std::optional<platform::VideoFrames> frames;
+    std::optional<Pictures> pictures;
     try {
-        frames.emplace(openFrames(url));
+        pictures.emplace(url);
     } catch (const std::exception&) {
         return images;
     }
-    const PixelSize size = frames->fittedSize(PixelSize(2 * height, height));
+    const PixelSize size = pictures->fitted(PixelSize(2 * height, height));
     for (double t : times) {
         try {
-            images.push_back(picture(*frames, t, platform::VideoFrames::Accuracy::nearby, size));
+            images.push_back(pictures->at(t, platform::VideoDecoder::Accuracy::nearby, size));
         } catch (const std::exception&) {
             // A picture that cannot be made is left out.
         }
@@ -108,8 +139,9 @@ std::vector<platform::RgbaImage> strip(const std::filesystem::path& url, double 
 }
 
 platform::RgbaImage frame(const std::filesystem::path& url, double seconds, PixelSize maxSize) {
-    platform::VideoFrames frames = openFrames(url);
-    return picture(frames, onTimeGrid(seconds), platform::VideoFrames::Accuracy::exact, frames.fittedSize(maxSize));
+    if (std::isnan(seconds)) throw platform::VideoDecodeError("no time");
+    Pictures pictures(url);
+    return pictures.at(onTimeGrid(seconds), platform::VideoDecoder::Accuracy::exact, pictures.fitted(maxSize));
 }
 
 }  // namespace Thumbnails

@@ -43,7 +43,7 @@ std::vector<platform::RgbaImage> strip(const std::filesystem::path& url, double 
 
 // The movie's frame at exactly `seconds` (on a 1/600 s grid; past the last frame: the last
 // frame), upright, fitted into `maxSize` (a side of 0 or less does not limit). Throws
-// platform::MediaOpenError and platform::VideoFrameError (also for a file without video).
+// platform::MediaOpenError and platform::VideoDecodeError (also for a file without video).
 platform::RgbaImage frame(const std::filesystem::path& url, double seconds, PixelSize maxSize);
 
 }  // namespace Thumbnails
