@@ -21,6 +21,7 @@
 #include "Reelcore/render/Stills.h"
 #include "render/RecordingSink.h"
 #include "support/MovieFixtures.h"
+#include "support/Cancelling.h"
 #include "support/OpenWatch.h"
 #include "support/TestFiles.h"
 
@@ -307,4 +308,33 @@ TEST(StillRenderer, ShowsThePictureTheEncoderIsHanded) {
         EXPECT_EQ(renderInto(sink, c.recording, options), plan);
         EXPECT_EQ(compared, 24);
     }
+}
+
+TEST(StillRenderer, ACancelledStillStopsAndTheRendererStaysUsable) {
+    // The last frames of this recording lie hundreds of frames from their key frame.
+    MovieSpec spec = stillSpec("stills-long-gop.mp4");
+    spec.width = 480;
+    spec.height = 1040;
+    spec.duration = 12;
+    spec.extraOutputArgs = {"-g", "400", "-bf", "0"};
+    const std::filesystem::path file = movie(spec);
+    ExportPlan plan = planFor(PixelSize(480, 1040));
+    plan.sourceSize = PixelSize(480, 1040);
+    plan.sourceDuration = 12;
+    plan.clips = {{0, 12}};
+    const size_t threads = testsupport::threadCount();
+    {
+        StillRenderer renderer(file);
+        platform::CancelToken cancelled;
+        cancelled.cancel();
+        EXPECT_EQ(testsupport::messageOf<ExportError>([&] { renderer.render(11.9, plan, {}, cancelled); }),
+                  "Export cancelled.");
+        testsupport::cancelledPromptly([&](platform::CancelToken token) { renderer.render(11.9, plan, {}, token); },
+                                       std::chrono::milliseconds(10));
+        // After a still stopped half-way, the next is the one a fresh renderer gives.
+        const StillImage again = renderer.render(11.9, plan, {});
+        StillRenderer fresh(file);
+        EXPECT_TRUE(again.rgba == fresh.render(11.9, plan, {}).rgba);
+    }
+    EXPECT_EQ(testsupport::threadCount(), threads) << "no thread is left behind";
 }

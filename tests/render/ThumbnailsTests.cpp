@@ -9,8 +9,10 @@
 #include "Reelcore/platform/Media.h"
 #include "Reelcore/platform/VideoDecoder.h"
 #include "Reelcore/render/Thumbnails.h"
+#include "support/Cancelling.h"
 #include "support/MovieFixtures.h"
 #include "support/OpenWatch.h"
+#include "support/TestFiles.h"
 
 using namespace reelcore;
 using namespace reelcore::testing;
@@ -225,4 +227,51 @@ TEST(Thumbnails, AFrameOfAnUnreadableFileFails) {
                  platform::MediaOpenError);
     EXPECT_THROW(Thumbnails::frame(pcmSong("sound-only.wav", "0", 8'000, 1), 0, PixelSize(100, 100)),
                  platform::MediaOpenError);
+}
+
+TEST(Thumbnails, TheStripReportsEachPictureAndStopsWhenCancelled) {
+    const fs::path file = movie(movingSpec("strip-g10.mp4", 10));
+    const size_t threads = testsupport::threadCount();
+    std::vector<size_t> seen;
+    std::vector<std::vector<uint32_t>> seenPixels;
+    const auto strip = Thumbnails::strip(file, 2, 14, 120, {}, [&](size_t i, const platform::RgbaImage& picture) {
+        seen.push_back(i);
+        seenPixels.push_back(pixels(picture));
+    });
+    ASSERT_EQ(strip.size(), 14u);
+    ASSERT_EQ(seen.size(), 14u);
+    for (size_t i = 0; i < 14; ++i) {
+        EXPECT_EQ(seen[i], i);
+        EXPECT_EQ(seenPixels[i], pixels(strip[i])) << i;
+    }
+
+    // Cancelled before it starts, and from its third picture on: no further picture is made.
+    platform::CancelToken cancelled;
+    cancelled.cancel();
+    EXPECT_EQ(testsupport::messageOf<ExportError>([&] { Thumbnails::strip(file, 2, 14, 120, cancelled); }),
+              "Export cancelled.");
+    platform::CancelToken token;
+    size_t made = 0;
+    EXPECT_EQ(testsupport::messageOf<ExportError>([&] {
+                  Thumbnails::strip(file, 2, 14, 120, token, [&](size_t, const platform::RgbaImage&) {
+                      if (++made == 3) token.cancel();
+                  });
+              }),
+              "Export cancelled.");
+    EXPECT_EQ(made, 3u);
+    EXPECT_EQ(testsupport::threadCount(), threads) << "no thread is left behind";
+}
+
+TEST(Waveform, ACancelledLoadStops) {
+    const fs::path song = makeOnce("long-song.m4a", {"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=44100:d=180",
+                                                     "-c:a", "aac"});
+    const size_t threads = testsupport::threadCount();
+    platform::CancelToken cancelled;
+    cancelled.cancel();
+    EXPECT_EQ(testsupport::messageOf<ExportError>([&] { Waveform::load(song, 160, cancelled); }),
+              "Export cancelled.");
+    testsupport::cancelledPromptly([&](platform::CancelToken token) { Waveform::load(song, 160, token); },
+                                   std::chrono::milliseconds(10));
+    EXPECT_EQ(Waveform::load(song, 160).peaks.size(), 160u);
+    EXPECT_EQ(testsupport::threadCount(), threads) << "no thread is left behind";
 }

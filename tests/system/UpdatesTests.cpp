@@ -12,6 +12,7 @@
 #include "Reelcore/platform/Http.h"
 #include "Reelcore/platform/SystemVersion.h"
 #include "Reelcore/system/Updates.h"
+#include "support/Cancelling.h"
 #include "support/TestHttpsServer.h"
 
 using namespace reelcore;
@@ -181,4 +182,29 @@ TEST_F(UpdateCheckServer, GivesUpAtTheTimeOut) {
         EXPECT_EQ(check(url, 1), std::nullopt) << url;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << url;
     }
+}
+
+TEST_F(UpdateCheckServer, ACancelledCheckEndsAtOnceWithNothing) {
+    // Against servers that never answer and a time-out far away: the fetch gives up as soon as
+    // its token is cancelled, before the exchange or in the middle of it, and the check finds
+    // nothing, as it does for every failure.
+    const size_t threads = testsupport::threadCount();
+    const platform::HttpTrust trust{server->certificate().string()};
+    for (const std::string& url : {server->silentUrl(), server->httpsUrl("/hang"), server->httpsUrl("/newer")}) {
+        platform::CancelToken cancelled;
+        cancelled.cancel();
+        EXPECT_THROW(platform::httpsGet({.url = url, .timeout = 60, .trust = trust}, cancelled), platform::Cancelled)
+            << url;
+        EXPECT_EQ(UpdateCheck::newer(41, url, 60, trust, cancelled), std::nullopt) << url;
+    }
+    for (const std::string& url : {server->silentUrl(), server->httpsUrl("/hang")}) {
+        platform::CancelToken token;
+        const auto start = std::chrono::steady_clock::now();
+        {
+            testsupport::CancelLater later(token, std::chrono::milliseconds(200));
+            EXPECT_EQ(UpdateCheck::newer(41, url, 60, trust, token), std::nullopt) << url;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << url;
+    }
+    EXPECT_EQ(testsupport::threadCount(), threads) << "no thread is left behind";
 }

@@ -3,12 +3,20 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 // What long work needs of the machine: a way to be stopped from another thread, and the number of
 // cores it may use.
 namespace reelcore::platform {
 
 struct CancelState;
+
+// Thrown by work that noticed its token cancelled; the layers above tell it as their own
+// cancellation.
+class Cancelled : public std::runtime_error {
+public:
+    Cancelled() : std::runtime_error("cancelled") {}
+};
 
 // Lets one thread stop work that runs on another. Copies share one state; cancel() may be called
 // from any thread, any number of times, also before the work starts.
@@ -18,6 +26,10 @@ public:
 
     void cancel();
     bool isCancelled() const;
+    // Throws Cancelled once the token is cancelled.
+    void throwIfCancelled() const {
+        if (isCancelled()) throw Cancelled();
+    }
 
     // Runs `action` when the token is cancelled, at once when it already is, for as long as the
     // returned handle lives. The action runs on the cancelling thread and must be brief.

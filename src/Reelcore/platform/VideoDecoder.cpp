@@ -173,6 +173,17 @@ struct VideoDecoder::State {
     int forwardRun = 0;
     // After a seek, next() hands out the frame shown at the time first.
     bool handsOutCurrent = false;
+    // While frameAt runs with a token: looked at before each packet is read and each frame is
+    // taken. A call it stopped leaves the decoder to start afresh.
+    const CancelToken* cancel = nullptr;
+    bool interrupted = false;
+
+    void checkCancelled() {
+        if (cancel && cancel->isCancelled()) {
+            interrupted = true;
+            throw Cancelled();
+        }
+    }
 
     bool shows(int64_t pts) const {
         return pts != AV_NOPTS_VALUE && aim && double(pts) * timeBase <= *aim + timeTolerance;
@@ -232,6 +243,7 @@ struct VideoDecoder::State {
     // Reads the next packet of the track into `into`; false at the end of the file.
     bool read(AVPacket& into) {
         if (ended) return false;
+        checkCancelled();
         for (;;) {
             int rc = av_read_frame(format.get(), &into);
             if (rc == AVERROR_EOF) {
@@ -312,6 +324,7 @@ struct VideoDecoder::State {
 
     std::optional<VideoFrame> pull() {
         while (!exhausted) {
+            checkCancelled();
             if (!spare) spare = makeFrame();
             int rc = avcodec_receive_frame(codec.get(), spare.get());
             if (rc == 0) {
@@ -369,7 +382,7 @@ struct VideoDecoder::State {
         }
         if (rc < 0) throw VideoDecodeError(errorText(rc));
         avcodec_flush_buffers(codec.get());
-        draining = exhausted = ended = ranDry = false;
+        draining = exhausted = ended = ranDry = interrupted = false;
         readTime = minusInfinity;
         timesInOrder = true;
         queued.clear();
@@ -446,7 +459,7 @@ struct VideoDecoder::State {
         handsOutCurrent = false;
         // Past the end time the last frame before it holds.
         if (options.endTime) t = std::min(t, *options.endTime - 2 * timeTolerance);
-        if (accuracy == Accuracy::nearby && shouldSeek(t)) {
+        if (accuracy == Accuracy::nearby && (interrupted || shouldSeek(t))) {
             // The key frame the jump lands on stands in for the time: one frame's work.
             aimAt(std::nullopt);
             seekFor(t);
@@ -454,7 +467,7 @@ struct VideoDecoder::State {
             return current;
         }
         aimAt(t);
-        bool sought = shouldSeek(t);
+        bool sought = interrupted || shouldSeek(t);
         if (!sought) {
             readAhead(t);
             aimAt(t);
@@ -528,9 +541,9 @@ std::optional<VideoFrame> VideoDecoder::next() {
     State& s = *state_;
     if (std::exchange(s.handsOutCurrent, false)) return s.current;
     s.aimAt(std::nullopt);
-    if (s.ranDry) {
-        // The last still ended the decoder's stream early, leaving out pictures after its own:
-        // decode again and go on after it.
+    if (s.ranDry || s.interrupted) {
+        // The last still ended the decoder's stream early, leaving out pictures after its own, or
+        // was cancelled half-way: decode again and go on after it.
         const double shown = s.current ? s.current->time() : minusInfinity;
         s.seekFor(s.current ? shown : s.startTime);
         while (s.upcoming && s.upcoming->time() <= shown + timeTolerance) s.upcoming = s.pull();
@@ -550,9 +563,14 @@ void VideoDecoder::seek(double seconds) {
     s.handsOutCurrent = s.current.has_value();
 }
 
-std::optional<VideoFrame> VideoDecoder::frameAt(double seconds, Accuracy accuracy) {
+std::optional<VideoFrame> VideoDecoder::frameAt(double seconds, Accuracy accuracy, const CancelToken* cancel) {
     if (!std::isfinite(seconds)) throw std::invalid_argument("frameAt: not a time");
     State& s = *state_;
+    s.cancel = cancel;
+    struct Unwatch {
+        State& s;
+        ~Unwatch() { s.cancel = nullptr; }
+    } unwatch{s};
     s.forwardRun = s.lastAsked && seconds > *s.lastAsked + timeTolerance ? s.forwardRun + 1 : 0;
     s.lastAsked = seconds;
     // A still on its own is best served by ending the decoder's stream once its picture is

@@ -7,6 +7,7 @@
 #include <vector>
 #include <stdexcept>
 
+#include "Reelcore/platform/Concurrency.h"
 #include "Reelcore/platform/Media.h"
 
 // Decoding a movie's picture: the first video track, frame-threaded, frames handed out as
@@ -117,8 +118,11 @@ public:
     // key frame when asked for. In a run of calls moving forward the decoder keeps going, and
     // each reads on from the last.
     // Nothing when the track yields no frame at all. Throws VideoDecodeError, and
-    // std::invalid_argument for a time that is not a number.
-    std::optional<VideoFrame> frameAt(double seconds, Accuracy accuracy = Accuracy::exact);
+    // std::invalid_argument for a time that is not a number. With `cancel`, stops with Cancelled
+    // within a packet's or a frame's work once it is cancelled; the decoder then starts afresh from
+    // a key frame when asked again.
+    std::optional<VideoFrame> frameAt(double seconds, Accuracy accuracy = Accuracy::exact,
+                                      const CancelToken* cancel = nullptr);
 
 private:
     struct State;

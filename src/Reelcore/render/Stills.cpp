@@ -67,25 +67,32 @@ StillRenderer::Renderer& StillRenderer::rendererFor(const ExportPlan& plan, cons
     return *renderer_;
 }
 
-StillImage StillRenderer::render(double time, const ExportPlan& plan, const ExportOptions& options) {
+StillImage StillRenderer::render(double time, const ExportPlan& plan, const ExportOptions& options,
+                                 const platform::CancelToken& cancel) {
     std::lock_guard lock(mutex_);
-    if (!open_) {
-        const SourceInfo info = SourceInfo::load(source_);
-        open_ = std::make_unique<Source>(Source{info.orientation, platform::VideoDecoder::open(source_)});
-    }
-    // Past the end the last frame stays; the overlays still follow the time asked for.
-    const double frameTime = std::min(time, std::max(plan.sourceDuration - 0.001, 0.0));
-    auto frame = open_->decoder.frameAt(frameTime);
-    if (!frame) throw platform::VideoDecodeError("the recording has no frame to show");
-
-    Renderer& r = rendererFor(plan, options);
-    StillImage still;
     try {
-        r.renderer.draw(*frame, time, FrameTarget::image(still, plan.outputSize));
-    } catch (const ExportError&) {
-        throw ExportError::readerFailed("couldn't draw the preview frame");
+        cancel.throwIfCancelled();
+        if (!open_) {
+            const SourceInfo info = SourceInfo::load(source_);
+            open_ = std::make_unique<Source>(Source{info.orientation, platform::VideoDecoder::open(source_)});
+        }
+        // Past the end the last frame stays; the overlays still follow the time asked for.
+        const double frameTime = std::min(time, std::max(plan.sourceDuration - 0.001, 0.0));
+        auto frame = open_->decoder.frameAt(frameTime, platform::VideoDecoder::Accuracy::exact, &cancel);
+        if (!frame) throw platform::VideoDecodeError("the recording has no frame to show");
+        cancel.throwIfCancelled();
+
+        Renderer& r = rendererFor(plan, options);
+        StillImage still;
+        try {
+            r.renderer.draw(*frame, time, FrameTarget::image(still, plan.outputSize));
+        } catch (const ExportError&) {
+            throw ExportError::readerFailed("couldn't draw the preview frame");
+        }
+        return still;
+    } catch (const platform::Cancelled&) {
+        throw ExportError::cancelled();
     }
-    return still;
 }
 
 bool writePng(const StillImage& still, const std::filesystem::path& path) {

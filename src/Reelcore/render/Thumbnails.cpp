@@ -28,7 +28,8 @@ public:
         : track_(firstVideoTrack(url)),
           orientation_(imageOrientation(track_.preferredTransform)),
           shown_(displaySize(PixelSize(track_.width, track_.height), track_.preferredTransform)),
-          decoder_(platform::VideoDecoder::open(url)) {}
+          // Thumbnails are small: each is converted on the calling thread alone.
+          decoder_(platform::VideoDecoder::open(url, {.conversionThreads = 1})) {}
 
     // The shown size scaled down to fit `box` with its shape kept (a side of 0 or less does not
     // limit), never enlarged, at least 1×1.
@@ -40,9 +41,11 @@ public:
                          std::max<int64_t>(1, std::llround(double(shown_.height) * scale)));
     }
 
-    // The picture at `seconds`, upright at `size`. Throws platform::VideoDecodeError.
-    platform::RgbaImage at(double seconds, platform::VideoDecoder::Accuracy accuracy, PixelSize size) {
-        const std::optional<platform::VideoFrame> frame = decoder_.frameAt(seconds, accuracy);
+    // The picture at `seconds`, upright at `size`. Throws platform::VideoDecodeError and
+    // platform::Cancelled.
+    platform::RgbaImage at(double seconds, platform::VideoDecoder::Accuracy accuracy, PixelSize size,
+                           const platform::CancelToken* cancel = nullptr) {
+        const std::optional<platform::VideoFrame> frame = decoder_.frameAt(seconds, accuracy, cancel);
         if (!frame) throw platform::VideoDecodeError("the movie has no frames");
         const bool turned = int(orientation_) >= 5;
         const int width = int(turned ? size.height : size.width), height = int(turned ? size.width : size.height);
@@ -70,8 +73,9 @@ private:
 
 }  // namespace
 
-Waveform Waveform::load(const std::filesystem::path& url, int bins) {
+Waveform Waveform::load(const std::filesystem::path& url, int bins, const platform::CancelToken& cancel) {
     if (bins < 1) throw std::invalid_argument("a waveform needs at least one bin");
+    if (cancel.isCancelled()) throw ExportError::cancelled();
     const std::string name = url.filename().string();
     std::vector<platform::AudioTrack> tracks;
     double duration = 0;
@@ -93,6 +97,7 @@ Waveform Waveform::load(const std::filesystem::path& url, int bins) {
     try {
         platform::decodeAudio({url, platform::MediaKind::song, tracks, waveformRate, 1},
                               [&](const int16_t* samples, size_t count) {
+                                  cancel.throwIfCancelled();
                                   for (size_t i = 0; i < count; ++i, ++sample) {
                                       float& peak = peaks[size_t(std::min<int64_t>(sample / perBin, bins - 1))];
                                       peak = std::max(peak, float(std::abs(int(samples[i]))) / 32768.0f);
@@ -101,6 +106,8 @@ Waveform Waveform::load(const std::filesystem::path& url, int bins) {
     } catch (const platform::AudioDecodeError& e) {
         if (e.kind() == platform::AudioDecodeError::Kind::cannotDecode) throw MusicError::noAudio(name);
         throw ExportError::readerFailed(*e.what() ? e.what() : "audio");
+    } catch (const platform::Cancelled&) {
+        throw ExportError::cancelled();
     }
     const float loudest = *std::max_element(peaks.begin(), peaks.end());
     if (loudest > 0)
@@ -117,10 +124,12 @@ std::vector<double> stripTimes(double duration, int count) {
     return times;
 }
 
-std::vector<platform::RgbaImage> strip(const std::filesystem::path& url, double duration, int count, int64_t height) {
+std::vector<platform::RgbaImage> strip(const std::filesystem::path& url, double duration, int count, int64_t height,
+                                       const platform::CancelToken& cancel, const StripPicture& onPicture) {
     std::vector<platform::RgbaImage> images;
     const std::vector<double> times = stripTimes(duration, count);
     if (times.empty()) return images;
+    if (cancel.isCancelled()) throw ExportError::cancelled();
     std::optional<Pictures> pictures;
     try {
         pictures.emplace(url);
@@ -128,12 +137,16 @@ std::vector<platform::RgbaImage> strip(const std::filesystem::path& url, double 
         return images;
     }
     const PixelSize size = pictures->fitted(PixelSize(2 * height, height));
-    for (double t : times) {
+    for (size_t i = 0; i < times.size(); ++i) {
         try {
-            images.push_back(pictures->at(t, platform::VideoDecoder::Accuracy::nearby, size));
+            images.push_back(pictures->at(times[i], platform::VideoDecoder::Accuracy::nearby, size, &cancel));
+        } catch (const platform::Cancelled&) {
+            throw ExportError::cancelled();
         } catch (const std::exception&) {
-            // A picture that cannot be made is left out.
+            continue;  // a picture that cannot be made is left out
         }
+        if (onPicture) onPicture(i, images.back());
+        if (cancel.isCancelled()) throw ExportError::cancelled();
     }
     return images;
 }

@@ -60,9 +60,18 @@ bool UpdateFeed::isNewer(int64_t thanBuild, const platform::OperatingSystemVersi
 }
 
 std::optional<UpdateFeed> UpdateCheck::newer(int64_t thanBuild, const std::string& feed, double timeout,
-                                             const platform::HttpTrust& trust) {
-    auto response = platform::httpsGet(
-        {.url = feed, .accept = "application/json", .timeout = timeout, .maxBodyBytes = maxFeedBytes, .trust = trust});
+                                             const platform::HttpTrust& trust, const platform::CancelToken& cancel) {
+    std::optional<platform::HttpResponse> response;
+    try {
+        response = platform::httpsGet({.url = feed,
+                                       .accept = "application/json",
+                                       .timeout = timeout,
+                                       .maxBodyBytes = maxFeedBytes,
+                                       .trust = trust},
+                                      cancel);
+    } catch (const platform::Cancelled&) {
+        return std::nullopt;  // a cancelled check is a check that found nothing
+    }
     if (!response || response->status < 200 || response->status > 299) return std::nullopt;
     auto update = UpdateFeed::decode(response->body);
     if (!update || !platform::isHttpsUrl(update->url) || !update->isNewer(thanBuild, platform::runningSystemVersion()))
