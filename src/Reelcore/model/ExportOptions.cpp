@@ -16,6 +16,45 @@ std::optional<FitMode> fitModeFromString(std::string_view text) {
     return std::nullopt;
 }
 
+namespace {
+
+const LayoutMeasures appStoreMeasures{
+    .captionFont = 0.056,
+    .topCaption = 0.068,
+    .bottomCaptionEdge = 0.94,
+};
+
+const LayoutMeasures socialMeasures{
+    .target = &PreviewTarget::social,
+    .card = true,
+    .cardWidth = 0.8,
+    .cardHeight = 0.7,
+    // Below the middle, leaving room above the card for a top caption.
+    .cardCentreY = 0.545,
+    .cardCorner = 0.075,
+    .cardBorder = 0.0022,
+    .cardBorderOpacity = 0.2,
+    .shadowDrop = 0.02,
+    .shadowBlur = 0.03,
+    .shadowOpacity = 0.55,
+    .backdropScale = 0.125,
+    .backdropBlur = 9,
+    .backdropSaturation = 1.25,
+    .backdropLevel = 0.42,
+    .backdropLift = {0.018, 0.019, 0.024},
+    .captionFont = 0.064,
+    .topCaption = 0.035,
+    .bottomCaptionMargin = 0.035,
+    // Clear of the watermark's pill.
+    .bottomCaptionMarginOverWatermark = 0.07,
+    .watermarkFont = 0.026,
+    .watermarkBottom = 0.022,
+};
+
+}  // namespace
+
+const LayoutMeasures& OutputLayout::measures() const { return social_ ? socialMeasures : appStoreMeasures; }
+
 OutputLayout OutputLayout::social(std::optional<std::string> watermark) {
     OutputLayout layout;
     layout.social_ = true;

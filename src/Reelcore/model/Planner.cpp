@@ -224,9 +224,9 @@ double cropFraction(PixelSize source, PixelSize output, FitMode fit) {
 
 // Resolves the target and the output size into the plan; throws when the orientation is refused.
 void resolveTarget(const SourceSummary& s, const ExportOptions& o, ExportPlan& plan) {
-    if (o.layout.isSocial()) {
-        plan.target = PreviewTarget::social;
-        plan.outputSize = PixelSize(1080, 1920);
+    if (const PreviewTarget* fixed = o.layout.measures().target) {
+        plan.target = *fixed;
+        plan.outputSize = fixed->portrait.value_or(fixed->landscape);
         return;
     }
     plan.target = o.target ? *o.target : PreviewTarget::suggested(s.displaySize);
@@ -307,7 +307,8 @@ ExportPlan plan(const SourceSummary& s, const ExportOptions& o) {
     result.paddedSeconds = std::max(0.0, result.duration - result.sourceSeconds);
     if (o.clips.empty()) result.clips.assign({ClipRange{result.start, result.start + result.sourceSeconds}});
 
-    result.cropFraction = o.layout.isSocial() ? 0 : cropFraction(s.displaySize, result.outputSize, o.fit);
+    // A card shows the whole picture.
+    result.cropFraction = o.layout.measures().card ? 0 : cropFraction(s.displaySize, result.outputSize, o.fit);
     result.sourceSize = s.displaySize;
     result.sourceDuration = d;
     result.fit = o.fit;

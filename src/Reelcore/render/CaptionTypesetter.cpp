@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Reelcore/platform/ImageFilters.h"
 #include "Reelcore/platform/Drawing.h"
 
 namespace reelcore {
@@ -33,7 +34,7 @@ CaptionTypesetter::Metrics::Metrics(const FrameGeometry& geometry) {
     const double w = double(geometry.outputSize.width), h = double(geometry.outputSize.height);
     const double c = std::min(w, h);
     // std::round rounds half away from zero.
-    fontSize = std::round((geometry.layout.isSocial() ? 0.064 : 0.056) * c);
+    fontSize = std::round(geometry.layout.measures().captionFont * c);
     maxWidth = std::round(std::min(1.3 * c, 0.86 * w));
     paddingX = std::round(0.042 * c);
     paddingY = std::round(0.03 * c);

@@ -20,13 +20,14 @@ constexpr platform::Color black{0, 0, 0, 1};
 // Half away from zero.
 int whole(double v) { return int(std::lround(v)); }
 
-// The social backdrop's colour work, in linear light: saturation 1.25, then every channel darkened
-// to 42 % and lifted by a slight blue-grey.
-platform::ColorMatrix backdropColor() {
+// The backdrop's colour work, in linear light: saturated, then every channel brought to a level
+// and lifted.
+platform::ColorMatrix backdropColor(const LayoutMeasures& m) {
+    const float level = float(m.backdropLevel);
     platform::ColorMatrix darken;
-    darken.rows = {{{0.42f, 0, 0, 0}, {0, 0.42f, 0, 0}, {0, 0, 0.42f, 0}, {0, 0, 0, 1}}};
-    darken.bias = {0.018f, 0.019f, 0.024f, 0};
-    return platform::ColorMatrix::saturation(1.25f).then(darken);
+    darken.rows = {{{level, 0, 0, 0}, {0, level, 0, 0}, {0, 0, level, 0}, {0, 0, 0, 1}}};
+    darken.bias = {float(m.backdropLift[0]), float(m.backdropLift[1]), float(m.backdropLift[2]), 0};
+    return platform::ColorMatrix::saturation(float(m.backdropSaturation)).then(darken);
 }
 
 }  // namespace
@@ -50,11 +51,15 @@ FrameRenderer::FrameRenderer(FrameGeometry geometry, ImageOrientation orientatio
     picture_ = {left, top, std::max(whole(v.maxX()) - left, 1), std::max(whole(v.maxY()) - top, 1)};
     shown_ = picture_.intersected(canvas_);
 
-    if (!geometry_.layout.isSocial()) return;
+    const LayoutMeasures& measures = geometry_.layout.measures();
+    if (!measures.card) return;
     const double sw = double(std::max<int64_t>(geometry_.sourceSize.width, 1));
     const double sh = double(std::max<int64_t>(geometry_.sourceSize.height, 1));
-    // One eighth of the scale that makes the source cover the frame.
-    const double k = std::max(ch / sh, cw / sw) * 0.125;
+    // A share of the scale that makes the source cover the frame; enlarged back by its inverse.
+    const double k = std::max(ch / sh, cw / sw) * measures.backdropScale;
+    backdropEnlargement_ = 1 / measures.backdropScale;
+    backdropBlur_ = measures.backdropBlur;
+    backdropColor_ = backdropColor(measures);
     backdropWidth_ = std::max(whole(sw * k), 1);
     backdropHeight_ = std::max(whole(sh * k), 1);
 
@@ -64,8 +69,8 @@ FrameRenderer::FrameRenderer(FrameGeometry geometry, ImageOrientation orientatio
 
     // platform::Shadow and border, in a box around the card that holds the whole blurred shadow.
     const double m = std::min(cw, ch), r = geometry_.cornerRadius;
-    const double border = std::max(std::round(0.0022 * m), 2.0);
-    const double drop = 0.02 * m, sigma = 0.03 * m;
+    const double border = std::max(std::round(measures.cardBorder * m), 2.0);
+    const double drop = measures.shadowDrop * m, sigma = measures.shadowBlur * m;
     const int reach = int(std::ceil(3 * sigma + border)) + 2;
     const RectI box = RectI{picture_.x - reach, picture_.y - reach, picture_.width + 2 * reach,
                             picture_.height + 2 * reach + int(std::ceil(drop))}
@@ -75,11 +80,11 @@ FrameRenderer::FrameRenderer(FrameGeometry geometry, ImageOrientation orientatio
     const double ox = -box.x, oy = -box.y;
     const RectD shadow{v.minX() + ox, v.minY() + drop + oy, v.width, v.height};
     fillMasked(decor, platform::AlphaMask::roundedRect(box.width, box.height, shadow, r), 0, 0,
-               platform::Color{0, 0, 0, 0.55});
+               platform::Color{0, 0, 0, measures.shadowOpacity});
     platform::GaussianBlur().apply(decor, sigma, platform::BlurEdge::transparent);
     const RectD ring{v.minX() - border + ox, v.minY() - border + oy, v.width + 2 * border, v.height + 2 * border};
     fillMasked(decor, platform::AlphaMask::roundedRect(box.width, box.height, ring, r + border), 0, 0,
-               platform::Color{1, 1, 1, 0.2});
+               platform::Color{1, 1, 1, measures.cardBorderOpacity});
 
     // The card is opaque between its rounded corners, a pixel in from its sides: the layer is kept
     // only around that middle, in four pieces.
@@ -199,7 +204,7 @@ void FrameRenderer::prepareYuv(const platform::YuvPlanes& frame, platform::Scale
         if (!scaler.scale(frame, top, yuvPicture_.planes(), picture_.x % 2 != 0, picture_.y % 2 != 0))
             throw ExportError::writerFailed("can't scale the picture");
     }
-    if (geometry_.layout.isSocial()) {
+    if (geometry_.layout.measures().card) {
         backdrop_.reset(backdropWidth_, backdropHeight_);
         if (!scaler.toRgba(yuvPicture_.planes(), backdrop_, platform::ScaleFilter::lanczos))
             throw ExportError::writerFailed("can't scale the backdrop");
@@ -213,7 +218,7 @@ void FrameRenderer::composeYuv(const platform::YuvPlanes& into, double time) {
     if (into.width != canvas_.width || into.height != canvas_.height)
         throw std::invalid_argument("the picture is not the size of the output frame");
     copyInto(yuvPicture_.planes(), into, picture_.x, picture_.y);
-    if (geometry_.layout.isSocial()) {
+    if (geometry_.layout.measures().card) {
         composeSocialBands(into);
     } else {
         // The bars around what shows; they take the chroma samples they share with an odd edge.
@@ -233,7 +238,7 @@ void FrameRenderer::composeSocialBands(const platform::YuvPlanes& into) {
     const auto [bx, by] = backdropOrigin();
     for (const RectI& band : bands_) {
         band_.reset(band.width, band.height);
-        drawScaled(band_, backdrop_, bx - band.x, by - band.y, 8);
+        drawScaled(band_, backdrop_, bx - band.x, by - band.y, backdropEnlargement_);
         for (const Piece& piece : decor_)
             if (!piece.rect.intersected(band).empty())
                 compositeOver(band_, piece.image, piece.rect.x - band.x, piece.rect.y - band.y);
@@ -277,7 +282,7 @@ void FrameRenderer::renderBaseScaled(const platform::RgbaImage& picture, platfor
 
 void FrameRenderer::compose(const platform::RgbaImage& picture, int x, int y, platform::RgbaImage& into, bool opaque) {
     into.reset(canvas_.width, canvas_.height);
-    if (!geometry_.layout.isSocial()) {
+    if (!geometry_.layout.measures().card) {
         // Fit leaves black bars; in fill the overflow is cut off at the canvas.
         if (!opaque) {
             fill(into, black);
@@ -313,19 +318,19 @@ void FrameRenderer::drawBackdrop(const platform::RgbaImage& picture, platform::R
     backdropScale_.scale(picture, backdrop_);
     finishBackdrop();
     const auto [x, y] = backdropOrigin();
-    drawScaled(into, backdrop_, x, y, 8);
+    drawScaled(into, backdrop_, x, y, backdropEnlargement_);
 }
 
 void FrameRenderer::finishBackdrop() {
-    // The colour work runs on the small picture, before it is enlarged eight times over the frame.
-    blur_.apply(backdrop_, 9, platform::BlurEdge::clamp);
-    static const platform::ColorMatrix color = backdropColor();
-    applyColorMatrix(backdrop_, color, platform::ColorSpace::linear);
+    // The colour work runs on the small picture, before it is enlarged over the frame.
+    blur_.apply(backdrop_, backdropBlur_, platform::BlurEdge::clamp);
+    applyColorMatrix(backdrop_, backdropColor_, platform::ColorSpace::linear);
 }
 
 std::pair<double, double> FrameRenderer::backdropOrigin() const {
     // Centred on the frame; the edges extend, so the backdrop covers the whole canvas.
-    return {(canvas_.width - backdropWidth_ * 8.0) / 2, (canvas_.height - backdropHeight_ * 8.0) / 2};
+    return {(canvas_.width - backdropWidth_ * backdropEnlargement_) / 2,
+            (canvas_.height - backdropHeight_ * backdropEnlargement_) / 2};
 }
 
 void FrameRenderer::renderOverlays(const platform::RgbaImage& base, platform::RgbaImage& into, double time) {

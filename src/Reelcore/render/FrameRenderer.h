@@ -9,6 +9,8 @@
 #include "Reelcore/model/ExportOptions.h"
 #include "Reelcore/platform/Geometry.h"
 #include "Reelcore/platform/Image.h"
+#include "Reelcore/platform/ImageFilters.h"
+#include "Reelcore/platform/Resampler.h"
 #include "Reelcore/platform/Scaler.h"
 #include "Reelcore/platform/VideoDecoder.h"
 #include "Reelcore/platform/YuvImage.h"
@@ -146,7 +148,7 @@ private:
     void drawBackdrop(const platform::RgbaImage& picture, platform::RgbaImage& into);
     // Blurs and colours the backdrop's small picture (scaled into `backdrop_`).
     void finishBackdrop();
-    // Where the backdrop's top-left corner lands when it is enlarged eight times.
+    // Where the backdrop's top-left corner lands when it is enlarged over the frame.
     std::pair<double, double> backdropOrigin() const;
     void composeSocialBands(const platform::YuvPlanes& into);
     // Whether the picture is small enough to be scaled whole (at most twice the frame's area);
@@ -169,6 +171,9 @@ private:
     };
     int backdropWidth_ = 0;
     int backdropHeight_ = 0;
+    double backdropEnlargement_ = 1;
+    double backdropBlur_ = 0;
+    platform::ColorMatrix backdropColor_;
     platform::AlphaMask card_;
     std::vector<Piece> decor_;
     // The rectangles (even edges) that tile the frame around the card's opaque middle; the whole

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Reelcore/platform/ImageFilters.h"
 #include "Reelcore/platform/TextUtil.h"
 #include "Reelcore/platform/Drawing.h"
 #include "Reelcore/platform/Text.h"
@@ -63,15 +64,16 @@ OverlayRenderer::OverlayRenderer(const Overlays& overlays, const FrameGeometry& 
         const double cw = card->layout.cardSize.width, ch = card->layout.cardSize.height;
         const bool top = caption.position == CaptionPosition::top;
         // The card's top edge from the top of the frame.
+        const LayoutMeasures& layout = geometry.layout.measures();
         double cardTop;
-        if (!geometry.layout.isSocial()) {
-            cardTop = top ? 0.068 * H : 0.94 * H - ch;
+        if (!layout.card) {
+            cardTop = top ? layout.topCaption * H : layout.bottomCaptionEdge * H - ch;
         } else if (top) {
-            // Centred in the band above the video card, never closer than 3.5 % to the frame's top.
-            cardTop = std::max(0.035 * H, (geometry.videoRect.minY() - ch) / 2);
+            cardTop = std::max(layout.topCaption * H, (geometry.videoRect.minY() - ch) / 2);
         } else {
-            // Clear of the watermark pill when there is one.
-            cardTop = H - (geometry.layout.watermark() ? 0.07 : 0.035) * H - ch;
+            const double margin = geometry.layout.watermark() ? layout.bottomCaptionMarginOverWatermark
+                                                              : layout.bottomCaptionMargin;
+            cardTop = H - margin * H - ch;
         }
         // Whole pixels, half away from zero, for the card itself; the bitmap's margin (its inset
         // from the card's left and bottom edges) lies around it, any fraction going to the top.
@@ -227,7 +229,8 @@ platform::RgbaImage OverlayRenderer::ringImage(double x) {
 std::optional<OverlayRenderer::PlacedImage> OverlayRenderer::watermarkImage(std::string_view text,
                                                                             const FrameGeometry& geometry) {
     const double W = double(geometry.outputSize.width), H = double(geometry.outputSize.height);
-    const double s = std::round(0.026 * std::min(W, H));
+    const LayoutMeasures& m = geometry.layout.measures();
+    const double s = std::round(m.watermarkFont * std::min(W, H));
     platform::TextStyle style;
     style.size = s;
     style.weight = platform::FontWeight::regular;
@@ -248,9 +251,9 @@ std::optional<OverlayRenderer::PlacedImage> OverlayRenderer::watermarkImage(std:
         painter.setColor(platform::Color::gray(1, 0.82));
         line.draw(painter, 0.9 * s, baseline - line.baseline());
     }
-    // Centred, its bottom edge 2.2 % of the height above the frame's bottom.
+    // Centred.
     const int x = int(std::round((W - width) / 2));
-    const int y = int(H - std::round(0.022 * H)) - height;
+    const int y = int(H - std::round(m.watermarkBottom * H)) - height;
     return PlacedImage{std::move(image), x, y};
 }
 

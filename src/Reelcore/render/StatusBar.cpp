@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Reelcore/platform/ImageFilters.h"
 #include "Reelcore/platform/Drawing.h"
 #include "Reelcore/platform/Text.h"
 
