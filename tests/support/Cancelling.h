@@ -75,9 +75,13 @@ inline bool cancelledPromptly(const std::function<void(reelcore::platform::Cance
         }
         ended = std::chrono::steady_clock::now();
         const auto cancelledAt = later.cancelledAt();
-        if (cancelled) EXPECT_TRUE(cancelledAt) << "cancelled without being asked to";
+        if (cancelled) {
+            EXPECT_TRUE(cancelledAt) << "cancelled without being asked to";
+        }
         // Finished or stopped, it did not go on long once cancelled.
-        if (cancelledAt) EXPECT_LT(ended - *cancelledAt, within);
+        if (cancelledAt) {
+            EXPECT_LT(ended - *cancelledAt, within);
+        }
     }
     return cancelled;
 }
