@@ -42,7 +42,9 @@
 #include "Reelcore/platform/VideoDecoder.h"
 #include "Reelcore/platform/YuvImage.h"
 #include "Reelcore/render/BatchRenderer.h"
+#include "Reelcore/render/Exporter.h"
 #include "Reelcore/render/FrameRenderer.h"
+#include "Reelcore/render/FrameSink.h"
 #include "Reelcore/render/Stills.h"
 
 using namespace reelcore;
@@ -79,34 +81,26 @@ bool writeRows(const uint8_t* data, int linesize, int width, int height) {
     return true;
 }
 
-// Each output frame drawn as the export draws it in Y′CbCr, written as yuv420p.
-int writeEncoderFrames(const std::filesystem::path& recording, const ExportPlan& plan, const ExportOptions& options) {
-    const SourceInfo info = SourceInfo::load(recording);
-    const FrameGeometry geometry(info.displaySize, plan.outputSize, plan.fit, options.layout);
-    auto overlays = std::make_shared<const OverlayRenderer>(options.overlays.visible(plan.shownRanges()), geometry,
-                                                            options.layout.watermark());
-    auto cleaner = plan.cleansStatusBar ? StatusBarCleaner::make(geometry.sourceSize) : std::nullopt;
-    FrameRenderer renderer(geometry, info.orientation, std::move(overlays), std::move(cleaner));
-    if (!renderer.drawsYuv()) throw std::runtime_error("the export draws this recording in RGB");
-    auto decoder = platform::VideoDecoder::open(recording);
-    Scaler scaler(0);
-    YuvImage frame(int(plan.outputSize.width), int(plan.outputSize.height));
-    const YuvPlanes& out = frame.planes();
-    int64_t serial = -1;
-    for (int64_t i = 0; i < plan.frameCount; ++i) {
-        const SourceTime at = plan.sourceTime(double(i) / options.encoding.frameRate);
-        const auto decoded = decoder.frameAt(at.frame);
-        const auto planes = decoded ? encoderPlanes(*decoded) : std::nullopt;
-        if (!planes) throw std::runtime_error("a frame not in the encoder's form");
-        if (decoded->serial() != serial) renderer.prepareYuv(*planes, scaler);
-        serial = decoded->serial();
-        renderer.composeYuv(out, at.overlay);
-        const int cw = (out.width + 1) / 2, ch = (out.height + 1) / 2;
-        if (!writeRows(out.data[0], out.linesize[0], out.width, out.height) ||
-            !writeRows(out.data[1], out.linesize[1], cw, ch) || !writeRows(out.data[2], out.linesize[2], cw, ch))
-            return 1;
-    }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+// Each output frame as the export hands it to the encoder, written as yuv420p.
+int writeEncoderFrames(const std::filesystem::path& recording, const ExportOptions& options) {
+    struct Writer : FrameSink {
+        bool ok = true;
+        void appendPicture(const platform::YuvPlanes& out, double) override {
+            const int cw = (out.width + 1) / 2, ch = (out.height + 1) / 2;
+            ok = ok && writeRows(out.data[0], out.linesize[0], out.width, out.height) &&
+                 writeRows(out.data[1], out.linesize[1], cw, ch) && writeRows(out.data[2], out.linesize[2], cw, ch);
+        }
+        void appendSound(const int16_t*, size_t) override {}
+        void finish() override {}
+        void abort() noexcept override {}
+    };
+    Writer* writer = nullptr;
+    PreviewExporter::render(recording, options, [&](const ExportPlan&, unsigned) {
+        auto sink = std::make_unique<Writer>();
+        writer = sink.get();
+        return sink;
+    });
+    return writer && writer->ok && std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -134,7 +128,7 @@ int main(int argc, char** argv) {
     try {
         const SourceSummary summary = PreviewExporter::summary(*recording);
         const ExportPlan plan = PreviewExporter::plan(summary, options);
-        if (encoderFrames) return writeEncoderFrames(*recording, plan, options);
+        if (encoderFrames) return writeEncoderFrames(*recording, options);
         if (frames) {
             StillRenderer renderer(*recording);
             for (int64_t i = 0; i < plan.frameCount; ++i) {

@@ -6,7 +6,7 @@
 
 #include "Reelcore/model/MediaInspector.h"
 #include "Reelcore/model/Preflight.h"
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 #include "reelcut/Output.h"
 
 namespace reelcut {
@@ -56,7 +56,7 @@ std::string verdict(const reelcore::PreflightReport& report, bool useColor) {
     std::vector<std::string> names;
     for (const auto& id : report.matchedTargets)
         if (auto target = reelcore::PreviewTarget::named(id)) names.push_back(target->name);
-    if (!names.empty()) line += " \u00B7 " + reelcore::text::join(names, ", ");
+    if (!names.empty()) line += " \u00B7 " + reelcore::platform::text::join(names, ", ");
     return line;
 }
 
@@ -66,7 +66,8 @@ std::vector<std::string> reportLines(const reelcore::PreflightReport& report, bo
     std::vector<std::string> lines{colored(report.media.fileName(), Color::bold, useColor)};
 
     size_t width = 0;
-    for (const auto& result : report.results) width = std::max(width, reelcore::text::utf8Length(result.title));
+    for (const auto& result : report.results)
+        width = std::max(width, reelcore::platform::text::utf8Length(result.title));
 
     for (const auto& result : report.results) {
         const StatusLook statusLook = look(result.status);

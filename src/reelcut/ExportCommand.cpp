@@ -7,7 +7,7 @@
 #include "Reelcore/model/MediaInspector.h"
 #include "Reelcore/model/Preflight.h"
 #include "Reelcore/model/SourceInfo.h"
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 #include "Reelcore/platform/Files.h"
 #include "Reelcore/render/BatchRenderer.h"
 #include "Reelcore/render/Exporter.h"
@@ -20,13 +20,6 @@ namespace fs = std::filesystem;
 using namespace reelcore;
 
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
 
 std::string clipText(const ClipRange& clip) { return Format::timecode(clip.start) + "\u2013" + Format::timecode(clip.end); }
 
@@ -45,7 +38,7 @@ std::vector<ClipRange> parseClips(std::string_view text) {
         const size_t hyphen = piece.find('-');
         for (std::string_view part : {piece.substr(0, hyphen),
                                       hyphen == std::string_view::npos ? std::string_view() : piece.substr(hyphen + 1)})
-            if (!part.empty()) parts.push_back(trimmed(part));
+            if (!part.empty()) parts.push_back(platform::text::trimmed(part));
         std::optional<double> start, end;
         if (parts.size() == 2) {
             start = parseNumber(parts[0]);
@@ -108,11 +101,12 @@ ExportOptions exportOptions(const Arguments& arguments) {
 std::string audioLine(const ExportPlan& plan, const std::optional<MusicTrack>& music) {
     std::vector<std::string> parts;
     if (plan.keepsSourceAudio) parts.emplace_back("recording's sound");
-    if (music) parts.push_back(files::lastComponent(music->url()) + " from " + Format::timecode(music->offset()));
+    if (music)
+        parts.push_back(platform::files::lastComponent(music->url()) + " from " + Format::timecode(music->offset()));
     if (parts.empty())
         return plan.hasSourceAudio ? "recording muted \u2192 silent stereo AAC track"
                                    : "none in the recording \u2192 silent stereo AAC track";
-    return text::join(parts, " + ") + " \u2192 stereo AAC 256 kbps";
+    return platform::text::join(parts, " + ") + " \u2192 stereo AAC 256 kbps";
 }
 
 std::vector<std::string> summaryLines(const std::string& recordingName, const std::string& outputName,
@@ -121,10 +115,11 @@ std::vector<std::string> summaryLines(const std::string& recordingName, const st
     lines.push_back(colored(recordingName, Color::bold, useColor) + " \u2192 " +
                     colored(outputName, Color::bold, useColor));
     lines.push_back("  " + plan.sourceSize.description() + " \u2192 " + plan.outputSize.description() + " \u00B7 " +
-                    plan.target.name + " (" + text::join(plan.target.covers, ", ") + ")");
+                    plan.target.name + " (" + platform::text::join(plan.target.covers, ", ") + ")");
     std::vector<std::string> clips;
     for (const auto& clip : plan.clips) clips.push_back(clipText(clip));
-    std::string timing = "  " + text::join(clips, " + ") + " \u00B7 " + Format::seconds(plan.duration) + " at 30 fps";
+    std::string timing =
+        "  " + platform::text::join(clips, " + ") + " \u00B7 " + Format::seconds(plan.duration) + " at 30 fps";
     if (plan.paddedSeconds > 0) timing += " \u00B7 last frame held " + Format::seconds(plan.paddedSeconds);
     lines.push_back(std::move(timing));
     if (plan.cropFraction > 0.001)
@@ -148,8 +143,9 @@ int exportRecording(const Arguments& arguments) {
         output = recording.parent_path() / (recording.stem().string() + "-" + plan.target.id + ".mp4");
     }
 
-    for (const auto& line : summaryLines(files::lastComponent(recording), files::lastComponent(output), plan,
-                                         options.music, outputSettings().useColor))
+    for (const auto& line :
+         summaryLines(platform::files::lastComponent(recording), platform::files::lastComponent(output), plan,
+                      options.music, outputSettings().useColor))
         printLine(line);
 
     const auto started = std::chrono::steady_clock::now();

@@ -44,7 +44,7 @@ int initProject(const Arguments& arguments) {
 
     const fs::path projectURL =
         fs::absolute(arguments.option("output").value_or(defaultProjectPath(arguments.positional.front()).string()));
-    const std::string projectName = files::lastComponent(projectURL);
+    const std::string projectName = platform::files::lastComponent(projectURL);
     const std::string alreadyExists = projectName + " already exists";
     std::error_code ignored;
     if (fs::exists(fs::symlink_status(projectURL, ignored))) throw CLIError(alreadyExists);
@@ -54,7 +54,7 @@ int initProject(const Arguments& arguments) {
     const PreviewTarget& target = PreviewTarget::suggested(summary.displaySize);
     project.targets = std::vector<std::string>{target.id};
     project.start = 0;
-    project.duration = std::clamp(d, PreviewRules::durationRange.lowerBound, PreviewRules::durationRange.upperBound);
+    project.duration = PreviewExporter::defaultClip(d).length();
     project.pad = d < PreviewRules::durationRange.lowerBound;
     project.captionStyle = CaptionStyle::light;
     project.captions = starterCaptions();
@@ -66,12 +66,12 @@ int initProject(const Arguments& arguments) {
     // The check above gives the plain message; this keeps a file that appeared since then.
     try {
         project.writeNew(projectURL);
-    } catch (const files::WriteError& error) {
+    } catch (const platform::files::WriteError& error) {
         if (error.code() == std::errc::file_exists) throw CLIError(alreadyExists);
         throw;
     }
 
-    const std::string word = shell::quoted(projectName);
+    const std::string word = platform::shell::quoted(projectName);
     printLine("Wrote " + projectName);
     printLine("  " + project.source + " \u00B7 " + summary.displaySize.description() + " \u2192 " + target.name);
     printLine("  Edit the captions (times are seconds into the recording), then:");

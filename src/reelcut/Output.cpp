@@ -9,7 +9,7 @@
 #include <mutex>
 #include <unistd.h>
 
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 
 namespace reelcut {
 
@@ -45,7 +45,7 @@ std::string colored(std::string_view text, std::string_view code, bool useColor)
 std::string colored(std::string_view text, std::string_view code) { return colored(text, code, settings.useColor); }
 
 std::string padded(std::string_view text, size_t width) {
-    const size_t length = reelcore::text::utf8Length(text);
+    const size_t length = reelcore::platform::text::utf8Length(text);
     if (length <= width) return std::string(text) + std::string(width - length, ' ');
     // Cut before the first byte of character number `width` (continuation bytes start none).
     size_t count = 0;

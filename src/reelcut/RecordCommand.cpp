@@ -64,7 +64,8 @@ void report(const std::filesystem::path& movie, double take) {
                               "or export with --pad.",
                               take - media.duration));
     if (media.video)
-        printLine(fmt::format("Next: reelcut export {} --target {}", reelcore::shell::quoted(movie.filename().string()),
+        printLine(fmt::format("Next: reelcut export {} --target {}",
+                              reelcore::platform::shell::quoted(movie.filename().string()),
                               reelcore::PreviewTarget::suggested(media.video->displaySize).id));
 }
 

@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <numeric>
 #include <set>
 
 #include "Reelcore/model/SourceInfo.h"
@@ -120,20 +119,18 @@ int render(const Arguments& arguments) {
     const fs::path recording = project.sourceURL(projectFile);
     const SourceSummary summary = PreviewExporter::summary(recording);
     const auto jobs = BatchRenderer::jobs(project, projectFile, summary);
-    if (!json) printLine(renderHeader(files::lastComponent(projectFile), jobs, useColor));
+    if (!json) printLine(renderHeader(platform::files::lastComponent(projectFile), jobs, useColor));
 
     const auto started = std::chrono::steady_clock::now();
     std::vector<RenderResult> results;
     try {
-        // Jobs run side by side: the bar shows the sum of every job's fraction over the number of
-        // jobs, which is (index + fraction) / count when they run one after another.
+        // Jobs run side by side: the bar shows the run's fraction, whichever job reports, one
+        // report at a time so that a later bar never shows less.
+        BatchRenderer::RunProgress overall(jobs.size());
         std::mutex mutex;
-        std::vector<double> fractions(jobs.size(), 0.0);
-        const double count = static_cast<double>(jobs.size());
         results = BatchRenderer::run(jobs, recording, [&](size_t index, double fraction) {
             std::lock_guard lock(mutex);
-            fractions[index] = fraction;
-            progressBar(std::accumulate(fractions.begin(), fractions.end(), 0.0) / count);
+            progressBar(overall.update(index, fraction));
         });
     } catch (...) {
         clearProgressLine();

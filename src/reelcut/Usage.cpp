@@ -1,7 +1,7 @@
 #include "reelcut/Usage.h"
 
 #include "Reelcore/model/PreviewSpec.h"
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 #include "reelcut/Output.h"
 
 namespace reelcut {
@@ -54,7 +54,7 @@ std::string buildUsage() {
     for (const auto& target : reelcore::PreviewTarget::all())
         targetLines.push_back("  " + padded(target.id, 12) + acceptedSizesLabel(target) + "   (" +
                               target.coversLabel() + ")");
-    return usageHead + reelcore::text::join(targetLines, "\n") + usageTail;
+    return usageHead + reelcore::platform::text::join(targetLines, "\n") + usageTail;
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ std::string buildUsage() {
 std::string acceptedSizesLabel(const reelcore::PreviewTarget& target) {
     std::vector<std::string> texts;
     for (const auto& size : target.acceptedSizes()) texts.push_back(size.description());
-    return reelcore::text::join(texts, ", ");
+    return reelcore::platform::text::join(texts, ", ");
 }
 
 const std::string& usage() {

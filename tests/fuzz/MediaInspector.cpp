@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         (void)nlohmann::json(report).dump();
         (void)nlohmann::json(media).dump();
-    } catch (const nlohmann::json::type_error&) {
+    } catch (const std::exception&) {
         fuzz::require(false, "a report can be written as JSON");
     }
     return 0;

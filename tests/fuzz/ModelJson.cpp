@@ -4,6 +4,7 @@
 
 #include "FuzzInput.h"
 #include "Reelcore/model/ExportOptions.h"
+#include "Reelcore/model/JsonCoding.h"
 
 using namespace reelcore;
 using nlohmann::json;
@@ -15,7 +16,7 @@ template <typename T>
 std::optional<T> read(const json& j) {
     try {
         return j.get<T>();
-    } catch (const json::exception&) {
+    } catch (const JsonCoding::DecodeError&) {
         return std::nullopt;
     }
 }
@@ -27,7 +28,7 @@ void readAndWriteBack(const json& j) {
     json written;
     try {
         written = *value;
-    } catch (const json::type_error&) {
+    } catch (const JsonCoding::EncodeError&) {
         return;  // a number that is not finite is refused
     }
     fuzz::require(read<T>(written) == value, "what was read reads back the same after writing");

@@ -9,8 +9,8 @@ using namespace reelcore;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     try {
-        (void)PropertyList::stringTable(bytes);
-    } catch (const PropertyList::FormatError&) {
+        (void)platform::PropertyList::stringTable(bytes);
+    } catch (const platform::PropertyList::FormatError&) {
     }
     return 0;
 }

@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     std::map<std::string, std::string> pairs;
     try {
-        pairs = StringsFile::parse(bytes);
-    } catch (const StringsFile::ParseError& error) {
+        pairs = platform::StringsFile::parse(bytes);
+    } catch (const platform::StringsFile::ParseError& error) {
         fuzz::require(error.line() >= 1, "a parse error names a line from 1 on");
         return 0;
     }

@@ -1,6 +1,6 @@
 // The translation loaders on any file: the first byte picks the kind (String Catalog, JSON
 // table, a .strings file in a <locale>.lproj folder, or a folder of them), the rest is the
-// file. They may refuse it only with StringsError or files::ReadError.
+// file. They may refuse it only with StringsError or platform::files::ReadError.
 
 #include "FuzzInput.h"
 #include "Reelcore/model/Translations.h"
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const CaptionStrings strings = CaptionStrings::load(url);
         for (const auto& locale : strings.locales()) fuzz::require(fuzz::isUtf8(locale), "locales are UTF-8");
     } catch (const StringsError&) {
-    } catch (const files::ReadError&) {
+    } catch (const platform::files::ReadError&) {
     }
     return 0;
 }

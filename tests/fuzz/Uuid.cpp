@@ -1,7 +1,7 @@
 // Identifier parsing on any text.
 
 #include "FuzzInput.h"
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 #include "Reelcore/platform/Uuid.h"
 
 using namespace reelcore;
@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto uuid = Uuid::parse(text);
     if (!uuid) return 0;
     const std::string written = uuid->string();
-    fuzz::require(text::equalsIgnoringCase(written, text), "a parsed identifier is written as it was read, in upper case");
+    fuzz::require(platform::text::equalsIgnoringCase(written, text),
+                  "a parsed identifier is written as it was read, in upper case");
     fuzz::require(Uuid::parse(written) == uuid, "a written identifier reads back the same");
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
+#include "Reelcore/model/JsonCoding.h"
 #include "Reelcore/model/ExportOptions.h"
 
 using namespace reelcore;
@@ -48,11 +49,11 @@ TEST(ClipRange, JsonRoundTripAndRefusals) {
 
     for (const char* text : {R"({"start":1})", R"({"end":1})", R"({"start":"1","end":2})", R"({"start":1,"end":null})",
                              R"([1,2])"}) {
-        EXPECT_THROW(nlohmann::json::parse(text).get<ClipRange>(), nlohmann::json::exception) << text;
+        EXPECT_THROW(nlohmann::json::parse(text).get<ClipRange>(), JsonCoding::DecodeError) << text;
     }
     const auto write = [](ClipRange c) { return nlohmann::json(c); };
-    EXPECT_THROW(write({0, std::numeric_limits<double>::infinity()}), nlohmann::json::exception);
-    EXPECT_THROW(write({notANumber, 1}), nlohmann::json::exception);
+    EXPECT_THROW(write({0, std::numeric_limits<double>::infinity()}), JsonCoding::EncodeError);
+    EXPECT_THROW(write({notANumber, 1}), JsonCoding::EncodeError);
 }
 
 TEST(MusicTrack, ConstructorClampsIncludingNaN) {

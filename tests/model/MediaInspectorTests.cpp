@@ -5,6 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "Reelcore/model/JsonCoding.h"
 #include "Reelcore/model/MediaInspector.h"
 #include "Reelcore/model/Preflight.h"
 #include "Reelcore/platform/MediaProbe.h"
@@ -422,14 +423,14 @@ TEST(MediaInspectorJson, WritesTheFieldsAndReadsThemBack) {
 
     auto broken = j;
     broken["video"]["frameCount"] = 615.5;
-    EXPECT_THROW(broken.get<MediaReport>(), nlohmann::json::exception) << "a fraction for a whole number";
+    EXPECT_THROW(broken.get<MediaReport>(), JsonCoding::DecodeError) << "a fraction for a whole number";
     broken = j;
     broken.erase("audio");
-    EXPECT_THROW(broken.get<MediaReport>(), nlohmann::json::exception) << "a required key missing";
+    EXPECT_THROW(broken.get<MediaReport>(), JsonCoding::DecodeError) << "a required key missing";
     broken = j;
     broken["url"] = "https://example.com/a.mp4";
-    EXPECT_THROW(broken.get<MediaReport>(), nlohmann::json::exception) << "not a file URL";
+    EXPECT_THROW(broken.get<MediaReport>(), JsonCoding::DecodeError) << "not a file URL";
 
     r.duration = std::nan("");
-    EXPECT_THROW(nlohmann::json{r}, nlohmann::json::exception) << "a number that is not finite";
+    EXPECT_THROW(nlohmann::json{r}, JsonCoding::EncodeError) << "a number that is not finite";
 }

@@ -429,3 +429,19 @@ TEST(ExportPlan, CutPlanMembers) {
     EXPECT_DOUBLE_EQ(plan.sourceTime(18).frame, 34.998);
     EXPECT_DOUBLE_EQ(plan.sourceTime(18).overlay, 35);
 }
+
+TEST(PreviewExporter, DefaultClipIsWhatThePlannerTakesWithoutADuration) {
+    struct Case {
+        double recording, start, end;
+    };
+    // A short take holds its end to 15 s; a long one stops at 30 s; one in between plays whole.
+    for (const Case& c : {Case{9, 0, 15}, Case{22.5, 0, 22.5}, Case{50, 0, 30}, Case{50, 30, 50}, Case{50, 40, 55}}) {
+        const ClipRange clip = PreviewExporter::defaultClip(c.recording, c.start);
+        EXPECT_EQ(clip, (ClipRange{c.start, c.end})) << c.recording << " from " << c.start;
+        ExportOptions options;
+        options.start = c.start;
+        options.padShortClips = true;
+        const ExportPlan plan = PreviewExporter::plan(SourceSummary{{886, 1920}, c.recording, false}, options);
+        EXPECT_DOUBLE_EQ(plan.duration, clip.length());
+    }
+}

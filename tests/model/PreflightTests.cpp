@@ -4,6 +4,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "Reelcore/model/JsonCoding.h"
 #include "Reelcore/model/Preflight.h"
 #include "support/MovieFixtures.h"
 #include "support/SampleReports.h"
@@ -266,13 +267,13 @@ TEST(Preflight, JsonFormLeavesOutAbsentTextsAndReadsBack) {
 
     auto broken = j;
     broken["results"][0]["status"] = "error";
-    EXPECT_THROW(broken.get<PreflightReport>(), nlohmann::json::exception);
+    EXPECT_THROW(broken.get<PreflightReport>(), JsonCoding::DecodeError);
     broken = j;
     broken["results"][0]["basis"] = "guess";
-    EXPECT_THROW(broken.get<PreflightReport>(), nlohmann::json::exception);
+    EXPECT_THROW(broken.get<PreflightReport>(), JsonCoding::DecodeError);
     broken = j;
     broken["results"][0].erase("expected");
-    EXPECT_THROW(broken.get<PreflightReport>(), nlohmann::json::exception);
+    EXPECT_THROW(broken.get<PreflightReport>(), JsonCoding::DecodeError);
 }
 
 TEST(Preflight, ChecksARealFile) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Reelcore/model/JsonCoding.h"
 #include "Reelcore/model/PreviewSpec.h"
 
 using namespace reelcore;
@@ -22,7 +23,7 @@ TEST(PixelSize, MalformedJsonIsRefused) {
     // A size beyond the signed range must not come back negative.
     for (const char* text : {R"({"width":18446744073709551615,"height":1920})", R"({"width":886,"height":1.5})",
                              R"({"width":"886","height":1920})", R"({"width":886})", "[886,1920]"})
-        EXPECT_THROW(nlohmann::json::parse(text).get<PixelSize>(), nlohmann::json::exception) << text;
+        EXPECT_THROW(nlohmann::json::parse(text).get<PixelSize>(), JsonCoding::DecodeError) << text;
     EXPECT_EQ(nlohmann::json::parse(R"({"width":9223372036854775807,"height":0})").get<PixelSize>(),
               PixelSize(INT64_MAX, 0));
 }
@@ -90,4 +91,31 @@ TEST(EncodingSettings, DefaultIsAppStore) {
     EXPECT_EQ(s, EncodingSettings::appStore);
     EXPECT_EQ(s.audioSampleRate, 44'100);
     EXPECT_EQ(s.frameRate, 30);
+}
+
+TEST(EncodingSettings, RateCapKeepsLevel40) {
+    // 16 Mbit/s over a 22 Mbit buffer at the App Store's average; an average above the cap raises it.
+    EXPECT_EQ(EncodingSettings::appStore.maxVideoBitRate(), 16'000'000);
+    EXPECT_EQ(EncodingSettings::appStore.videoBufferSize(), 22'000'000);
+    EncodingSettings high;
+    high.videoBitRate = 18'000'000;
+    EXPECT_EQ(high.maxVideoBitRate(), 18'000'000);
+}
+
+TEST(JsonCoding, WholeNumbersAreWholeValuesWithinRange) {
+    const auto read = [](const char* text, int64_t min = INT64_MIN, int64_t max = INT64_MAX) {
+        return JsonCoding::requiredInteger(nlohmann::json::parse(text), "n", min, max);
+    };
+    EXPECT_EQ(read(R"({"n": 42})"), 42);
+    EXPECT_EQ(read(R"({"n": 42.0})"), 42);  // the same number, however it is written
+    EXPECT_EQ(read(R"({"n": -7})"), -7);
+    for (const char* text : {R"({"n": 42.5})", R"({"n": 9223372036854775808})", R"({"n": 1e30})", R"({"n": "42"})",
+                             R"({"n": true})", R"({"n": null})", R"({})"})
+        EXPECT_THROW(read(text), JsonCoding::DecodeError) << text;
+    EXPECT_THROW(read(R"({"n": 256})", 0, 255), JsonCoding::DecodeError);
+    try {
+        read(R"({"n": 2.5})");
+    } catch (const JsonCoding::DecodeError& error) {
+        EXPECT_EQ(error.reason(), "n: expected a whole number");
+    }
 }

@@ -85,7 +85,7 @@ TEST(PreviewProject, EveryFieldRoundTrips) {
     empty.write(folder / "empty.json");
     EXPECT_EQ(PreviewProject::load(folder / "empty.json"), empty);
 
-    const std::string text = files::readAll(folder / "p.preview.json");
+    const std::string text = platform::files::readAll(folder / "p.preview.json");
     EXPECT_EQ(text, original.encoded());
     EXPECT_NE(text.find("\"strings\": \"../shared/Previews.xcstrings\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"output\": \"out/app previews\""), std::string::npos) << text;
@@ -159,20 +159,20 @@ TEST(PreviewProject, ReadAndWriteFailuresPassOnTheFileError) {
         {
             try {
                 PreviewProject::load(folder / "absent.preview.json");
-            } catch (const files::ReadError& error) {
+            } catch (const platform::files::ReadError& error) {
                 EXPECT_STREQ(error.what(), "Couldn't read absent.preview.json: no such file or directory.");
                 throw;
             }
         },
-        files::ReadError);
-    EXPECT_THROW(PreviewProject("a.mov").write(folder / "missing" / "p.json"), files::WriteError);
+        platform::files::ReadError);
+    EXPECT_THROW(PreviewProject("a.mov").write(folder / "missing" / "p.json"), platform::files::WriteError);
 
     // writeNew keeps what is there.
     PreviewProject("first.mov").writeNew(folder / "p.json");
     try {
         PreviewProject("second.mov").writeNew(folder / "p.json");
         ADD_FAILURE() << "replaced an existing project";
-    } catch (const files::WriteError& error) {
+    } catch (const platform::files::WriteError& error) {
         EXPECT_EQ(error.code(), std::errc::file_exists);
     }
     EXPECT_EQ(PreviewProject::load(folder / "p.json").source, "first.mov");
@@ -207,7 +207,7 @@ TEST(PreviewProject, NonFiniteNumbersAreRefusedByName) {
     // Bytes that are not UTF-8 (a file name in another encoding) cannot be stored either.
     EXPECT_EQ(testsupport::messageOf<JsonCoding::EncodeError>([&] { PreviewProject("take\xE9.mov").write(folder / "p.json"); }),
               "can't write the project as JSON: a text in it isn't valid UTF-8");
-    EXPECT_EQ(files::readAll(folder / "p.json"), good.encoded());
+    EXPECT_EQ(platform::files::readAll(folder / "p.json"), good.encoded());
 }
 
 TEST(PreviewProject, RelativePath) {

@@ -118,7 +118,7 @@ TEST_F(Translations, PlatformFailuresNameTheFileAndTheReason) {
     try {
         (void)CaptionStrings::load(broken);
         ADD_FAILURE() << "loaded";
-    } catch (const files::ReadError& error) {
+    } catch (const platform::files::ReadError& error) {
         EXPECT_STREQ(error.what(), "Couldn't read Localizable.xcstrings: invalid JSON at line 2, column 15.");
     }
 
@@ -126,7 +126,7 @@ TEST_F(Translations, PlatformFailuresNameTheFileAndTheReason) {
     try {
         (void)CaptionStrings::load(root);
         ADD_FAILURE() << "loaded";
-    } catch (const files::ReadError& error) {
+    } catch (const platform::files::ReadError& error) {
         EXPECT_STREQ(error.what(), "Couldn't read x.strings: is a directory.");
     }
 }
@@ -138,7 +138,7 @@ TEST_F(Translations, UnreadableFileGivesThePermissionError) {
     try {
         (void)CaptionStrings::load(locked);
         ADD_FAILURE() << "loaded";
-    } catch (const files::ReadError& error) {
+    } catch (const platform::files::ReadError& error) {
         EXPECT_EQ(error.name(), "locked.json");
         EXPECT_STREQ(error.what(), "Couldn't read locked.json: permission denied.");
     }

@@ -8,29 +8,30 @@
 #include "support/TestFiles.h"
 
 using namespace reelcore;
+using namespace reelcore::platform;
 namespace fs = std::filesystem;
 
 namespace {
 
 fs::path freshFolder(const char* name) { return testsupport::freshFolder("files", name); }
 
-const auto readError = testsupport::messageOf<files::ReadError>;
-const auto writeError = testsupport::messageOf<files::WriteError>;
+const auto readError = testsupport::messageOf<platform::files::ReadError>;
+const auto writeError = testsupport::messageOf<platform::files::WriteError>;
 
 // The entry names of a folder in listing order, so that a test can see that no temporary file stayed behind.
 std::vector<std::string> names(const fs::path& folder) {
     std::vector<std::string> result;
-    for (const auto& entry : files::listFolder(folder)) result.push_back(entry.filename().string());
+    for (const auto& entry : platform::files::listFolder(folder)) result.push_back(entry.filename().string());
     return result;
 }
 
 }  // namespace
 
 TEST(Files, ReasonsAreShortLowerCaseSystemTexts) {
-    EXPECT_EQ(files::reason(std::make_error_code(std::errc::permission_denied)), "permission denied");
-    EXPECT_EQ(files::reason(std::error_code(ENOENT, std::system_category())), "no such file or directory");
-    EXPECT_EQ(files::lastComponent("/a/b/de.lproj/"), "de.lproj");
-    EXPECT_EQ(files::lastComponent("x.json"), "x.json");
+    EXPECT_EQ(platform::files::reason(std::make_error_code(std::errc::permission_denied)), "permission denied");
+    EXPECT_EQ(platform::files::reason(std::error_code(ENOENT, std::system_category())), "no such file or directory");
+    EXPECT_EQ(platform::files::lastComponent("/a/b/de.lproj/"), "de.lproj");
+    EXPECT_EQ(platform::files::lastComponent("x.json"), "x.json");
 }
 
 TEST(Files, ReadAllReadsRegularFilesOnly) {
@@ -39,15 +40,15 @@ TEST(Files, ReadAllReadsRegularFilesOnly) {
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7);
     std::ofstream(folder / "data.bin", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
     std::ofstream(folder / "empty.txt").close();
-    EXPECT_EQ(files::readAll(folder / "data.bin"), bytes);
-    EXPECT_EQ(files::readAll(folder / "empty.txt"), "");
+    EXPECT_EQ(platform::files::readAll(folder / "data.bin"), bytes);
+    EXPECT_EQ(platform::files::readAll(folder / "empty.txt"), "");
 
     // A pipe without a writer must not block the reader.
     ASSERT_EQ(::mkfifo((folder / "pipe.strings").c_str(), 0600), 0);
-    EXPECT_EQ(readError([&] { files::readAll(folder / "pipe.strings"); }),
+    EXPECT_EQ(readError([&] { platform::files::readAll(folder / "pipe.strings"); }),
               "Couldn't read pipe.strings: not a regular file.");
-    EXPECT_EQ(readError([&] { files::readAll(folder); }), "Couldn't read readAll: is a directory.");
-    EXPECT_EQ(readError([&] { files::readAll(folder / "absent.json"); }),
+    EXPECT_EQ(readError([&] { platform::files::readAll(folder); }), "Couldn't read readAll: is a directory.");
+    EXPECT_EQ(readError([&] { platform::files::readAll(folder / "absent.json"); }),
               "Couldn't read absent.json: no such file or directory.");
 }
 
@@ -55,16 +56,17 @@ TEST(Files, ListFolderSortsByName) {
     const auto folder = freshFolder("list");
     for (const char* name : {"b.lproj", ".hidden", "a.strings", "B.txt", "\xC3\xA9"}) std::ofstream(folder / name).close();
     EXPECT_EQ(names(folder), (std::vector<std::string>{".hidden", "B.txt", "a.strings", "b.lproj", "\xC3\xA9"}));
-    EXPECT_EQ(readError([&] { files::listFolder(folder / "a.strings"); }), "Couldn't read a.strings: not a directory.");
+    EXPECT_EQ(readError([&] { platform::files::listFolder(folder / "a.strings"); }),
+              "Couldn't read a.strings: not a directory.");
 }
 
 TEST(Files, WriteAtomicallyReplacesWholeFiles) {
     const auto folder = freshFolder("atomic");
-    files::writeAtomically(folder / "p.json", "first");
-    files::writeAtomically(folder / "p.json", "second, longer");
-    EXPECT_EQ(files::readAll(folder / "p.json"), "second, longer");
-    files::writeAtomically(folder / "p.json", "");
-    EXPECT_EQ(files::readAll(folder / "p.json"), "");
+    platform::files::writeAtomically(folder / "p.json", "first");
+    platform::files::writeAtomically(folder / "p.json", "second, longer");
+    EXPECT_EQ(platform::files::readAll(folder / "p.json"), "second, longer");
+    platform::files::writeAtomically(folder / "p.json", "");
+    EXPECT_EQ(platform::files::readAll(folder / "p.json"), "");
     EXPECT_EQ(names(folder), (std::vector<std::string>{"p.json"}));
 
     // The permissions of an ordinary new file, not those of a private temporary one.
@@ -77,12 +79,13 @@ TEST(Files, FailedWritesLeaveNothingBehind) {
     const auto folder = freshFolder("atomicFailures");
     std::ofstream(folder / "plain").close();
     fs::create_directory(folder / "p.json");
-    EXPECT_EQ(writeError([&] { files::writeAtomically(folder / "absent" / "p.json", "x"); }),
+    EXPECT_EQ(writeError([&] { platform::files::writeAtomically(folder / "absent" / "p.json", "x"); }),
               "Couldn't write p.json: no such file or directory.");
-    EXPECT_EQ(writeError([&] { files::writeAtomically(folder / "plain" / "p.json", "x"); }),
+    EXPECT_EQ(writeError([&] { platform::files::writeAtomically(folder / "plain" / "p.json", "x"); }),
               "Couldn't write p.json: not a directory.");
     // A folder where the file should go is not replaced, and the written temporary file goes away.
-    EXPECT_EQ(writeError([&] { files::writeAtomically(folder / "p.json", "x"); }), "Couldn't write p.json: is a directory.");
+    EXPECT_EQ(writeError([&] { platform::files::writeAtomically(folder / "p.json", "x"); }),
+              "Couldn't write p.json: is a directory.");
     EXPECT_EQ(names(folder), (std::vector<std::string>{"p.json", "plain"}));
 }
 
@@ -91,32 +94,32 @@ TEST(Files, FailedWriteKeepsTheOldFile) {
     // permission bits).
     const auto folder = freshFolder("atomicKeepsOld");
     const std::string old = "the old project\n";
-    files::writeAtomically(folder / "p.json", old);
+    platform::files::writeAtomically(folder / "p.json", old);
 
     const std::string error = [&] {
         const testsupport::FileSizeLimit full(1000);
-        return writeError([&] { files::writeAtomically(folder / "p.json", std::string(5000, 'x')); });
+        return writeError([&] { platform::files::writeAtomically(folder / "p.json", std::string(5000, 'x')); });
     }();
 
     EXPECT_EQ(error, "Couldn't write p.json: file too large.");
-    EXPECT_EQ(files::readAll(folder / "p.json"), old);
+    EXPECT_EQ(platform::files::readAll(folder / "p.json"), old);
     EXPECT_EQ(names(folder), (std::vector<std::string>{"p.json"}));
 }
 
 TEST(Files, CreateAtomicallyNeverReplaces) {
     const auto folder = freshFolder("create");
-    files::createAtomically(folder / "p.json", "first");
+    platform::files::createAtomically(folder / "p.json", "first");
     fs::create_symlink(folder / "nowhere", folder / "link.json");
     for (const char* name : {"p.json", "link.json"}) {
         try {
-            files::createAtomically(folder / name, "second");
+            platform::files::createAtomically(folder / name, "second");
             ADD_FAILURE() << "replaced " << name;
-        } catch (const files::WriteError& error) {
+        } catch (const platform::files::WriteError& error) {
             EXPECT_EQ(error.code(), std::errc::file_exists) << name;
             EXPECT_EQ(std::string(error.what()), std::string("Couldn't write ") + name + ": file exists.");
         }
     }
-    EXPECT_EQ(files::readAll(folder / "p.json"), "first");
+    EXPECT_EQ(platform::files::readAll(folder / "p.json"), "first");
     EXPECT_FALSE(fs::exists(folder / "nowhere"));
     EXPECT_EQ(names(folder), (std::vector<std::string>{"link.json", "p.json"}));
 }

@@ -5,8 +5,11 @@
 
 #include "Reelcore/platform/Drawing.h"
 #include "Reelcore/platform/Image.h"
+#include "Reelcore/platform/ImageFilters.h"
+#include "Reelcore/platform/Resampler.h"
 
 using namespace reelcore;
+using namespace reelcore::platform;
 
 namespace {
 

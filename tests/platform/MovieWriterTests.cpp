@@ -43,6 +43,8 @@ MovieWriter::Settings smallSettings() {
     s.width = width;
     s.height = height;
     s.preset = "ultrafast";
+    s.maxBitRate = 16'000'000;
+    s.bufferSize = 22'000'000;
     return s;
 }
 

@@ -7,6 +7,7 @@
 #include "support/TestFiles.h"
 
 using namespace reelcore;
+using namespace reelcore::platform;
 namespace fs = std::filesystem;
 
 TEST(Paths, ExpandTilde) {
@@ -21,18 +22,18 @@ TEST(Paths, ExpandTilde) {
                  {"/~/b", "/~/b"},
                  {"", ""},
              })
-            EXPECT_EQ(paths::expandTilde(given), expected) << given;
+            EXPECT_EQ(platform::paths::expandTilde(given), expected) << given;
     }
     {
         testsupport::EnvironmentOverride home("HOME", "/");
-        EXPECT_EQ(paths::expandTilde("~/a.mov"), "/a.mov");
+        EXPECT_EQ(platform::paths::expandTilde("~/a.mov"), "/a.mov");
     }
     // Without $HOME (or with an empty one) the password database tells.
     const passwd* entry = ::getpwuid(::getuid());
     ASSERT_NE(entry, nullptr);
     for (const char* value : {static_cast<const char*>(nullptr), ""}) {
         testsupport::EnvironmentOverride home("HOME", value);
-        EXPECT_EQ(paths::expandTilde("~/a.mov"), std::string(entry->pw_dir) + "/a.mov");
+        EXPECT_EQ(platform::paths::expandTilde("~/a.mov"), std::string(entry->pw_dir) + "/a.mov");
     }
 }
 
@@ -45,16 +46,16 @@ TEST(Paths, StandardizedIsLexical) {
              {"/a/b/..", "/a"},
              {"/", "/"},
          })
-        EXPECT_EQ(paths::standardized(given), expected) << given;
+        EXPECT_EQ(platform::paths::standardized(given), expected) << given;
     const auto cwd = fs::current_path();
-    EXPECT_EQ(paths::standardized("x/../y.mov"), cwd / "y.mov");
-    EXPECT_EQ(paths::standardized(""), cwd);
-    EXPECT_EQ(paths::standardized("."), cwd);
+    EXPECT_EQ(platform::paths::standardized("x/../y.mov"), cwd / "y.mov");
+    EXPECT_EQ(platform::paths::standardized(""), cwd);
+    EXPECT_EQ(platform::paths::standardized("."), cwd);
 }
 
 TEST(Paths, FolderNames) {
     for (const char* name : {"de-DE", "zh-Hans", "Base", "x.y", "...", "Größe", "日本語", " a "})
-        EXPECT_NO_THROW(paths::requireFolderName(name, "Locale")) << name;
+        EXPECT_NO_THROW(platform::paths::requireFolderName(name, "Locale")) << name;
     const std::pair<std::string, const char*> refused[] = {
         {"", "Locale \"\" can't be used as a folder name: it is empty."},
         {".", "Locale \".\" can't be used as a folder name: it stands for the folder itself."},
@@ -68,6 +69,7 @@ TEST(Paths, FolderNames) {
         {"a\u009b", "Locale \"a\\xC2\\x9B\" can't be used as a folder name: it contains a control character."},
     };
     for (const auto& [name, message] : refused)
-        EXPECT_EQ(testsupport::messageOf<paths::FolderNameError>([&] { paths::requireFolderName(name, "Locale"); }),
+        EXPECT_EQ(testsupport::messageOf<platform::paths::FolderNameError>(
+                      [&] { platform::paths::requireFolderName(name, "Locale"); }),
                   message);
 }

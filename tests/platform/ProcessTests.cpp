@@ -57,23 +57,6 @@ TEST(Process, WaitForTimesOutWhileTheChildRuns) {
     EXPECT_EQ(p.wait().termSignal, SIGKILL);
 }
 
-TEST(Process, DetachedChildRunsOnAndIsReapedWhenItEnds) {
-    pid_t pid;
-    {
-        auto p = Process::spawn({"sleep", "30"});
-        pid = p.pid();
-        p.detach();
-    }
-    // Still alive after the object is gone.
-    ASSERT_EQ(::kill(pid, 0), 0);
-    ::kill(pid, SIGTERM);
-    // Once ended it is reaped: a zombie would still answer kill(pid, 0).
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
-    EXPECT_NE(::kill(pid, 0), 0);
-    EXPECT_EQ(errno, ESRCH);
-}
-
 TEST(Process, AssigningOverARunningChildEndsIt) {
     auto p = Process::spawn({"sleep", "30"});
     pid_t first = p.pid();

@@ -6,6 +6,7 @@
 #include "Reelcore/platform/Scaler.h"
 
 using namespace reelcore;
+using namespace reelcore::platform;
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "Reelcore/platform/ShellQuote.h"
 
 using namespace reelcore;
+using namespace reelcore::platform;
 
 TEST(ShellQuote, PlainWordsStayAndOthersAreQuoted) {
     const std::pair<const char*, const char*> cases[] = {
@@ -19,12 +20,12 @@ TEST(ShellQuote, PlainWordsStayAndOthersAreQuoted) {
         {"Größe", "'Größe'"},
         {"=x", "'=x'"},
     };
-    for (const auto& [word, quoted] : cases) EXPECT_EQ(shell::quoted(word), quoted) << word;
+    for (const auto& [word, quoted] : cases) EXPECT_EQ(platform::shell::quoted(word), quoted) << word;
 }
 
 TEST(ShellQuote, TheShellReadsBackTheSameWord) {
     for (const char* word : {"plain", "", "a b", "it's", "'", "$(echo no)", "`echo no`", "a\nb\tc", "~", "*", "\\"}) {
-        const auto result = platform::Process::run({"sh", "-c", "printf %s " + shell::quoted(word)});
+        const auto result = platform::Process::run({"sh", "-c", "printf %s " + platform::shell::quoted(word)});
         ASSERT_TRUE(result.succeeded()) << result.err;
         EXPECT_EQ(result.out, word);
     }

@@ -5,6 +5,7 @@
 #include "Reelcore/platform/StringsFile.h"
 
 using namespace reelcore;
+using namespace reelcore::platform;
 using Pairs = std::map<std::string, std::string>;
 
 namespace {
@@ -24,7 +25,7 @@ std::string utf16(std::string_view utf8, bool bigEndian) {
 }  // namespace
 
 TEST(StringsFile, ReadsPairsCommentsAndBareWords) {
-    const auto pairs = StringsFile::parse(R"(/* Title of the
+    const auto pairs = platform::StringsFile::parse(R"(/* Title of the
    first screen */
 "title" = "Welcome";   // trailing comment
 bare.key-1 = value_$:/.x;
@@ -42,12 +43,12 @@ line" = "a=b;c";
                             {"url", "http://example.com/a//b"},
                             {"multi\nline", "a=b;c"}}));
     // A NUL inside a quoted text is kept.
-    EXPECT_EQ(StringsFile::parse(std::string("a = \"\0\";", 8)).at("a"), std::string(1, '\0'));
+    EXPECT_EQ(platform::StringsFile::parse(std::string("a = \"\0\";", 8)).at("a"), std::string(1, '\0'));
 }
 
 TEST(StringsFile, ReadsTheBracedForm) {
-    EXPECT_EQ(StringsFile::parse("{ a = b; \"c\" = \"d\"; }\n// end"), (Pairs{{"a", "b"}, {"c", "d"}}));
-    EXPECT_EQ(StringsFile::parse("{}"), Pairs{});
+    EXPECT_EQ(platform::StringsFile::parse("{ a = b; \"c\" = \"d\"; }\n// end"), (Pairs{{"a", "b"}, {"c", "d"}}));
+    EXPECT_EQ(platform::StringsFile::parse("{}"), Pairs{});
 }
 
 TEST(StringsFile, DecodesEscapes) {
@@ -69,7 +70,7 @@ TEST(StringsFile, DecodesEscapes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.escaped);
-        const auto pairs = StringsFile::parse(std::string("\"k\" = \"") + c.escaped + "\";");
+        const auto pairs = platform::StringsFile::parse(std::string("\"k\" = \"") + c.escaped + "\";");
         ASSERT_EQ(pairs.size(), 1u);
         EXPECT_EQ(pairs.at("k"), c.text);
     }
@@ -78,17 +79,17 @@ TEST(StringsFile, DecodesEscapes) {
 TEST(StringsFile, ReadsUtf16AndUtf8WithByteOrderMarks) {
     const std::string text = "/* Überschrift */\n\"title\" = \"Grüße\\n\\U00e9\";\n// ende\n";
     const Pairs expected{{"title", "Grüße\n\u00e9"}};
-    EXPECT_EQ(StringsFile::parse(utf16(text, false)), expected);
-    EXPECT_EQ(StringsFile::parse(utf16(text, true)), expected);
-    EXPECT_EQ(StringsFile::parse("\xEF\xBB\xBF" + text), expected);
+    EXPECT_EQ(platform::StringsFile::parse(utf16(text, false)), expected);
+    EXPECT_EQ(platform::StringsFile::parse(utf16(text, true)), expected);
+    EXPECT_EQ(platform::StringsFile::parse("\xEF\xBB\xBF" + text), expected);
     // A character outside the basic plane, as a surrogate pair in UTF-16 little-endian.
     const std::string pair = utf16("k=\"", false) + std::string("\x3D\xD8\x00\xDE", 4) + utf16("\";", false).substr(2);
-    EXPECT_EQ(StringsFile::parse(pair), (Pairs{{"k", "\U0001F600"}}));
+    EXPECT_EQ(platform::StringsFile::parse(pair), (Pairs{{"k", "\U0001F600"}}));
 }
 
 TEST(StringsFile, EmptyTextHasNoPairs) {
     for (const char* text : {"", "  \n\t", "/* nothing */ // here", "\xEF\xBB\xBF", "\xFF\xFE"})
-        EXPECT_EQ(StringsFile::parse(text), Pairs{}) << text;
+        EXPECT_EQ(platform::StringsFile::parse(text), Pairs{}) << text;
 }
 
 TEST(StringsFile, MalformedTextFailsWithLineAndReason) {
@@ -115,9 +116,9 @@ TEST(StringsFile, MalformedTextFailsWithLineAndReason) {
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);
         try {
-            (void)StringsFile::parse(text);
+            (void)platform::StringsFile::parse(text);
             ADD_FAILURE() << "parsed";
-        } catch (const StringsFile::ParseError& error) {
+        } catch (const platform::StringsFile::ParseError& error) {
             EXPECT_EQ(error.what(), message);
         }
     }
@@ -130,8 +131,8 @@ TEST(StringsFile, SurvivesDamagedInput) {
         "\xEF\xBB\xBF/* c */ {\n\"k\\U00e9\" = 'v\\n\\101\\UD83D\\UDE00';// x\nbare = w; \"s\"; }\n";
     for (size_t n = 0; n <= sample.size(); ++n) {
         try {
-            (void)StringsFile::parse(sample.substr(0, n));
-        } catch (const StringsFile::ParseError&) {
+            (void)platform::StringsFile::parse(sample.substr(0, n));
+        } catch (const platform::StringsFile::ParseError&) {
         }
     }
     const std::string alphabet = "\"'\\/*{}=;()<>Uu0179aZ \n\r\t\xC3\xA9\xFF\xFE\xD8\xDC";
@@ -148,8 +149,8 @@ TEST(StringsFile, SurvivesDamagedInput) {
                 text.insert(at, 1, c);
         }
         try {
-            (void)StringsFile::parse(text);
-        } catch (const StringsFile::ParseError&) {
+            (void)platform::StringsFile::parse(text);
+        } catch (const platform::StringsFile::ParseError&) {
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "Reelcore/platform/Text.h"
 
 using namespace reelcore;
+using namespace reelcore::platform;
 
 namespace {
 

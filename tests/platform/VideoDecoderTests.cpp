@@ -3,7 +3,11 @@
 #include <fmt/core.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -182,20 +186,66 @@ TEST(VideoDecoder, FrameAtReadsOnOrJumpsWhicheverIsShorter) {
     EXPECT_LT(c->serial() - b->serial(), 28 - 16);
 }
 
-TEST(VideoDecoder, SeekGoesToTheKeyFrameAtOrBefore) {
-    auto decoder = VideoDecoder::open(movie(reorderedSpec()));
-    const double targets[] = {0.5, 19.5 / fps, 0.1, 0.95};
-    const int keyFrames[] = {10, 10, 0, 20};
-    for (size_t i = 0; i < std::size(targets); ++i) {
-        SCOPED_TRACE(targets[i]);
-        decoder.seek(targets[i]);
-        auto frame = decoder.next();
-        ASSERT_TRUE(frame);
-        EXPECT_TRUE(frame->avFrame().key_frame);
-        EXPECT_NEAR(frame->time(), keyFrames[i] / fps, 1e-9);
-        auto following = decoder.next();
-        ASSERT_TRUE(following);
-        EXPECT_NEAR(following->time(), (keyFrames[i] + 1) / fps, 1e-9);
+TEST(VideoDecoder, SeekGoesToTheFrameShownAtThatTime) {
+    // After a seek, next() hands out the frame the ffmpeg program decodes at that time (the last
+    // one presented at or before it), then the one after: on a recording with reordered frames and
+    // one without, at times just before, at and just after a key frame (every 10th frame), between
+    // key frames, before the first frame and past the last, in any order; with frame threads, and
+    // skipping the pictures no shown time shows.
+    MovieSpec plain = smallSpec("not-reordered.mp4");
+    plain.duration = 1;
+    plain.audio = FixtureAudio::none;
+    plain.videoCodec.insert(plain.videoCodec.end(), {"-g", "10", "-bf", "0", "-sc_threshold", "0"});
+    for (const MovieSpec& spec : {reorderedSpec(), plain}) {
+        const fs::path file = movie(spec);
+        // ffmpeg's own decode: every frame as it came out of the decoder, in presentation order.
+        const fs::path raw = makeOnce(spec.name + ".yuv", {"-i", file.string(), "-f", "rawvideo"});
+        std::ifstream in(raw, std::ios::binary);
+        const std::string frames{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const size_t size = size_t(spec.width) * size_t(spec.height);  // the luma, first in each frame
+        ASSERT_EQ(frames.size(), 30 * size * 3 / 2);
+        const auto ffmpegFrame = [&](int i) {
+            return std::hash<std::string_view>()(std::string_view(frames).substr(size_t(i) * size * 3 / 2, size));
+        };
+
+        struct Case {
+            double time;
+            int frame;
+        };
+        const Case cases[] = {{0.5, 15},           {10 / fps - 0.001, 9}, {10 / fps, 10}, {10 / fps + 0.001, 10},
+                              {19.5 / fps, 19},    {20 / fps, 20},        {0.0, 0},       {-1.0, 0},
+                              {29 / fps, 29},      {5.0, 29},             {0.1, 3}};
+        for (int threads : {1, 0}) {
+            auto decoder = VideoDecoder::open(file, {.decodeThreads = threads});
+            std::vector<double> shownTimes;
+            for (int i = 0; i < 15; ++i) shownTimes.push_back(2 * i / fps + 0.01);
+            auto skipping = VideoDecoder::open(file, {.decodeThreads = threads, .shownTimes = shownTimes});
+            for (const Case& c : cases) {
+                SCOPED_TRACE(fmt::format("{}, {} threads, at {}", spec.name, threads, c.time));
+                decoder.seek(c.time);
+                auto frame = decoder.next();
+                ASSERT_TRUE(frame);
+                EXPECT_NEAR(frame->time(), c.frame / fps, 1e-9);
+                EXPECT_EQ(pictureHash(*frame), ffmpegFrame(c.frame));
+                auto following = decoder.next();
+                EXPECT_EQ(following.has_value(), c.frame < 29);
+                if (following) EXPECT_EQ(pictureHash(*following), ffmpegFrame(c.frame + 1));
+
+                // The next even frame is the next shown time's.
+                skipping.seek(c.time);
+                auto first = skipping.next();
+                ASSERT_TRUE(first);
+                EXPECT_EQ(pictureHash(*first), ffmpegFrame(c.frame));
+                const int shown = std::min(29, c.frame % 2 ? c.frame + 1 : c.frame + 2);
+                std::optional<VideoFrame> later;
+                while ((later = skipping.next()) && later->time() < shown / fps - 1e-4) {
+                }
+                if (c.frame < 28) {
+                    ASSERT_TRUE(later);
+                    EXPECT_EQ(pictureHash(*later), ffmpegFrame(shown));
+                }
+            }
+        }
     }
 }
 

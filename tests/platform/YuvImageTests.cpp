@@ -10,6 +10,7 @@
 #include "Reelcore/platform/YuvImage.h"
 
 using namespace reelcore;
+using namespace reelcore::platform;
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 #include "reelcut/RunReelcut.h"
 #include "support/MovieFixtures.h"
 
@@ -12,7 +12,7 @@ namespace fx = reelcore::testing;
 namespace {
 
 std::vector<std::string> linesOf(const std::string& text) {
-    auto lines = reelcore::text::split(text, '\n');
+    auto lines = reelcore::platform::text::split(text, '\n');
     if (!lines.empty() && lines.back().empty()) lines.pop_back();
     return lines;
 }

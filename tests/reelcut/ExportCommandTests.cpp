@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 #include "reelcut/Arguments.h"
 #include "reelcut/ExportCommand.h"
 #include "reelcut/RunReelcut.h"
@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::vector<std::string> linesOf(const std::string& text) {
-    auto lines = text::split(text, '\n');
+    auto lines = platform::text::split(text, '\n');
     if (!lines.empty() && lines.back().empty()) lines.pop_back();
     return lines;
 }

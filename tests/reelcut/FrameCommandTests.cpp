@@ -37,7 +37,7 @@ fs::path projectFolder() {
 
 // The size in a PNG file's header.
 PixelSize pngSize(const fs::path& file) {
-    const std::string bytes = files::readAll(file);
+    const std::string bytes = platform::files::readAll(file);
     if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {};
     const auto word = [&](size_t at) {
         int value = 0;

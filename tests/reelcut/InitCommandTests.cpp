@@ -46,7 +46,7 @@ reelcore::platform::ProcessResult runIn(const fs::path& folder, std::vector<std:
     return runReelcut(std::move(args), {"-C", folder.string()});
 }
 
-json readJson(const fs::path& path) { return json::parse(reelcore::files::readAll(path)); }
+json readJson(const fs::path& path) { return json::parse(reelcore::platform::files::readAll(path)); }
 
 std::set<std::string> keysOf(const json& object) {
     std::set<std::string> keys;
@@ -156,12 +156,12 @@ TEST(InitCommand, NeverOverwritesAProject) {
     const fs::path projectFile = folder / "take1.preview.json";
 
     ASSERT_EQ(runReelcut({"init", recording.string()}).exitCode, 0);
-    const std::string first = reelcore::files::readAll(projectFile);
+    const std::string first = reelcore::platform::files::readAll(projectFile);
     const auto second = runReelcut({"init", recording.string()});
     EXPECT_EQ(second.exitCode, 2);
     EXPECT_EQ(second.out, "");
     EXPECT_EQ(second.err, "error: take1.preview.json already exists\n");
-    EXPECT_EQ(reelcore::files::readAll(projectFile), first);
+    EXPECT_EQ(reelcore::platform::files::readAll(projectFile), first);
 
     // Whatever is at the path is kept: a folder, or a link to a file elsewhere.
     fs::create_directory(folder / "folder.json");
@@ -231,5 +231,5 @@ TEST(InitCommand, FailsWithoutWritingWhenTheRecordingIsNoMovie) {
         EXPECT_TRUE(result.err.starts_with(c.error)) << result.err;
         EXPECT_TRUE(result.err.ends_with("\n")) << result.err;
     }
-    EXPECT_EQ(reelcore::files::listFolder(folder), std::vector<fs::path>{text});
+    EXPECT_EQ(reelcore::platform::files::listFolder(folder), std::vector<fs::path>{text});
 }

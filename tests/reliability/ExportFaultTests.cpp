@@ -108,7 +108,7 @@ uintmax_t videoPacketStart(const fs::path& movie, size_t index) {
 // Exports the recording to `output` and calls `fault` once, from the progress callback, at the
 // first report of `at` or more.
 FaultRun exportWithFault(const fs::path& recording, const fs::path& output, double at,
-                         const std::function<void()>& fault, CancelToken cancel = CancelToken()) {
+                         const std::function<void()>& fault, platform::CancelToken cancel = platform::CancelToken()) {
     FaultRun run;
     std::mutex mutex;
     bool struck = false;
@@ -186,7 +186,7 @@ TEST(ExportFaultsEndToEnd, CancellingHalfWayRemovesTheOutputAndTheOlderFile) {
     const fs::path output = folder / "preview.mov";
     std::ofstream(output) << "an older preview";
 
-    CancelToken token;
+    platform::CancelToken token;
     const FaultRun run = exportWithFault(take, output, 0.5, [&] { token.cancel(); }, token);
     EXPECT_EQ(run.kind, ExportError::Case::cancelled) << run.error;
     EXPECT_EQ(run.error, "Export cancelled.");

@@ -34,7 +34,7 @@ void put(const fs::path& path, std::string_view bytes) {
 // The entry names of a folder, sorted, so that a test sees every file that appeared.
 std::vector<std::string> names(const fs::path& folder) {
     std::vector<std::string> result;
-    for (const auto& entry : files::listFolder(folder)) result.push_back(entry.filename().string());
+    for (const auto& entry : platform::files::listFolder(folder)) result.push_back(entry.filename().string());
     return result;
 }
 
@@ -61,24 +61,25 @@ TEST(DiskFull, SavingOverAProjectKeepsTheOldOneWhole) {
     const auto folder = freshFolder("saveOver");
     const auto path = folder / "take.preview.json";
     PreviewProject("old.mov").write(path);
-    const std::string old = files::readAll(path);
+    const std::string old = platform::files::readAll(path);
 
     const PreviewProject project = largeProject();
     ASSERT_GT(project.encoded().size(), 1024u);
     std::string error;
     {
         const testsupport::FileSizeLimit full(256);
-        error = testsupport::messageOf<files::WriteError>([&] { project.write(path); });
+        error = testsupport::messageOf<platform::files::WriteError>([&] { project.write(path); });
     }
     EXPECT_EQ(error, "Couldn't write take.preview.json: file too large.");
-    EXPECT_EQ(files::readAll(path), old);
+    EXPECT_EQ(platform::files::readAll(path), old);
     EXPECT_EQ(PreviewProject::load(path), PreviewProject("old.mov"));
     EXPECT_EQ(names(folder), std::vector<std::string>{"take.preview.json"});
 
     // A new project that does not fit leaves nothing at all.
     {
         const testsupport::FileSizeLimit full(256);
-        error = testsupport::messageOf<files::WriteError>([&] { project.writeNew(folder / "new.preview.json"); });
+        error =
+            testsupport::messageOf<platform::files::WriteError>([&] { project.writeNew(folder / "new.preview.json"); });
     }
     EXPECT_EQ(error, "Couldn't write new.preview.json: file too large.");
     EXPECT_EQ(names(folder), std::vector<std::string>{"take.preview.json"});
@@ -150,15 +151,17 @@ TEST(DamagedTranslations, UnreadableEntriesNameTheEntryAndTheReason) {
         const auto folder = freshFolder("unreadable-" + c.name);
         put(folder / "de.lproj/A.strings", "\"Save\" = \"Sichern\";");
         c.make(folder);
-        EXPECT_EQ(testsupport::messageOf<files::ReadError>([&] { (void)CaptionStrings::load(folder); }), c.message);
+        EXPECT_EQ(testsupport::messageOf<platform::files::ReadError>([&] { (void)CaptionStrings::load(folder); }),
+                  c.message);
     }
 
     // The same entries given on their own.
     const auto single = freshFolder("unreadable-single");
     ASSERT_EQ(::mkfifo((single / "table.json").c_str(), 0644), 0);
     fs::create_symlink(single / "gone", single / "Previews.xcstrings");
-    EXPECT_EQ(testsupport::messageOf<files::ReadError>([&] { (void)CaptionStrings::load(single / "table.json"); }),
-              "Couldn't read table.json: not a regular file.");
+    EXPECT_EQ(
+        testsupport::messageOf<platform::files::ReadError>([&] { (void)CaptionStrings::load(single / "table.json"); }),
+        "Couldn't read table.json: not a regular file.");
     EXPECT_EQ(testsupport::messageOf<StringsError>([&] { (void)CaptionStrings::load(single / "Previews.xcstrings"); }),
               "Couldn't read Previews.xcstrings: file not found.");
 }

@@ -121,7 +121,7 @@ TEST(BatchRun, EndToEndTwoLanguagesInTwoSizesSideBySide) {
             std::lock_guard lock(mutex);
             reports.emplace_back(job, fraction);
         },
-        CancelToken(), quick(), jobs.size());
+        platform::CancelToken(), quick(), jobs.size());
 
     EXPECT_EQ(filesBelow(folder / "app-previews"),
               (std::vector<std::string>{"de-DE/batch-take-ipad-9.7.mp4", "de-DE/batch-take-iphone-4.7.mp4",
@@ -162,7 +162,7 @@ TEST(BatchRun, EndToEndCancelledInTheSecondJobKeepsTheFirstFile) {
                                           PreviewExporter::summary(take()), &strings);
     ASSERT_EQ(jobs.size(), 2u);
 
-    CancelToken cancel;
+    platform::CancelToken cancel;
     const auto cancelInSecondJob = [&](size_t job, double) {
         if (job == 1) cancel.cancel();
     };
@@ -188,7 +188,8 @@ protected:
     }
 
     // Runs the jobs three at a time; `progress` also records which jobs reported.
-    void runThreeAtOnce(const BatchRenderer::BatchProgress& progress, CancelToken cancel = CancelToken()) {
+    void runThreeAtOnce(const BatchRenderer::BatchProgress& progress,
+                        platform::CancelToken cancel = platform::CancelToken()) {
         BatchRenderer::run(
             jobs, take(),
             [&](size_t job, double fraction) {
@@ -226,7 +227,7 @@ TEST_F(BatchRunSideBySide, FirstFailureCancelsTheOthersAndLeavesNoPartialFiles) 
 }
 
 TEST_F(BatchRunSideBySide, CancelledWhileSeveralRunLeavesNoPartialFiles) {
-    CancelToken cancel;
+    platform::CancelToken cancel;
     const auto cancelOnceThreeRun = [&](size_t job, double fraction) {
         if (fraction < 1 && meeting.arriveAndWait(job, [](const auto& arrived) { return arrived.size() == 3; }))
             cancel.cancel();
@@ -272,7 +273,7 @@ TEST(BatchRun, FailsBeforeExportingAnything) {
                                           PreviewExporter::summary(take()), &strings);
 
     // The recording is read first: no folder is made for a missing one.
-    EXPECT_THROW(BatchRenderer::run(jobs, folder / "missing.mov", {}, CancelToken(), quick()), ExportError);
+    EXPECT_THROW(BatchRenderer::run(jobs, folder / "missing.mov", {}, platform::CancelToken(), quick()), ExportError);
     EXPECT_FALSE(fs::exists(folder / "app-previews"));
 
     // Nothing to do is no failure.
@@ -281,14 +282,27 @@ TEST(BatchRun, FailsBeforeExportingAnything) {
     // A file where a language folder belongs.
     fs::create_directories(folder / "app-previews");
     std::ofstream(folder / "app-previews" / "de-DE") << "not a folder";
-    EXPECT_EQ(testsupport::messageOf<files::WriteError>([&] { BatchRenderer::run(jobs, take()); }),
+    EXPECT_EQ(testsupport::messageOf<platform::files::WriteError>([&] { BatchRenderer::run(jobs, take()); }),
               "Couldn't write de-DE: not a directory.");
     EXPECT_FALSE(fs::exists(folder / "app-previews" / "ja"));
 
     // Cancelled before it starts.
-    CancelToken cancel;
+    platform::CancelToken cancel;
     cancel.cancel();
     fs::remove(folder / "app-previews" / "de-DE");
     EXPECT_THROW(BatchRenderer::run(jobs, take(), {}, cancel), ExportError);
     EXPECT_FALSE(fs::exists(folder / "app-previews" / "de-DE"));
+}
+
+TEST(BatchRun, RunProgressIsTheMeanOfTheJobsFractions) {
+    // Side by side, reports interleave; one after another, it is (index + fraction) / count.
+    BatchRenderer::RunProgress progress(4);
+    EXPECT_DOUBLE_EQ(progress.update(0, 0.5), 0.125);
+    EXPECT_DOUBLE_EQ(progress.update(2, 0.5), 0.25);
+    EXPECT_DOUBLE_EQ(progress.update(0, 1.0), 0.375);
+    EXPECT_DOUBLE_EQ(progress.update(1, 1.0), 0.625);
+    EXPECT_DOUBLE_EQ(progress.update(2, 1.0), 0.75);
+    EXPECT_DOUBLE_EQ(progress.update(3, 0.5), 0.875);
+    EXPECT_DOUBLE_EQ(progress.update(3, 1.0), 1.0);
+    EXPECT_DOUBLE_EQ(BatchRenderer::RunProgress(0).update(0, 1.0), 0.0);
 }

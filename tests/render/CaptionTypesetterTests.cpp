@@ -87,11 +87,11 @@ TEST(CaptionTypesetter, OneLineIsNotBalanced) {
 
 TEST(CaptionTypesetter, BalancedLinesHaveSimilarWidths) {
     const std::string text = "Share every moment with your friends";
-    const TextStyle style = CaptionTypesetter::textStyle(50, noLanguage);
+    const platform::TextStyle style = CaptionTypesetter::textStyle(50, noLanguage);
     // With two lines, the shorter is about the one-line width less the longer.
-    const double oneLine = TextLayout(text, style).width();
-    auto shorterToLonger = [&](const TextLayout& lines) { return (oneLine - lines.width()) / lines.width(); };
-    const TextLayout greedy(text, style, limit);
+    const double oneLine = platform::TextLayout(text, style).width();
+    auto shorterToLonger = [&](const platform::TextLayout& lines) { return (oneLine - lines.width()) / lines.width(); };
+    const platform::TextLayout greedy(text, style, limit);
     ASSERT_EQ(greedy.lineCount(), 2);
     ASSERT_LT(shorterToLonger(greedy), 0.6);  // greedy breaking leaves a short second line
 
@@ -101,8 +101,8 @@ TEST(CaptionTypesetter, BalancedLinesHaveSimilarWidths) {
     EXPECT_LE(*set.text->wrapWidth(), limit);
     const double balanced = CaptionTypesetter::balancedWidth(text, style, 2, limit);
     EXPECT_EQ(balanced, *set.text->wrapWidth());
-    EXPECT_EQ(TextLayout(text, style, balanced).lineCount(), 2);
-    EXPECT_EQ(TextLayout(text, style, balanced - 8).lineCount(), 3);
+    EXPECT_EQ(platform::TextLayout(text, style, balanced).lineCount(), 2);
+    EXPECT_EQ(platform::TextLayout(text, style, balanced - 8).lineCount(), 3);
     // Never wider than the limit, even when nothing narrower keeps the line count.
     EXPECT_LE(CaptionTypesetter::balancedWidth("Share", style, 1, 200), 200);
 }
@@ -128,18 +128,18 @@ TEST(CaptionTypesetter, CardImage) {
         const char* text;
         std::optional<std::string> language;
         CaptionStyle style;
-        Color fill;
+        platform::Color fill;
     };
     const Case cases[] = {
-        {"latin light", "Share your trips", std::nullopt, CaptionStyle::light, Color{1, 1, 1, 0.97}},
-        {"japanese dark", "友達と旅行を計画しよう", "ja", CaptionStyle::dark, Color{0.07, 0.07, 0.08, 0.88}},
-        {"arabic light", "خطط لرحلاتك مع أصدقائك", "ar", CaptionStyle::light, Color{1, 1, 1, 0.97}},
-        {"hebrew dark", "תכננו טיולים עם חברים", "he", CaptionStyle::dark, Color{0.07, 0.07, 0.08, 0.88}},
+        {"latin light", "Share your trips", std::nullopt, CaptionStyle::light, platform::Color{1, 1, 1, 0.97}},
+        {"japanese dark", "友達と旅行を計画しよう", "ja", CaptionStyle::dark, platform::Color{0.07, 0.07, 0.08, 0.88}},
+        {"arabic light", "خطط لرحلاتك مع أصدقائك", "ar", CaptionStyle::light, platform::Color{1, 1, 1, 0.97}},
+        {"hebrew dark", "תכננו טיולים עם חברים", "he", CaptionStyle::dark, platform::Color{0.07, 0.07, 0.08, 0.88}},
     };
     for (const auto& c : cases) {
         auto card = CaptionTypesetter::image(c.text, c.language, appStore, c.style);
         ASSERT_TRUE(card) << c.name;
-        const RgbaImage& image = card->image;
+        const platform::RgbaImage& image = card->image;
         const int inset = card->inset;
         EXPECT_EQ(inset, 54) << c.name;  // twice the shadow radius
         EXPECT_EQ(card->layout, CaptionTypesetter::layout(c.text, c.language, appStore)) << c.name;
@@ -149,11 +149,11 @@ TEST(CaptionTypesetter, CardImage) {
         // Inside the card's left padding: the fill, darkened a little by the shadow beneath.
         const int midY = image.height() / 2;
         const uint32_t inside = image.at(inset + 10, midY);
-        EXPECT_NEAR(pixel::alpha(inside), 255 * c.fill.a, 8) << c.name;
-        EXPECT_NEAR(pixel::red(inside), 255 * c.fill.r * c.fill.a, 8) << c.name;
+        EXPECT_NEAR(platform::pixel::alpha(inside), 255 * c.fill.a, 8) << c.name;
+        EXPECT_NEAR(platform::pixel::red(inside), 255 * c.fill.r * c.fill.a, 8) << c.name;
         // The shadow falls downwards: darker below the card than above it, nothing in the corners.
-        const int below = pixel::alpha(image.at(image.width() / 2, image.height() - inset + 12));
-        const int above = pixel::alpha(image.at(image.width() / 2, inset - 12));
+        const int below = platform::pixel::alpha(image.at(image.width() / 2, image.height() - inset + 12));
+        const int above = platform::pixel::alpha(image.at(image.width() / 2, inset - 12));
         EXPECT_GT(below, above + 10) << c.name;
         EXPECT_GT(above, 0) << c.name;
         EXPECT_EQ(image.at(0, 0), 0u) << c.name;
@@ -162,7 +162,7 @@ TEST(CaptionTypesetter, CardImage) {
         // Text in the middle of the card, in the style's text colour.
         int text = 0;
         for (int x = inset; x < image.width() - inset; ++x) {
-            int red = pixel::red(image.at(x, midY));
+            int red = platform::pixel::red(image.at(x, midY));
             text += c.style == CaptionStyle::light ? red < 60 : red > 200;
         }
         EXPECT_GT(text, 10) << c.name;
@@ -172,10 +172,10 @@ TEST(CaptionTypesetter, CardImage) {
 TEST(CaptionTypesetter, KeepsLayoutsByTextLanguageAndFrameSize) {
     const std::string text = "Plan trips with friends and share every moment";
     const auto first = CaptionTypesetter::typeset(text, noLanguage, appStore);
-    const auto again = CaptionTypesetter::typeset(text, noLanguage, appStore, Color{1, 0, 0, 1});
+    const auto again = CaptionTypesetter::typeset(text, noLanguage, appStore, platform::Color{1, 0, 0, 1});
     EXPECT_EQ(again.text, first.text) << "laid out once";
     EXPECT_EQ(again.layout, first.layout);
-    EXPECT_EQ(again.color, (Color{1, 0, 0, 1})) << "the colour is the caller's";
+    EXPECT_EQ(again.color, (platform::Color{1, 0, 0, 1})) << "the colour is the caller's";
     // Another recording in the same frame: the same layout.
     const FrameGeometry otherRecording({1206, 2622}, {886, 1920}, FitMode::fill, OutputLayout::appStore());
     EXPECT_EQ(CaptionTypesetter::typeset(text, noLanguage, otherRecording).text, first.text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -11,11 +12,16 @@
 #include "Reelcore/model/Planner.h"
 #include "Reelcore/platform/MovieWriter.h"
 #include "Reelcore/platform/Process.h"
+#include "Reelcore/platform/Scaler.h"
 #include "Reelcore/platform/VideoDecoder.h"
+#include "Reelcore/model/SourceInfo.h"
+#include "Reelcore/render/Music.h"
 #include "Reelcore/render/ExportJob.h"
+#include "Reelcore/render/FrameSink.h"
 #include "Reelcore/render/Exporter.h"
 #include "Reelcore/render/FrameGeometry.h"
 #include "Reelcore/render/OverlayRenderer.h"
+#include "render/RecordingSink.h"
 #include "support/Ffprobe.h"
 #include "support/MovieFixtures.h"
 #include "support/TestFiles.h"
@@ -64,20 +70,21 @@ ExportOptions smallOptions() {
 }
 
 // The picture shown at a time, as BGRA at its stored size.
-RgbaImage pictureAt(const fs::path& file, double seconds) {
+platform::RgbaImage pictureAt(const fs::path& file, double seconds) {
     auto decoder = platform::VideoDecoder::open(file);
     auto frame = decoder.frameAt(seconds);
     EXPECT_TRUE(frame.has_value());
-    if (!frame) return RgbaImage();
-    RgbaImage image(frame->width(), frame->height());
+    if (!frame) return platform::RgbaImage();
+    platform::RgbaImage image(frame->width(), frame->height());
     frame->convertTo(image.data(), int(image.stride()), image.width(), image.height());
     return image;
 }
 
-int grey(uint32_t p) { return pixel::green(p); }
+int grey(uint32_t p) { return platform::pixel::green(p); }
 
 // The picture at 1 s of a 1 s recording of one colour (an ffmpeg colour source), exported to `name`.
-RgbaImage exportedFlat(const char* name, int width, int height, const char* colour, const ExportOptions& options) {
+platform::RgbaImage exportedFlat(const char* name, int width, int height, const char* colour,
+                                 const ExportOptions& options) {
     MovieSpec spec = smallSpec(std::string(name) + ".mp4");
     spec.width = width;
     spec.height = height;
@@ -90,7 +97,7 @@ RgbaImage exportedFlat(const char* name, int width, int height, const char* colo
 
 // The centre's grey level of a movie's picture at a time.
 int centreGrey(const fs::path& file, double seconds) {
-    const RgbaImage image = pictureAt(file, seconds);
+    const platform::RgbaImage image = pictureAt(file, seconds);
     return image.empty() ? -1 : grey(image.at(image.width() / 2, image.height() / 2));
 }
 
@@ -101,7 +108,7 @@ int shownSecond(const fs::path& file, double seconds) {
         auto decoder = platform::VideoDecoder::open(secondsMovie());
         for (int s = 0; s < 30; ++s) {
             auto frame = decoder.frameAt(s + 0.5);
-            RgbaImage image(frame->width(), frame->height());
+            platform::RgbaImage image(frame->width(), frame->height());
             frame->convertTo(image.data(), int(image.stride()), image.width(), image.height());
             levels.push_back(grey(image.at(image.width() / 2, image.height() / 2)));
         }
@@ -202,7 +209,7 @@ TEST(Export, PaddedPreviewHoldsTheLastFrameOfTheLastClip) {
 TEST(Export, FitLeavesBlackBars) {
     ExportOptions options = smallOptions();
     options.fit = FitMode::fit;
-    const RgbaImage image = exportedFlat("square-grey", 320, 320, "0x808080", options);
+    const platform::RgbaImage image = exportedFlat("square-grey", 320, 320, "0x808080", options);
     ASSERT_EQ(image.width(), 750);
     EXPECT_LT(grey(image.at(375, 20)), 4);    // above the picture
     EXPECT_LT(grey(image.at(375, 1314)), 4);  // below it
@@ -215,14 +222,15 @@ TEST(Export, FitLeavesBlackBars) {
 TEST(Export, FlatPictureStaysFlatAcrossTheWholeFrame) {
     ExportOptions options = smallOptions();
     options.target = PreviewTarget::iPhone;
-    const RgbaImage image = exportedFlat("flat-blue", 443, 960, "0x336699", options);
+    const platform::RgbaImage image = exportedFlat("flat-blue", 443, 960, "0x336699", options);
     ASSERT_EQ(image.width(), 886);
     const uint32_t centre = image.at(443, 960);
     int marked = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const uint32_t p = image.at(x, y);
-            if (std::abs(pixel::green(p) - pixel::green(centre)) > 8 || std::abs(pixel::red(p) - pixel::red(centre)) > 8)
+            if (std::abs(platform::pixel::green(p) - platform::pixel::green(centre)) > 8 ||
+                std::abs(platform::pixel::red(p) - platform::pixel::red(centre)) > 8)
                 ++marked;
         }
     EXPECT_EQ(marked, 0);
@@ -254,7 +262,7 @@ TEST(Export, CancellingLeavesNoFile) {
     const fs::path file = dir / "cancelled.mp4";
     std::ofstream(file) << "an older preview";
 
-    CancelToken token;
+    platform::CancelToken token;
     std::atomic<double> last{0};
     auto cancelled = [&] {
         try {
@@ -367,36 +375,111 @@ TEST(Export, NeverDeletesTheRecordingOrAFolder) {
     EXPECT_TRUE(fs::is_directory(dir / "folder.mp4"));
 }
 
+// MARK: - Sinks
+
+TEST(Export, ASinkGetsWhatTheMovieFileGets) {
+    // The same export into a file and into a sink that keeps what it is given: as many pictures,
+    // at i / 30 s, the same first and last picture (as far as the encoder keeps it), and the
+    // sound track exactly, cut to the pictures' length.
+    ExportOptions options = smallOptions();
+    options.music = MusicTrack(movie(smallSpec("sink-song.m4a")), 0.2, 0.7, 0.1, 0.3);
+    const fs::path file = outputDir() / "sink.mp4";
+    const ExportPlan plan = PreviewExporter::exportPreview(shortMovie(), file, options, {}, {}, quick());
+    RecordingSink sink;
+    EXPECT_EQ(renderInto(sink, shortMovie(), options, quick()), plan);
+    EXPECT_TRUE(sink.finished);
+    EXPECT_FALSE(sink.aborted);
+
+    ASSERT_EQ(int64_t(sink.times.size()), plan.frameCount);
+    for (size_t i = 0; i < sink.times.size(); ++i) ASSERT_DOUBLE_EQ(sink.times[i], double(i) / 30) << i;
+    const auto packets = ffprobe({"-select_streams", "v", "-show_entries", "packet=pts_time"}, file)["packets"];
+    ASSERT_EQ(packets.size(), sink.times.size());
+    EXPECT_NEAR(number(packets.back()["pts_time"]), sink.times.back(), 1e-6);  // printed to the microsecond
+
+    const int64_t frames = soundFrames(plan, options.encoding);
+    ASSERT_EQ(int64_t(sink.sound.size()), 2 * frames);
+    const SourceInfo info = SourceInfo::load(shortMovie());
+    std::vector<int16_t> expected(size_t(2 * frames));
+    soundTrack(shortMovie(), info.audioTracks, plan, options).copyFrames(0, frames, expected.data());
+    EXPECT_TRUE(sink.sound == expected);
+    const auto audio = ffprobe({"-select_streams", "a", "-show_entries", "stream=duration_ts"}, file)["streams"];
+    EXPECT_EQ(int64_t(number(audio[0]["duration_ts"])), frames);
+
+    // The file's pictures are the sink's, encoded.
+    for (const auto& [bytes, seconds] : {std::pair{&sink.first, 0.0}, std::pair{&sink.last, plan.duration - 0.01}}) {
+        auto decoder = platform::VideoDecoder::open(file);
+        auto decoded = decoder.frameAt(seconds);
+        ASSERT_TRUE(decoded);
+        const std::optional<platform::YuvPlanes> planes = platform::encoderPlanes(*decoded);
+        ASSERT_TRUE(planes);
+        const std::vector<uint8_t> got = packed(*planes);
+        ASSERT_EQ(got.size(), bytes->size());
+        double difference = 0;
+        for (size_t k = 0; k < got.size(); ++k) difference += std::abs(int(got[k]) - int((*bytes)[k]));
+        EXPECT_LT(difference / double(got.size()), 1.5) << seconds;
+    }
+}
+
+// MARK: - The frame source
+
+TEST(FrameSource, SeeksBackAndForthAndHoldsTheEnds) {
+    // The frames of secondsMovie() tell their second by their grey; from a seek on, times move
+    // forward from wherever it went, back or ahead, and the frame shown at each is the one plain
+    // decoding shows there.
+    auto plain = platform::VideoDecoder::open(secondsMovie());
+    const auto secondOf = [](const platform::VideoFrame& frame) {
+        platform::RgbaImage image(frame.width(), frame.height());
+        frame.convertTo(image.data(), int(image.stride()), image.width(), image.height());
+        // Y′ 16 + 7 × second, in full-range RGB.
+        return int(std::lround(grey(image.at(image.width() / 2, image.height() / 2)) * 219.0 / 255 / 7));
+    };
+    FrameSource frames(platform::VideoDecoder::open(secondsMovie()), 2);
+    const auto expectSecond = [&](double t, int second) {
+        const platform::VideoFrame* frame = frames.frame(t);
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(secondOf(*frame), second) << t;
+        auto shown = plain.frameAt(t);
+        ASSERT_TRUE(shown);
+        EXPECT_NEAR(frame->time(), shown->time(), 1e-9) << t;
+    };
+    expectSecond(0.5, 0);
+    expectSecond(12.1, 12);
+    frames.seek(3.2);
+    expectSecond(3.2, 3);
+    expectSecond(4.0, 4);
+    frames.seek(28.5);
+    expectSecond(28.5, 28);
+    expectSecond(40, 29);  // past the end the last frame holds
+    frames.seek(-1);
+    expectSecond(-1, 0);  // before the start, the first
+    expectSecond(1.5, 1);
+}
+
 // MARK: - The job's drawing
 
 namespace {
 
-// Fills every frame with one colour and counts what it was asked to draw.
+// Fills every frame with one grey and counts what it was asked to draw.
 class CountingPainter : public ExportJob::Painter {
 public:
-    explicit CountingPainter(PixelSize size, std::atomic<int>& bases, std::atomic<int>& overlays, int failAt = -1)
-        : size_(size), bases_(bases), overlays_(overlays), failAt_(failAt) {}
-    void renderBase(const platform::VideoFrame&, RgbaImage& into) override {
-        if (++bases_ == failAt_) throw ExportError::writerFailed("painter broke");
-        into.reset(int(size_.width), int(size_.height));
-        for (int y = 0; y < into.height(); ++y) std::fill_n(into.row(y), into.width(), 0xFF404040u);
-    }
-    void renderOverlays(const RgbaImage& base, RgbaImage& into, double) override {
-        ++overlays_;
-        into.reset(base.width(), base.height());
-        for (int y = 0; y < into.height(); ++y) std::copy_n(base.row(y), base.width(), into.row(y));
+    CountingPainter(std::atomic<int>& draws, int failAt = -1) : draws_(draws), failAt_(failAt) {}
+    void draw(const platform::VideoFrame&, double, const platform::YuvPlanes& into) override {
+        if (++draws_ == failAt_) throw ExportError::writerFailed("painter broke");
+        for (int p = 0; p < 3; ++p) {
+            const int rows = p ? (into.height + 1) / 2 : into.height;
+            for (int y = 0; y < rows; ++y)
+                std::memset(into.data[p] + ptrdiff_t(y) * into.linesize[p], p ? 128 : 80,
+                            size_t(p ? (into.width + 1) / 2 : into.width));
+        }
     }
 
 private:
-    PixelSize size_;
-    std::atomic<int>& bases_;
-    std::atomic<int>& overlays_;
+    std::atomic<int>& draws_;
     int failAt_;
 };
 
 struct JobRun {
-    int bases = 0;
-    int overlays = 0;
+    int draws = 0;
     int64_t drawn = 0;
     std::string error;
     bool fileLeft = false;
@@ -418,14 +501,14 @@ JobRun runJob(const Overlays& shown, int failAt = -1) {
     platform::MovieWriter::Settings settings;
     settings.width = settings.height = 64;
     settings.preset = "ultrafast";
-    platform::MovieWriter writer(file, settings);
+    MovieSink sink(file, settings);
     FrameSource frames(platform::VideoDecoder::open(shortMovie()));
-    std::atomic<int> bases{0}, overlayCalls{0};
+    std::atomic<int> draws{0};
     ExportJob::Parts parts;
-    parts.writer = &writer;
+    parts.sink = &sink;
     parts.frames = &frames;
     for (int i = 0; i < 3; ++i)
-        parts.painters.push_back(std::make_unique<CountingPainter>(plan.outputSize, bases, overlayCalls, failAt));
+        parts.painters.push_back(std::make_unique<CountingPainter>(draws, failAt));
     parts.overlays = &overlays;
     parts.audio = &silence;
     parts.plan = plan;
@@ -437,8 +520,7 @@ JobRun runJob(const Overlays& shown, int failAt = -1) {
     } catch (const std::exception& e) {
         result.error = e.what();
     }
-    result.bases = bases;
-    result.overlays = overlayCalls;
+    result.draws = draws;
     result.drawn = job.framesDrawn();
     result.fileLeft = fs::exists(file);
     return result;
@@ -451,12 +533,10 @@ TEST(ExportJob, DrawsOnlyWhatChanges) {
     JobRun plain = runJob(Overlays());
     EXPECT_EQ(plain.error, "");
     EXPECT_EQ(plain.drawn, 30);
-    EXPECT_EQ(plain.bases, 30);
-    EXPECT_EQ(plain.overlays, 0);
+    EXPECT_EQ(plain.draws, 30);
     EXPECT_TRUE(plain.fileLeft);
 
-    // A caption fading in over the held second: every frame of the fade is drawn, over a base
-    // picture laid out once per worker.
+    // A caption fading in over the held second: every frame of the fade is drawn.
     Overlays captioned;
     Caption caption;
     caption.text = "Hello";
@@ -467,8 +547,7 @@ TEST(ExportJob, DrawsOnlyWhatChanges) {
     EXPECT_EQ(faded.error, "");
     EXPECT_GT(faded.drawn, 36);
     EXPECT_LT(faded.drawn, 60);
-    EXPECT_EQ(faded.overlays, faded.drawn);
-    EXPECT_LE(faded.bases, 30 + 3);
+    EXPECT_EQ(faded.draws, faded.drawn);
 }
 
 TEST(ExportJob, FirstFailureWinsAndLeavesNoFile) {

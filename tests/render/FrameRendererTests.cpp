@@ -20,9 +20,33 @@
 
 using namespace reelcore;
 
+// The renderer's routes one by one, below the one call that picks them.
+namespace reelcore {
+struct FrameRendererRoutes {
+    static void renderBase(FrameRenderer& r, platform::RgbaImage& frame, platform::RgbaImage& into) {
+        r.renderBase(frame, into);
+    }
+    static std::optional<PixelSize> directSize(const FrameRenderer& r) { return r.directSize(); }
+    static void renderBaseScaled(FrameRenderer& r, const platform::RgbaImage& picture, platform::RgbaImage& into,
+                                 bool opaque = false) {
+        r.renderBaseScaled(picture, into, opaque);
+    }
+    static void renderOverlays(FrameRenderer& r, const platform::RgbaImage& base, platform::RgbaImage& into,
+                               double time) {
+        r.renderOverlays(base, into, time);
+    }
+    static bool drawsYuv(const FrameRenderer& r) { return r.drawsYuv(); }
+    static void prepareYuv(FrameRenderer& r, const platform::YuvPlanes& frame, platform::Scaler& scaler) {
+        r.prepareYuv(frame, scaler);
+    }
+    static void composeYuv(FrameRenderer& r, const platform::YuvPlanes& into, double time) { r.composeYuv(into, time); }
+};
+}  // namespace reelcore
+using Routes = FrameRendererRoutes;
+
 namespace {
 
-uint32_t opaque(uint8_t r, uint8_t g, uint8_t b) { return pixel::make(r, g, b, 255); }
+uint32_t opaque(uint8_t r, uint8_t g, uint8_t b) { return platform::pixel::make(r, g, b, 255); }
 const uint32_t black = opaque(0, 0, 0);
 
 ::testing::AssertionResult near(uint32_t got, uint32_t expected, int tolerance) {
@@ -34,10 +58,10 @@ const uint32_t black = opaque(0, 0, 0);
     return ::testing::AssertionSuccess();
 }
 
-int brightness(uint32_t p) { return pixel::red(p) + pixel::green(p) + pixel::blue(p); }
+int brightness(uint32_t p) { return platform::pixel::red(p) + platform::pixel::green(p) + platform::pixel::blue(p); }
 
-RgbaImage solid(int w, int h, const Color& c) {
-    RgbaImage image(w, h);
+platform::RgbaImage solid(int w, int h, const platform::Color& c) {
+    platform::RgbaImage image(w, h);
     fill(image, c);
     return image;
 }
@@ -76,7 +100,7 @@ TEST(FrameRenderer, EveryOrientationComesOutUpright) {
         SCOPED_TRACE(o);
         const bool swaps = o >= 5;
         const int sw = swaps ? h : w, sh = swaps ? w : h;
-        RgbaImage stored(sw, sh);
+        platform::RgbaImage stored(sw, sh);
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
                 int sx = x, sy = y;
@@ -95,9 +119,9 @@ TEST(FrameRenderer, EveryOrientationComesOutUpright) {
         }
         // Scaled twice over into a frame of the upright picture's aspect.
         auto r = renderer({w, h}, {2 * w, 2 * h}, FitMode::fit, OutputLayout::appStore(), ImageOrientation(o));
-        EXPECT_EQ(r.directSize().has_value(), o == 1);
-        RgbaImage out;
-        r.renderBase(stored, out);
+        EXPECT_EQ(Routes::directSize(r).has_value(), o == 1);
+        platform::RgbaImage out;
+        Routes::renderBase(r, stored, out);
         ASSERT_EQ(out.width(), 2 * w);
         ASSERT_EQ(out.height(), 2 * h);
         for (auto [x, y] : {std::pair{5, 5}, std::pair{34, 5}, std::pair{5, 54}, std::pair{34, 54}})
@@ -107,10 +131,10 @@ TEST(FrameRenderer, EveryOrientationComesOutUpright) {
 
 TEST(FrameRenderer, FitLeavesBlackBarsAndFillCropsSymmetrically) {
     // Fit: 90×100 into 90×140: bars of 20 rows above and below, exactly black.
-    RgbaImage gray = solid(90, 100, Color::gray(0.5));
+    platform::RgbaImage gray = solid(90, 100, platform::Color::gray(0.5));
     auto fit = renderer({90, 100}, {90, 140}, FitMode::fit, OutputLayout::appStore());
-    RgbaImage out = solid(90, 140, Color{1, 0, 1, 1});  // a pooled buffer holding an old frame
-    fit.renderBase(gray, out);
+    platform::RgbaImage out = solid(90, 140, platform::Color{1, 0, 1, 1});  // a pooled buffer holding an old frame
+    Routes::renderBase(fit, gray, out);
     for (int y = 0; y < 140; ++y) {
         for (int x = 0; x < 90; ++x) {
             if (y < 20 || y >= 120) {
@@ -122,48 +146,49 @@ TEST(FrameRenderer, FitLeavesBlackBarsAndFillCropsSymmetrically) {
     }
 
     // Fill: 200×100 into 100×100 at scale 1 shows source columns 50 to 149.
-    RgbaImage columns(200, 100);
+    platform::RgbaImage columns(200, 100);
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 200; ++x) columns.row(y)[x] = opaque(uint8_t(x), uint8_t(y), 0);
     auto crop = renderer({200, 100}, {100, 100}, FitMode::fill, OutputLayout::appStore());
-    crop.renderBase(columns, out);
+    Routes::renderBase(crop, columns, out);
     EXPECT_EQ(out.at(0, 0), opaque(50, 0, 0));
     EXPECT_EQ(out.at(99, 99), opaque(149, 99, 0));
 
     // Scaled: a 100×50 ramp doubled into 100×100 loses a quarter on each side.
-    RgbaImage ramp(100, 50);
+    platform::RgbaImage ramp(100, 50);
     for (int y = 0; y < 50; ++y)
         for (int x = 0; x < 100; ++x) ramp.row(y)[x] = opaque(uint8_t(2 * x), 100, 0);
     auto scaled = renderer({100, 50}, {100, 100}, FitMode::fill, OutputLayout::appStore());
     EXPECT_EQ(scaled.pictureRect(), (RectI{-50, 0, 200, 100}));
-    scaled.renderBase(ramp, out);
+    Routes::renderBase(scaled, ramp, out);
     // Output column c shows source column 25 + c / 2, whose red is 50 + c (± rounding of the scale).
-    for (int c : {4, 50, 95}) EXPECT_NEAR(pixel::red(out.at(c, 50)), 50 + c, 2) << c;
+    for (int c : {4, 50, 95}) EXPECT_NEAR(platform::pixel::red(out.at(c, 50)), 50 + c, 2) << c;
 
     // A very tall, thin recording filling a square: scaled 25 times, only the middle 100 of its
     // 10,000 rows show, and only they are drawn.
-    RgbaImage thin(4, 400);
-    for (int y = 0; y < 400; ++y) fill(thin, RectI{0, y, 4, 1}, Color{y / 399.0, 0, 0, 1});
+    platform::RgbaImage thin(4, 400);
+    for (int y = 0; y < 400; ++y) fill(thin, RectI{0, y, 4, 1}, platform::Color{y / 399.0, 0, 0, 1});
     auto tall = renderer({4, 400}, {100, 100}, FitMode::fill, OutputLayout::appStore());
     EXPECT_EQ(tall.pictureRect(), (RectI{0, -4950, 100, 10000}));
-    EXPECT_FALSE(tall.directSize());
-    tall.renderBase(thin, out);
+    EXPECT_FALSE(Routes::directSize(tall));
+    Routes::renderBase(tall, thin, out);
     // Output row r shows source row (4950 + r + ½) / 25 − ½.
-    for (int r : {0, 50, 99}) EXPECT_NEAR(pixel::red(out.at(50, r)), ((4950 + r + 0.5) / 25 - 0.5) * 255 / 399, 2) << r;
+    for (int r : {0, 50, 99})
+        EXPECT_NEAR(platform::pixel::red(out.at(50, r)), ((4950 + r + 0.5) / 25 - 0.5) * 255 / 399, 2) << r;
 }
 
 TEST(FrameRenderer, DirectPathMatchesTheFullPath) {
     auto r = renderer({90, 100}, {90, 140}, FitMode::fit, OutputLayout::appStore());
-    ASSERT_TRUE(r.directSize());
-    EXPECT_EQ(*r.directSize(), (PixelSize{90, 100}));
-    RgbaImage picture = solid(90, 100, Color{0.2, 0.4, 0.6, 1});
-    RgbaImage direct, full;
-    r.renderBaseScaled(picture, direct);
-    r.renderBase(picture, full);
+    ASSERT_TRUE(Routes::directSize(r));
+    EXPECT_EQ(*Routes::directSize(r), (PixelSize{90, 100}));
+    platform::RgbaImage picture = solid(90, 100, platform::Color{0.2, 0.4, 0.6, 1});
+    platform::RgbaImage direct, full;
+    Routes::renderBaseScaled(r, picture, direct);
+    Routes::renderBase(r, picture, full);
     for (int y = 0; y < 140; ++y)
         for (int x = 0; x < 90; ++x) ASSERT_EQ(direct.at(x, y), full.at(x, y));
-    RgbaImage wrong(89, 100);
-    EXPECT_THROW(r.renderBaseScaled(wrong, direct), std::invalid_argument);
+    platform::RgbaImage wrong(89, 100);
+    EXPECT_THROW(Routes::renderBaseScaled(r, wrong, direct), std::invalid_argument);
 
     // An opaque picture is copied instead of blended: the same frame, bars and all, whether the
     // picture leaves bars on two sides or four, overflows the frame, or is the social card.
@@ -178,28 +203,28 @@ TEST(FrameRenderer, DirectPathMatchesTheFullPath) {
         SCOPED_TRACE(fmt::format("{}×{} fit {} social {}", c.output.width, c.output.height, int(c.fit),
                                  c.layout.isSocial()));
         auto f = renderer(c.source, c.output, c.fit, c.layout);
-        ASSERT_TRUE(f.directSize());
-        const int w = int(f.directSize()->width), h = int(f.directSize()->height);
-        RgbaImage varied(w, h);
+        ASSERT_TRUE(Routes::directSize(f));
+        const int w = int(Routes::directSize(f)->width), h = int(Routes::directSize(f)->height);
+        platform::RgbaImage varied(w, h);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) varied.row(y)[x] = opaque(uint8_t(3 * x), uint8_t(5 * y), uint8_t(x ^ y));
-        RgbaImage copied(int(c.output.width), int(c.output.height)), blended;
-        fill(copied, Color{1, 0, 0, 1});  // whatever the buffer held before must not show
-        f.renderBaseScaled(varied, copied, true);
-        f.renderBaseScaled(varied, blended, false);
+        platform::RgbaImage copied(int(c.output.width), int(c.output.height)), blended;
+        fill(copied, platform::Color{1, 0, 0, 1});  // whatever the buffer held before must not show
+        Routes::renderBaseScaled(f, varied, copied, true);
+        Routes::renderBaseScaled(f, varied, blended, false);
         ASSERT_EQ(copied.width(), int(c.output.width));
         for (int y = 0; y < copied.height(); ++y)
             for (int x = 0; x < copied.width(); ++x) ASSERT_EQ(copied.at(x, y), blended.at(x, y)) << x << "," << y;
     }
 
     // Turning or cleaning needs the whole frame.
-    EXPECT_FALSE(renderer({90, 100}, {90, 140}, FitMode::fit, OutputLayout::appStore(), ImageOrientation::right)
-                     .directSize());
+    EXPECT_FALSE(Routes::directSize(
+        renderer({90, 100}, {90, 140}, FitMode::fit, OutputLayout::appStore(), ImageOrientation::right)));
     auto cleaning = renderer({1170, 2532}, {886, 1920}, FitMode::fit, OutputLayout::appStore(), ImageOrientation::up,
                              nullptr, StatusBarCleaner::make({1170, 2532}));
-    EXPECT_FALSE(cleaning.directSize());
-    RgbaImage empty;
-    EXPECT_THROW(cleaning.renderBase(empty, direct), ExportError);
+    EXPECT_FALSE(Routes::directSize(cleaning));
+    platform::RgbaImage empty;
+    EXPECT_THROW(Routes::renderBase(cleaning, empty, direct), ExportError);
 }
 
 TEST(FrameRenderer, SocialCardOverBackdrop) {
@@ -207,10 +232,10 @@ TEST(FrameRenderer, SocialCardOverBackdrop) {
     auto r = renderer(source, output, FitMode::fit, OutputLayout::social());
     const RectD& v = r.geometry().videoRect;  // (115, 187, 310.2, 672), radius 23
     ASSERT_EQ(r.geometry().cornerRadius, 23);
-    const Color orange{1, 0.55, 0.1, 1};
-    RgbaImage frame = solid(590, 1278, orange);
-    RgbaImage out = solid(540, 960, Color{1, 0, 1, 1});
-    r.renderBase(frame, out);
+    const platform::Color orange{1, 0.55, 0.1, 1};
+    platform::RgbaImage frame = solid(590, 1278, orange);
+    platform::RgbaImage out = solid(540, 960, platform::Color{1, 0, 1, 1});
+    Routes::renderBase(r, frame, out);
 
     // Every pixel of the reused buffer is drawn anew.
     for (int y = 0; y < 960; ++y)
@@ -252,15 +277,15 @@ TEST(FrameRenderer, SocialCardOverBackdrop) {
 TEST(FrameRenderer, OverlaysAndStill) {
     const PixelSize source{90, 100}, output{90, 140};
     const FrameGeometry geometry(source, output, FitMode::fit, OutputLayout::appStore());
-    RgbaImage frame = solid(90, 100, Color{0, 0, 1, 1});
-    RgbaImage base, out;
+    platform::RgbaImage frame = solid(90, 100, platform::Color{0, 0, 1, 1});
+    platform::RgbaImage base, out;
 
     // Nothing to draw: the base passes through.
     auto none = renderer(source, output, FitMode::fit, OutputLayout::appStore(), ImageOrientation::up,
                          std::make_shared<OverlayRenderer>(Overlays{}, geometry, std::nullopt));
     EXPECT_FALSE(none.hasOverlays());
-    none.renderBase(frame, base);
-    none.renderOverlays(base, out, 1.5);
+    Routes::renderBase(none, frame, base);
+    Routes::renderOverlays(none, base, out, 1.5);
     for (int y = 0; y < 140; ++y)
         for (int x = 0; x < 90; ++x) ASSERT_EQ(out.at(x, y), base.at(x, y));
 
@@ -270,40 +295,25 @@ TEST(FrameRenderer, OverlaysAndStill) {
     auto r = renderer(source, output, FitMode::fit, OutputLayout::appStore(), ImageOrientation::up,
                       std::make_shared<OverlayRenderer>(overlays, geometry, std::nullopt));
     EXPECT_TRUE(r.hasOverlays());
-    r.renderBase(frame, base);
+    Routes::renderBase(r, frame, base);
     const uint32_t blue = opaque(0, 0, 255);
     ASSERT_EQ(base.at(45, 70), blue);
-    r.renderOverlays(base, out, 2.2);
+    Routes::renderOverlays(r, base, out, 2.2);
     const uint32_t tapped = out.at(45, 70);
     EXPECT_NE(tapped, blue);
     EXPECT_EQ(out.at(45, 25), blue);
     EXPECT_EQ(base.at(45, 70), blue);  // the cached base stays clean
-    r.renderOverlays(base, out, 10);
+    Routes::renderOverlays(r, base, out, 10);
     EXPECT_EQ(out.at(45, 70), blue);
-    r.renderOverlays(base, base, 2.2);  // in place
+    Routes::renderOverlays(r, base, base, 2.2);  // in place
     EXPECT_EQ(base.at(45, 70), tapped);
-
-    // The still: straight RGBA of the whole frame with the overlays.
-    auto still = r.cgImage(frame, 2.2);
-    ASSERT_TRUE(still);
-    EXPECT_EQ(still->width, 90);
-    EXPECT_EQ(still->height, 140);
-    ASSERT_EQ(still->rgba.size(), size_t(90 * 140 * 4));
-    auto rgba = [&](int x, int y) {
-        const uint8_t* p = &still->rgba[size_t(y * 90 + x) * 4];
-        return std::array<int, 4>{p[0], p[1], p[2], p[3]};
-    };
-    EXPECT_EQ(rgba(45, 70), (std::array<int, 4>{pixel::red(tapped), pixel::green(tapped), pixel::blue(tapped), 255}));
-    EXPECT_EQ(rgba(45, 25), (std::array<int, 4>{0, 0, 255, 255}));
-    EXPECT_EQ(rgba(0, 0), (std::array<int, 4>{0, 0, 0, 255}));
-    RgbaImage empty;
-    EXPECT_FALSE(r.cgImage(empty, 0));
 }
 
 TEST(FrameRenderer, PhoneRecordingInBothLayouts) {
     // A recording made without the status-bar override, in both layouts with a clean bar.
     const PixelSize source{1179, 2556};
-    const RgbaImage recorded = reelcore::testing::phoneFrame(1179, 2556, Color{1, 1, 1, 1}, Color{0, 0, 0, 1});
+    const platform::RgbaImage recorded =
+        reelcore::testing::phoneFrame(1179, 2556, platform::Color{1, 1, 1, 1}, platform::Color{0, 0, 0, 1});
     struct Case {
         const char* name;
         PixelSize output;
@@ -317,10 +327,10 @@ TEST(FrameRenderer, PhoneRecordingInBothLayouts) {
         auto clean = renderer(source, c.output, c.fit, c.layout, ImageOrientation::up, nullptr,
                               StatusBarCleaner::make(source));
         auto plain = renderer(source, c.output, c.fit, c.layout);
-        RgbaImage frame = recorded.clone(), cleaned, asRecorded;
-        clean.renderBase(frame, cleaned);
+        platform::RgbaImage frame = recorded.clone(), cleaned, asRecorded;
+        Routes::renderBase(clean, frame, cleaned);
         frame = recorded.clone();
-        plain.renderBase(frame, asRecorded);
+        Routes::renderBase(plain, frame, asRecorded);
 
         // In the picture only the bar changes, never the app below it. (The social backdrop, made
         // of the cleaned frame, changes a little too.)
@@ -354,14 +364,15 @@ TEST(FrameRenderer, DecodedFrameByEitherPath) {
     for (const OutputLayout& layout : {OutputLayout::appStore(), OutputLayout::social()}) {
         SCOPED_TRACE(layout.isSocial());
         auto r = renderer({180, 390}, {150, 300}, FitMode::fit, layout);
-        ASSERT_TRUE(r.directSize());
-        RgbaImage full(frame->width(), frame->height()), picture(int(r.directSize()->width), int(r.directSize()->height));
+        ASSERT_TRUE(Routes::directSize(r));
+        platform::RgbaImage full(frame->width(), frame->height()),
+            picture(int(Routes::directSize(r)->width), int(Routes::directSize(r)->height));
         frame->convertTo(full.data(), int(full.stride()), full.width(), full.height());
         frame->convertTo(picture.data(), int(picture.stride()), picture.width(), picture.height(),
                          platform::VideoFrame::Filter::lanczos);
-        RgbaImage byFull, byPicture;
-        r.renderBase(full, byFull);
-        r.renderBaseScaled(picture, byPicture);
+        platform::RgbaImage byFull, byPicture;
+        Routes::renderBase(r, full, byFull);
+        Routes::renderBaseScaled(r, picture, byPicture);
         double difference = 0;
         for (int y = 0; y < 300; ++y) {
             for (int x = 0; x < 150; ++x) {
@@ -406,28 +417,29 @@ TEST(FrameRenderer, YuvRouteMatchesTheRgbRoute) {
         auto cleaner = c.clean ? StatusBarCleaner::make(c.source) : std::nullopt;
         ASSERT_EQ(cleaner.has_value(), c.clean);
         auto r = renderer(c.source, c.output, c.fit, layout, ImageOrientation::up, layer, cleaner);
-        ASSERT_TRUE(r.drawsYuv());
+        ASSERT_TRUE(Routes::drawsYuv(r));
 
         // The decoded frame.
-        const RgbaImage recorded = reelcore::testing::phoneFrame(sw, sh, Color{1, 1, 1, 1}, Color{0, 0, 0, 1});
-        Scaler scaler(1);
-        YuvImage decoded(sw, sh);
+        const platform::RgbaImage recorded =
+            reelcore::testing::phoneFrame(sw, sh, platform::Color{1, 1, 1, 1}, platform::Color{0, 0, 0, 1});
+        platform::Scaler scaler(1);
+        platform::YuvImage decoded(sw, sh);
         ASSERT_TRUE(scaler.toYuv(recorded, decoded.planes()));
 
         // The RGB route.
-        RgbaImage frame(sw, sh), base, out;
+        platform::RgbaImage frame(sw, sh), base, out;
         ASSERT_TRUE(scaler.toRgba(decoded.planes(), frame));
-        r.renderBase(frame, base);
-        r.renderOverlays(base, out, 2.1);
-        YuvImage expected(ow, oh);
+        Routes::renderBase(r, frame, base);
+        Routes::renderOverlays(r, base, out, 2.1);
+        platform::YuvImage expected(ow, oh);
         ASSERT_TRUE(scaler.toYuv(out, expected.planes()));
 
         // The Y′CbCr route, into a buffer holding an older frame.
-        YuvImage drawn(ow, oh);
+        platform::YuvImage drawn(ow, oh);
         for (int p = 0; p < 3; ++p)
             std::memset(drawn.planes().data[p], 77, size_t(drawn.planes().linesize[p]) * size_t(p ? (oh + 1) / 2 : oh));
-        r.prepareYuv(decoded.planes(), scaler);
-        r.composeYuv(drawn.planes(), 2.1);
+        Routes::prepareYuv(r, decoded.planes(), scaler);
+        Routes::composeYuv(r, drawn.planes(), 2.1);
 
         for (int p = 0; p < 3; ++p) {
             const int w = p ? (ow + 1) / 2 : ow, h = p ? (oh + 1) / 2 : oh;
@@ -444,9 +456,9 @@ TEST(FrameRenderer, YuvRouteMatchesTheRgbRoute) {
         // Cleaning changes the bar and nothing below it.
         if (c.clean) {
             auto plain = renderer(c.source, c.output, c.fit, layout, ImageOrientation::up, layer);
-            YuvImage uncleaned(ow, oh);
-            plain.prepareYuv(decoded.planes(), scaler);
-            plain.composeYuv(uncleaned.planes(), 2.1);
+            platform::YuvImage uncleaned(ow, oh);
+            Routes::prepareYuv(plain, decoded.planes(), scaler);
+            Routes::composeYuv(plain, uncleaned.planes(), 2.1);
             const int barBottom = int(std::ceil(162 * geometry.scale + geometry.videoRect.minY())) + 4;
             // Within the picture: the social backdrop, made from the whole frame, changes a little
             // all over, and with it the card's rounded corners.
@@ -464,7 +476,7 @@ TEST(FrameRenderer, YuvRouteMatchesTheRgbRoute) {
             EXPECT_GT(changed, 1000);
         }
         // The bars are black to the last pixel before the picture.
-        const YuvPlanes& d = drawn.planes();
+        const platform::YuvPlanes& d = drawn.planes();
         if (c.topBar) {
             EXPECT_EQ(r.pictureRect().y, c.topBar);
             EXPECT_EQ(d.data[0][(c.topBar - 1) * d.linesize[0] + ow / 2], 16);
@@ -478,13 +490,13 @@ TEST(FrameRenderer, YuvRouteMatchesTheRgbRoute) {
     }
 
     // Turned frames take the RGB route; a frame of another size is refused.
-    EXPECT_FALSE(renderer({90, 100}, {90, 140}, FitMode::fit, OutputLayout::appStore(), ImageOrientation::right)
-                     .drawsYuv());
+    EXPECT_FALSE(Routes::drawsYuv(
+        renderer({90, 100}, {90, 140}, FitMode::fit, OutputLayout::appStore(), ImageOrientation::right)));
     auto r = renderer({90, 100}, {90, 140}, FitMode::fit, OutputLayout::appStore());
-    Scaler scaler(1);
-    YuvImage wrong(80, 100), out(90, 140);
-    EXPECT_THROW(r.prepareYuv(wrong.planes(), scaler), std::invalid_argument);
-    EXPECT_THROW(r.composeYuv(out.planes(), 0), std::logic_error);
+    platform::Scaler scaler(1);
+    platform::YuvImage wrong(80, 100), out(90, 140);
+    EXPECT_THROW(Routes::prepareYuv(r, wrong.planes(), scaler), std::invalid_argument);
+    EXPECT_THROW(Routes::composeYuv(r, out.planes(), 0), std::logic_error);
 }
 
 TEST(FrameRenderer, YuvOverlaysKeptFromFrameToFrameMatchFreshOnes) {
@@ -494,18 +506,19 @@ TEST(FrameRenderer, YuvOverlaysKeptFromFrameToFrameMatchFreshOnes) {
     const FrameGeometry geometry(source, output, FitMode::fit, OutputLayout::appStore());
     auto layer = tapAndCaption(geometry);
     auto kept = renderer(source, output, FitMode::fit, OutputLayout::appStore(), ImageOrientation::up, layer);
-    Scaler scaler(1);
-    YuvImage decoded(180, 390);
-    ASSERT_TRUE(scaler.toYuv(reelcore::testing::phoneFrame(180, 390, Color{1, 1, 1, 1}, Color{0, 0, 0, 1}),
-                             decoded.planes()));
-    kept.prepareYuv(decoded.planes(), scaler);
+    platform::Scaler scaler(1);
+    platform::YuvImage decoded(180, 390);
+    ASSERT_TRUE(
+        scaler.toYuv(reelcore::testing::phoneFrame(180, 390, platform::Color{1, 1, 1, 1}, platform::Color{0, 0, 0, 1}),
+                     decoded.planes()));
+    Routes::prepareYuv(kept, decoded.planes(), scaler);
     for (double t : {2.1, 0.1, 2.1, 3.0, 3.0, 2.05, 4.9, 0.2, 3.0}) {
         SCOPED_TRACE(t);
         auto fresh = renderer(source, output, FitMode::fit, OutputLayout::appStore(), ImageOrientation::up, layer);
-        fresh.prepareYuv(decoded.planes(), scaler);
-        YuvImage a(148, 300), b(148, 300);
-        kept.composeYuv(a.planes(), t);
-        fresh.composeYuv(b.planes(), t);
+        Routes::prepareYuv(fresh, decoded.planes(), scaler);
+        platform::YuvImage a(148, 300), b(148, 300);
+        Routes::composeYuv(kept, a.planes(), t);
+        Routes::composeYuv(fresh, b.planes(), t);
         for (int p = 0; p < 3; ++p)
             for (int y = 0; y < (p ? 150 : 300); ++y)
                 ASSERT_EQ(std::memcmp(a.planes().data[p] + y * a.planes().linesize[p],
@@ -513,4 +526,101 @@ TEST(FrameRenderer, YuvOverlaysKeptFromFrameToFrameMatchFreshOnes) {
                           0)
                     << "plane " << p << " row " << y;
     }
+}
+
+TEST(FrameRenderer, DrawPicksTheRouteAndEveryTargetShowsTheSameFrame) {
+    // An upright recording in the encoder's form is drawn in Y′CbCr, a turned one in RGB; either
+    // way the encoder's picture and a still at the output size are the same frame, byte for byte
+    // through the one conversion between them, and a smaller view is that frame scaled.
+    auto upright = reelcore::testing::smallSpec("frame-renderer-draw.mp4");
+    upright.duration = 1;
+    upright.width = 180;
+    upright.height = 320;
+    upright.audio = reelcore::testing::FixtureAudio::none;
+    upright.videoSource = "gradients";
+    auto turned = upright;
+    turned.name = "frame-renderer-draw-turned.mp4";
+    std::swap(turned.width, turned.height);
+    turned.rotation = 90;
+    struct Case {
+        const char* name;
+        reelcore::testing::MovieSpec spec;
+        ImageOrientation orientation;
+    };
+    for (const Case& c :
+         {Case{"upright", upright, ImageOrientation::up}, Case{"turned", turned, ImageOrientation::right}}) {
+        SCOPED_TRACE(c.name);
+        const PixelSize source{180, 320}, output{148, 300};
+        const FrameGeometry geometry(source, output, FitMode::fit, OutputLayout::appStore());
+        FrameRenderer r(geometry, c.orientation, tapAndCaption(geometry), std::nullopt);
+        EXPECT_EQ(Routes::drawsYuv(r), c.orientation == ImageOrientation::up);
+        auto decoder = platform::VideoDecoder::open(reelcore::testing::movie(c.spec));
+        auto frame = decoder.frameAt(0.5);
+        ASSERT_TRUE(frame);
+
+        platform::YuvImage encoded(148, 300);
+        r.draw(*frame, 2.1, FrameTarget::encoder(encoded.planes()));
+        StillImage still, view;
+        r.draw(*frame, 2.1, FrameTarget::image(still, output));
+        ASSERT_EQ(still.width, 148);
+        ASSERT_EQ(still.height, 300);
+        platform::Scaler scaler(1);
+        if (c.orientation == ImageOrientation::up) {
+            platform::PixelBytes rgba(still.rgba.size());
+            platform::toRgba(encoded.planes(), rgba.data(), 148 * 4);
+            EXPECT_TRUE(rgba == still.rgba);
+        } else {
+            platform::RgbaImage image(148, 300);
+            for (int y = 0; y < 300; ++y)
+                for (int x = 0; x < 148; ++x) {
+                    const uint8_t* p = &still.rgba[size_t(y * 148 + x) * 4];
+                    image.row(y)[x] = platform::pixel::make(p[0], p[1], p[2], p[3]);
+                }
+            platform::YuvImage again(148, 300);
+            ASSERT_TRUE(scaler.toYuv(image, again.planes()));
+            for (int p = 0; p < 3; ++p)
+                for (int y = 0; y < (p ? 150 : 300); ++y)
+                    ASSERT_EQ(std::memcmp(again.planes().data[p] + y * again.planes().linesize[p],
+                                          encoded.planes().data[p] + y * encoded.planes().linesize[p],
+                                          size_t(p ? 74 : 148)),
+                              0)
+                        << "plane " << p << " row " << y;
+        }
+        // The frame was laid out once; the overlays were drawn for each target.
+        EXPECT_EQ(r.picturesLaidOut(), 1);
+
+        r.draw(*frame, 2.1, FrameTarget::image(view, PixelSize(74, 150)));
+        ASSERT_EQ(view.width, 74);
+        ASSERT_EQ(view.height, 150);
+        double difference = 0;
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 74; ++x)
+                for (int ch = 0; ch < 3; ++ch) {
+                    int sum = 0;
+                    for (int dy = 0; dy < 2; ++dy)
+                        for (int dx = 0; dx < 2; ++dx)
+                            sum += still.rgba[size_t((2 * y + dy) * 148 + 2 * x + dx) * 4 + ch];
+                    difference += std::abs(view.rgba[size_t(y * 74 + x) * 4 + ch] - (sum + 2) / 4);
+                }
+        EXPECT_LT(difference / (74 * 150 * 3), 2.0);
+
+        // The next frame is laid out anew; an encoder's picture of another size is refused.
+        auto next = decoder.frameAt(0.6);
+        ASSERT_TRUE(next);
+        r.draw(*next, 2.2, FrameTarget::encoder(encoded.planes()));
+        EXPECT_EQ(r.picturesLaidOut(), 2);
+        platform::YuvImage wrong(150, 300);
+        EXPECT_THROW(r.draw(*next, 2.2, FrameTarget::encoder(wrong.planes())), std::invalid_argument);
+    }
+
+    // A frame of another size than the recording's is scaled to the picture in RGB all the same.
+    const FrameGeometry larger(PixelSize(360, 640), PixelSize(148, 300), FitMode::fit, OutputLayout::appStore());
+    FrameRenderer r(larger, ImageOrientation::up, nullptr, std::nullopt);
+    auto decoder = platform::VideoDecoder::open(reelcore::testing::movie(upright));
+    auto frame = decoder.frameAt(0.5);
+    ASSERT_TRUE(frame);
+    StillImage still;
+    r.draw(*frame, 0, FrameTarget::image(still, PixelSize(148, 300)));
+    EXPECT_EQ(still.width, 148);
+    EXPECT_EQ(still.rgba[size_t(150 * 148 + 74) * 4 + 3], 255);
 }

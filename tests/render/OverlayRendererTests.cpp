@@ -33,25 +33,25 @@ TapMarker tap(double time, double x, double y) {
     return t;
 }
 
-RgbaImage frameOf(const FrameGeometry& g, const Color& color) {
-    RgbaImage frame(int(g.outputSize.width), int(g.outputSize.height));
+platform::RgbaImage frameOf(const FrameGeometry& g, const platform::Color& color) {
+    platform::RgbaImage frame(int(g.outputSize.width), int(g.outputSize.height));
     fill(frame, color);
     return frame;
 }
 
-RgbaImage composed(const OverlayRenderer& overlays, const RgbaImage& base, double t) {
-    RgbaImage frame = base.clone();
+platform::RgbaImage composed(const OverlayRenderer& overlays, const platform::RgbaImage& base, double t) {
+    platform::RgbaImage frame = base.clone();
     overlays.composite(frame, t);
     return frame;
 }
 
-int red(const RgbaImage& image, double x, double y) { return pixel::red(image.at(int(x), int(y))); }
+int red(const platform::RgbaImage& image, double x, double y) { return platform::pixel::red(image.at(int(x), int(y))); }
 
 // The first and last rows of column x whose red is above `level`; {-1, -1} when none is.
-std::pair<int, int> brightRows(const RgbaImage& image, int x, int level) {
+std::pair<int, int> brightRows(const platform::RgbaImage& image, int x, int level) {
     int first = -1, last = -1;
     for (int y = 0; y < image.height(); ++y)
-        if (pixel::red(image.at(x, y)) > level) {
+        if (platform::pixel::red(image.at(x, y)) > level) {
             if (first < 0) first = y;
             last = y;
         }
@@ -69,8 +69,8 @@ TEST(OverlayRenderer, NothingToDraw) {
     EXPECT_TRUE(renderer.cards().empty());
     EXPECT_TRUE(renderer.isEmpty());
     EXPECT_EQ(renderer.canvas(), (RectI{0, 0, 886, 1920}));
-    const RgbaImage base = frameOf(appStore, Color{0.3, 0.5, 0.7, 1});
-    RgbaImage frame = composed(renderer, base, 2.5);
+    const platform::RgbaImage base = frameOf(appStore, platform::Color{0.3, 0.5, 0.7, 1});
+    platform::RgbaImage frame = composed(renderer, base, 2.5);
     for (auto [x, y] : {std::pair{0, 0}, {443, 960}, {885, 1919}, {443, 140}}) EXPECT_EQ(frame.at(x, y), base.at(x, y));
     EXPECT_EQ(renderer.steadyKey(2.5), noCards);
 }
@@ -91,7 +91,7 @@ TEST(OverlayRenderer, CardTimeline) {
     overlays.captions = {caption("  Plan trips with your friends \n", 2.0, 3.0)};
     OverlayRenderer renderer(overlays, appStore, std::nullopt);
     ASSERT_EQ(renderer.cards().size(), 1u);
-    const RgbaImage black = frameOf(appStore, Color{0, 0, 0, 1});
+    const platform::RgbaImage black = frameOf(appStore, platform::Color{0, 0, 0, 1});
     const double slide = 0.016 * 886;
     const int top = 131;       // round(0.068 × 1920)
     const int card = 247;      // the light card's 0.97 white over black
@@ -115,7 +115,7 @@ TEST(OverlayRenderer, CardTimeline) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(renderer.steadyKey(c.t), c.key) << c.t;
-        RgbaImage frame = composed(renderer, black, c.t);
+        platform::RgbaImage frame = composed(renderer, black, c.t);
         auto [first, last] = brightRows(frame, int(x), 16);
         if (std::isnan(c.top)) {
             EXPECT_EQ(first, -1) << c.t;
@@ -126,7 +126,7 @@ TEST(OverlayRenderer, CardTimeline) {
     }
     // Centred: the card's left edge lies at round((886 − card width) / 2).
     const CaptionLayout layout = CaptionTypesetter::layout("Plan trips with your friends", std::nullopt, appStore);
-    RgbaImage frame = composed(renderer, black, 2.5);
+    platform::RgbaImage frame = composed(renderer, black, 2.5);
     const int middle = top + int(layout.cardSize.height / 2);
     const int left = int(std::round((886 - layout.cardSize.width) / 2));
     EXPECT_LT(red(frame, left - 1, middle), 16);
@@ -161,14 +161,14 @@ TEST(OverlayRenderer, CardPlaces) {
         if (top < 0) top = bottom - height;
         if (bottom < 0) bottom = top + height;
 
-        const RgbaImage black = frameOf(*c.geometry, Color{0, 0, 0, 1});
-        RgbaImage frame = composed(renderer, black, 5);
+        const platform::RgbaImage black = frameOf(*c.geometry, platform::Color{0, 0, 0, 1});
+        platform::RgbaImage frame = composed(renderer, black, 5);
         // Above the watermark's white text (0.82): only the card is this bright.
         auto [first, last] = brightRows(frame, int(c.geometry->outputSize.width / 2), 230);
         EXPECT_EQ(first, top) << c.name;
         EXPECT_EQ(last, bottom - 1) << c.name;
         // The card comes from above (top) or below (bottom).
-        RgbaImage entering = composed(renderer, black, 0.01);
+        platform::RgbaImage entering = composed(renderer, black, 0.01);
         int moved = brightRows(entering, int(c.geometry->outputSize.width / 2), 2).first - top;
         if (c.position == CaptionPosition::top)
             EXPECT_LT(moved, -8) << c.name;
@@ -186,7 +186,7 @@ TEST(OverlayRenderer, TapTimeline) {
     ASSERT_EQ(renderer.taps().size(), 1u);
     const PointD c = renderer.taps()[0].center;
     EXPECT_EQ(c, appStore.outputPoint(0.5, 0.5));
-    const RgbaImage black = frameOf(appStore, Color{0, 0, 0, 1});
+    const platform::RgbaImage black = frameOf(appStore, platform::Color{0, 0, 0, 1});
     const int disc = 63;  // 0.45 grey at 0.55 over black
 
     struct Case {
@@ -206,7 +206,7 @@ TEST(OverlayRenderer, TapTimeline) {
     };
     for (const auto& k : cases) {
         EXPECT_EQ(renderer.steadyKey(k.t).has_value(), k.steady) << k.t;
-        RgbaImage frame = composed(renderer, black, k.t);
+        platform::RgbaImage frame = composed(renderer, black, k.t);
         EXPECT_NEAR(red(frame, c.x, c.y), k.centre, 4) << k.t;
         // Between the disc and the largest ring: only the ring, when it shows there.
         for (double r = 60; r < 120; r += 1) {
@@ -219,17 +219,17 @@ TEST(OverlayRenderer, TapTimeline) {
         }
     }
     // At the tap, the ring starts at the disc's size: its white lies on the disc's rim.
-    RgbaImage atTap = composed(renderer, black, 5.0);
+    platform::RgbaImage atTap = composed(renderer, black, 5.0);
     EXPECT_GT(red(atTap, c.x + 38, c.y), 230);
     // Just before the tap the disc is larger than later: 1.22 times at first.
-    RgbaImage early = composed(renderer, black, 4.915);
+    platform::RgbaImage early = composed(renderer, black, 4.915);
     EXPECT_GT(red(early, c.x + 46, c.y), 2);
     EXPECT_LT(red(atTap, c.x + 46, c.y), 2);
 }
 
 TEST(OverlayRenderer, LayersTapsUnderCardsUnderWatermark) {
     // A top caption on screen the whole time, one tap on its top padding, one on the watermark pill.
-    const RgbaImage white = frameOf(social, Color{1, 1, 1, 1});
+    const platform::RgbaImage white = frameOf(social, platform::Color{1, 1, 1, 1});
     Overlays captionOnly;
     captionOnly.captions = {caption("Share your trips", 0, 10)};
     OverlayRenderer probe(captionOnly, social, watermarkText);
@@ -247,9 +247,9 @@ TEST(OverlayRenderer, LayersTapsUnderCardsUnderWatermark) {
     Overlays tapsOnly;
     tapsOnly.taps = all.taps;
 
-    RgbaImage full = composed(OverlayRenderer(all, social, watermarkText), white, 5.0);
-    RgbaImage withoutTaps = composed(probe, white, 5.0);
-    RgbaImage tapsAlone = composed(OverlayRenderer(tapsOnly, social, std::nullopt), white, 5.0);
+    platform::RgbaImage full = composed(OverlayRenderer(all, social, watermarkText), white, 5.0);
+    platform::RgbaImage withoutTaps = composed(probe, white, 5.0);
+    platform::RgbaImage tapsAlone = composed(OverlayRenderer(tapsOnly, social, std::nullopt), white, 5.0);
     ASSERT_LT(red(tapsAlone, onCard.x, onCard.y), 200);  // the disc shows on white
     // The nearly opaque card hides the tap beneath it.
     EXPECT_NEAR(red(full, onCard.x, onCard.y), red(withoutTaps, onCard.x, onCard.y), 6);
@@ -264,8 +264,8 @@ TEST(OverlayRenderer, WatermarkPill) {
     const auto& pill = *renderer.watermark();
     EXPECT_EQ(pill.image.height(), 56);  // 2 × round(0.026 × 1080)
     EXPECT_EQ(pill.x, int(std::round((1080 - pill.image.width()) / 2.0)));
-    const RgbaImage white = frameOf(social, Color{1, 1, 1, 1});
-    RgbaImage frame = composed(renderer, white, 0);
+    const platform::RgbaImage white = frameOf(social, platform::Color{1, 1, 1, 1});
+    platform::RgbaImage frame = composed(renderer, white, 0);
     // Rows 1822 to 1877: 42 pixels (2.2 %) above the bottom edge, black at 0.38 over white.
     for (int x : {540, pill.x + 30, pill.x + pill.image.width() - 30}) {
         EXPECT_EQ(red(frame, x, 1821), 255) << x;
@@ -297,9 +297,9 @@ TEST(OverlayRenderer, SampleFrames) {
         {"overlay-japanese.png", "ja", "友達と旅行を計画して、すべての瞬間をシェアしよう", "みんなで予定をリアルタイムで確認"},
     };
     for (const auto& s : samples) {
-        RgbaImage frame = frameOf(social, Color{0.16, 0.2, 0.3, 1});
+        platform::RgbaImage frame = frameOf(social, platform::Color{0.16, 0.2, 0.3, 1});
         const RectD v = social.videoRect;
-        fill(frame, RectI{int(v.x), int(v.y), int(v.width), int(v.height)}, Color{0.85, 0.88, 0.92, 1});
+        fill(frame, RectI{int(v.x), int(v.y), int(v.width), int(v.height)}, platform::Color{0.85, 0.88, 0.92, 1});
         Overlays light;
         light.language = s.language;
         light.captions = {caption(s.top, 0, 10)};

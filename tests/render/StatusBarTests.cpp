@@ -14,7 +14,7 @@ using reelcore::testing::phoneFrame;
 
 namespace {
 
-uint32_t opaque(uint8_t r, uint8_t g, uint8_t b) { return pixel::make(r, g, b, 255); }
+uint32_t opaque(uint8_t r, uint8_t g, uint8_t b) { return platform::pixel::make(r, g, b, 255); }
 
 struct InkBox {
     int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
@@ -23,7 +23,7 @@ struct InkBox {
 };
 
 // The bounding box of the glyph mask's ink in columns [x0, x1).
-InkBox ink(const AlphaMask& mask, int x0, int x1) {
+InkBox ink(const platform::AlphaMask& mask, int x0, int x1) {
     InkBox box;
     for (int y = 0; y < mask.height(); ++y)
         for (int x = x0; x < x1; ++x)
@@ -113,10 +113,10 @@ TEST(StatusBarCleaner, GlyphColourFollowsTheBarInLinearLight) {
     const Case cases[] = {{255, opaque(0, 0, 0)}, {180, opaque(0, 0, 0)}, {178, opaque(255, 255, 255)},
                           {120, opaque(255, 255, 255)}, {0, opaque(255, 255, 255)}};
     // One cleaner, frame after frame: the colour is decided per frame.
-    RgbaImage frame(1170, 2532);
+    platform::RgbaImage frame(1170, 2532);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.grey);
-        fill(frame, Color::gray(c.grey / 255.0));
+        fill(frame, platform::Color::gray(c.grey / 255.0));
         cleaner->apply(frame);
         // The battery's charge is opaque ink in the middle of the battery.
         const double p = 3, k = 3;
@@ -130,8 +130,8 @@ TEST(StatusBarCleaner, WipesOnlyItsAreasInsideTheScreen) {
     const PixelSize size{1179, 2556};
     auto cleaner = StatusBarCleaner::make(size);
     ASSERT_TRUE(cleaner);
-    RgbaImage frame = phoneFrame(1179, 2556, Color{1, 1, 1, 1}, Color{0, 0, 0, 1});
-    RgbaImage before = frame.clone();
+    platform::RgbaImage frame = phoneFrame(1179, 2556, platform::Color{1, 1, 1, 1}, platform::Color{0, 0, 0, 1});
+    platform::RgbaImage before = frame.clone();
     cleaner->apply(frame);
 
     const int t = cleaner->strip.height, zw = cleaner->leftZone.width, rx = cleaner->rightZone.x;
@@ -150,14 +150,14 @@ TEST(StatusBarCleaner, WipesOnlyItsAreasInsideTheScreen) {
     EXPECT_EQ(frame.at(2, 2), opaque(128, 0, 0));
     EXPECT_EQ(frame.at(1176, 2), opaque(128, 0, 0));
 
-    RgbaImage strip;
+    platform::RgbaImage strip;
     crop(frame, RectI{0, 0, 1179, 200}, strip);
     EXPECT_TRUE(writePng(strip, TEST_BINARY_DIR "/status-bar-cleaned.png"));
     crop(before, RectI{0, 0, 1179, 200}, strip);
     EXPECT_TRUE(writePng(strip, TEST_BINARY_DIR "/status-bar-recorded.png"));
 
     // A dark bar gets white glyphs.
-    RgbaImage dark = phoneFrame(1179, 2556, Color{0.05, 0.05, 0.1, 1}, Color{1, 1, 1, 1});
+    platform::RgbaImage dark = phoneFrame(1179, 2556, platform::Color{0.05, 0.05, 0.1, 1}, platform::Color{1, 1, 1, 1});
     cleaner->apply(dark);
     crop(dark, RectI{0, 0, 1179, 200}, strip);
     EXPECT_TRUE(writePng(strip, TEST_BINARY_DIR "/status-bar-cleaned-dark.png"));
@@ -167,8 +167,8 @@ TEST(StatusBarCleaner, FrameOfAnotherSizePassesUnchanged) {
     auto cleaner = StatusBarCleaner::make({1179, 2556});
     ASSERT_TRUE(cleaner);
     for (auto [w, h] : {std::pair{2556, 1179}, std::pair{1179, 2555}, std::pair{1180, 2556}}) {
-        RgbaImage frame(w, h);
-        fill(frame, Color{1, 1, 1, 1});
+        platform::RgbaImage frame(w, h);
+        fill(frame, platform::Color{1, 1, 1, 1});
         cleaner->apply(frame);
         for (int y = 0; y < 150; ++y)
             for (int x = 0; x < w; ++x) ASSERT_EQ(frame.at(x, y), opaque(255, 255, 255)) << w << "×" << h;

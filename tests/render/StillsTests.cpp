@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,8 +14,14 @@
 
 #include "Reelcore/model/Planner.h"
 #include "Reelcore/platform/Process.h"
+#include "Reelcore/model/RenderJob.h"
+#include "Reelcore/model/SourceInfo.h"
+#include "Reelcore/platform/Scaler.h"
+#include "Reelcore/platform/YuvImage.h"
 #include "Reelcore/render/Stills.h"
+#include "render/RecordingSink.h"
 #include "support/MovieFixtures.h"
+#include "support/Cancelling.h"
 #include "support/OpenWatch.h"
 #include "support/TestFiles.h"
 
@@ -58,7 +65,7 @@ ExportPlan planFor(PixelSize output = {width, height}, FitMode fit = FitMode::fi
 
 // ffmpeg's own decode of frame `index` as straight RGBA, its chroma upsampled from where H.264
 // sites it (left, halfway down); `turn`: the transpose that makes it upright.
-PixelBytes ffmpegFrame(const std::filesystem::path& movie, int index, std::string_view turn = {}) {
+platform::PixelBytes ffmpegFrame(const std::filesystem::path& movie, int index, std::string_view turn = {}) {
     std::string chain = fmt::format(
         "select=eq(n\\,{}),scale=in_color_matrix=bt709:in_h_chr_pos=0:in_v_chr_pos=128:"
         "flags=bicubic+full_chroma_int+accurate_rnd,format=rgba",
@@ -71,7 +78,7 @@ PixelBytes ffmpegFrame(const std::filesystem::path& movie, int index, std::strin
 }
 
 // Mean absolute difference of the colour channels.
-double difference(const PixelBytes& a, const PixelBytes& b) {
+double difference(const platform::PixelBytes& a, const platform::PixelBytes& b) {
     EXPECT_EQ(a.size(), b.size());
     if (a.size() != b.size() || a.empty()) return 255;
     double sum = 0;
@@ -85,8 +92,8 @@ double difference(const PixelBytes& a, const PixelBytes& b) {
 }
 
 // Each 2×2 block averaged.
-PixelBytes halved(const StillImage& image) {
-    PixelBytes out;
+platform::PixelBytes halved(const StillImage& image) {
+    platform::PixelBytes out;
     for (int y = 0; y + 1 < image.height; y += 2)
         for (int x = 0; x + 1 < image.width; x += 2)
             for (int c = 0; c < 4; ++c) {
@@ -194,10 +201,10 @@ TEST(StillRenderer, ConcurrentCallsGiveWhatSingleCallsGive) {
     StillRenderer stills(uprightMovie());
     const ExportPlan plan = planFor({90, 160});
     const double times[] = {0.1, 0.7, 0.35, 0.95};
-    std::vector<PixelBytes> expected;
+    std::vector<platform::PixelBytes> expected;
     for (double t : times) expected.push_back(stills.render(t, plan, {}).rgba);
 
-    std::vector<PixelBytes> got[2];
+    std::vector<platform::PixelBytes> got[2];
     std::thread threads[2];
     for (int k = 0; k < 2; ++k)
         threads[k] = std::thread([&, k] {
@@ -226,8 +233,108 @@ TEST(StillRenderer, WritesAPngThatReadsBackAsTheStill) {
     auto read = platform::Process::run(
         {"ffmpeg", "-nostdin", "-v", "error", "-i", png.string(), "-f", "rawvideo", "-pix_fmt", "rgba", "-"});
     ASSERT_TRUE(read.succeeded()) << read.err;
-    EXPECT_EQ(PixelBytes(read.out.begin(), read.out.end()), still.rgba);
+    EXPECT_EQ(platform::PixelBytes(read.out.begin(), read.out.end()), still.rgba);
 
     EXPECT_FALSE(writePng(still, png.parent_path() / "no-such-folder" / "frame.png"));
     EXPECT_FALSE(writePng(StillImage{}, png));
+}
+
+TEST(StillRenderer, ShowsThePictureTheEncoderIsHanded) {
+    // The export's own route and the still's, frame for frame on small phone-like recordings: the
+    // still is the encoder's picture in RGBA, or the encoder's picture is the still in Y′CbCr,
+    // byte for byte, whichever way the frame is drawn. The held tail is compared too, where a tap
+    // plays over the last frame.
+    MovieSpec phone = stillSpec("stills-phone.mp4");
+    phone.width = 640;
+    phone.height = 1390;
+    phone.duration = 1.2;
+    MovieSpec turned = stillSpec("stills-phone-turned.mp4");
+    turned.width = 694;
+    turned.height = 320;
+    turned.duration = 1.2;
+    turned.rotation = 90;
+    Overlays overlays;
+    overlays.captions = {caption("Sort your photos", 0.1, 0.9), caption("In one tap", 0.5, 4)};
+    overlays.captions[0].position = CaptionPosition::top;
+    overlays.taps = {TapMarker{Uuid::random(), 0.6, 0.5, 0.4}, TapMarker{Uuid::random(), 3.0, 0.3, 0.7}};
+    struct Case {
+        const char* name;
+        std::filesystem::path recording;
+        bool overlays = false, clean = false, social = false;
+    };
+    const Case cases[] = {
+        {"plain", movie(phone)},
+        {"overlays", movie(phone), true},
+        {"cleaned status bar", movie(phone), true, true},
+        {"turned", movie(turned), true},
+        {"social", movie(phone), true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportOptions options;
+        options.padShortClips = true;
+        options.cleanStatusBar = c.clean;
+        if (c.overlays) options.overlays = overlays;
+        if (c.social) options.layout = OutputLayout::social(BatchRenderer::watermark);
+        StillRenderer still(c.recording);
+        platform::Scaler scaler(1);
+        ExportPlan plan;
+        int compared = 0;
+        RecordingSink sink;
+        sink.onPicture = [&](const platform::YuvPlanes& picture, size_t i) {
+            // Every other frame of the recording's, of the tap in the held tail, and the last.
+            const bool shown = (i < 36 || (i >= 85 && i < 95)) && i % 2 == 0;
+            if (!shown && int64_t(i) + 1 != plan.frameCount) return;
+            const StillImage image = still.render(plan.sourceTime(double(i) / 30).overlay, plan, options);
+            ASSERT_EQ(image.width, picture.width);
+            ASSERT_EQ(image.height, picture.height);
+            const size_t bytes = size_t(image.width) * size_t(image.height) * 4;
+            platform::PixelBytes rgba(bytes);
+            platform::toRgba(picture, rgba.data(), ptrdiff_t(image.width) * 4, 4);
+            if (rgba != image.rgba) {
+                platform::RgbaImage drawn(image.width, image.height);
+                for (int y = 0; y < image.height; ++y)  // straight RGBA to BGRA, opaque
+                    for (int x = 0; x < image.width; ++x) {
+                        const uint8_t* p = image.rgba.data() + (size_t(y) * size_t(image.width) + size_t(x)) * 4;
+                        drawn.row(y)[x] = platform::pixel::make(p[0], p[1], p[2], p[3]);
+                    }
+                platform::YuvImage encoded(image.width, image.height);
+                ASSERT_TRUE(scaler.toYuv(drawn, encoded.planes()));
+                ASSERT_TRUE(packed(encoded.planes()) == packed(picture)) << "frame " << i;
+            }
+            ++compared;
+        };
+        plan = PreviewExporter::plan(c.recording, options);
+        EXPECT_EQ(renderInto(sink, c.recording, options), plan);
+        EXPECT_EQ(compared, 24);
+    }
+}
+
+TEST(StillRenderer, ACancelledStillStopsAndTheRendererStaysUsable) {
+    // The last frames of this recording lie hundreds of frames from their key frame.
+    MovieSpec spec = stillSpec("stills-long-gop.mp4");
+    spec.width = 480;
+    spec.height = 1040;
+    spec.duration = 12;
+    spec.extraOutputArgs = {"-g", "400", "-bf", "0"};
+    const std::filesystem::path file = movie(spec);
+    ExportPlan plan = planFor(PixelSize(480, 1040));
+    plan.sourceSize = PixelSize(480, 1040);
+    plan.sourceDuration = 12;
+    plan.clips = {{0, 12}};
+    const size_t threads = testsupport::threadCount();
+    {
+        StillRenderer renderer(file);
+        platform::CancelToken cancelled;
+        cancelled.cancel();
+        EXPECT_EQ(testsupport::messageOf<ExportError>([&] { renderer.render(11.9, plan, {}, cancelled); }),
+                  "Export cancelled.");
+        testsupport::cancelledPromptly([&](platform::CancelToken token) { renderer.render(11.9, plan, {}, token); },
+                                       std::chrono::milliseconds(10));
+        // After a still stopped half-way, the next is the one a fresh renderer gives.
+        const StillImage again = renderer.render(11.9, plan, {});
+        StillRenderer fresh(file);
+        EXPECT_TRUE(again.rgba == fresh.render(11.9, plan, {}).rgba);
+    }
+    EXPECT_EQ(testsupport::threadCount(), threads) << "no thread is left behind";
 }

@@ -7,10 +7,12 @@
 
 #include "Reelcore/model/Planner.h"
 #include "Reelcore/platform/Media.h"
-#include "Reelcore/platform/VideoFrames.h"
+#include "Reelcore/platform/VideoDecoder.h"
 #include "Reelcore/render/Thumbnails.h"
+#include "support/Cancelling.h"
 #include "support/MovieFixtures.h"
 #include "support/OpenWatch.h"
+#include "support/TestFiles.h"
 
 using namespace reelcore;
 using namespace reelcore::testing;
@@ -43,12 +45,15 @@ MovieSpec movingSpec(const std::string& name, int keyFrameInterval) {
     return spec;
 }
 
-// The picture the ffmpeg program shows at `seconds` (turned upright, exact time), at `size`, as BGRA.
+// The picture the ffmpeg program shows at `seconds` (turned upright, exact time), at `size`, as BGRA,
+// its chroma upsampled from where H.264 sites it (left, halfway down).
 std::vector<uint8_t> reference(const fs::path& movie, double seconds, PixelSize size) {
-    fs::path raw = makeOnce(fmt::format("{}-{}-{}x{}.bgra", movie.filename().string(), seconds, size.width, size.height),
-                            {"-ss", fmt::format("{}", seconds), "-i", movie.string(), "-frames:v", "1", "-vf",
-                             fmt::format("scale={}:{}:flags=area:in_color_matrix=bt709", size.width, size.height), "-pix_fmt", "bgra",
-                             "-f", "rawvideo"});
+    const std::string scale = fmt::format(
+        "scale={}:{}:flags=area:in_color_matrix=bt709:in_h_chr_pos=0:in_v_chr_pos=128", size.width, size.height);
+    const fs::path raw =
+        makeOnce(fmt::format("{}-{}-{}x{}-sited.bgra", movie.filename().string(), seconds, size.width, size.height),
+                 {"-ss", fmt::format("{}", seconds), "-i", movie.string(), "-frames:v", "1", "-vf", scale, "-pix_fmt",
+                  "bgra", "-f", "rawvideo"});
     std::ifstream in(raw, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -58,7 +63,7 @@ std::vector<uint8_t> reference(const fs::path& movie, double seconds, PixelSize 
 double frameStart(double seconds) { return std::floor(seconds * 30 + 1e-9) / 30 - 0.001; }
 
 // The mean difference per colour sample between a picture and tightly packed BGRA pixels.
-double meanDifference(const RgbaImage& image, const std::vector<uint8_t>& packed) {
+double meanDifference(const platform::RgbaImage& image, const std::vector<uint8_t>& packed) {
     if (packed.size() != size_t(image.width()) * size_t(image.height()) * 4) return 255;
     double sum = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -69,10 +74,10 @@ double meanDifference(const RgbaImage& image, const std::vector<uint8_t>& packed
     return sum / double(image.width() * image.height() * 3);
 }
 
-PixelSize sizeOf(const RgbaImage& image) { return PixelSize(image.width(), image.height()); }
+PixelSize sizeOf(const platform::RgbaImage& image) { return PixelSize(image.width(), image.height()); }
 
 // The picture's pixels, row by row, without the padding at the rows' ends.
-std::vector<uint32_t> pixels(const RgbaImage& image) {
+std::vector<uint32_t> pixels(const platform::RgbaImage& image) {
     std::vector<uint32_t> all;
     for (int y = 0; y < image.height(); ++y) all.insert(all.end(), image.row(y), image.row(y) + image.width());
     return all;
@@ -167,12 +172,12 @@ TEST(Thumbnails, StripPicturesFitTheBoxAndFollowTheTimes) {
     // Key frames every 10 frames, and only one at the start.
     for (int keyFrames : {10, 1000}) {
         fs::path file = movie(movingSpec(fmt::format("strip-g{}.mp4", keyFrames), keyFrames));
-        std::vector<RgbaImage> strip = Thumbnails::strip(file, 2, 14, 120);
+        std::vector<platform::RgbaImage> strip = Thumbnails::strip(file, 2, 14, 120);
         ASSERT_EQ(strip.size(), 14u) << keyFrames;
         for (const auto& image : strip) {
             // 320×240 into 240×120.
             EXPECT_EQ(sizeOf(image), PixelSize(160, 120));
-            EXPECT_EQ(pixel::alpha(image.at(80, 60)), 255);
+            EXPECT_EQ(platform::pixel::alpha(image.at(80, 60)), 255);
         }
         for (size_t i = 1; i < strip.size(); ++i)
             EXPECT_NE(pixels(strip[i]), pixels(strip[i - 1])) << keyFrames << " picture " << i;
@@ -192,7 +197,7 @@ TEST(Thumbnails, AFrameIsTheExactFrame) {
     fs::path file = movie(movingSpec("frame.mp4", 25));
     // Between key frames, and after going back.
     for (double t : {1.3, 0.4}) {
-        RgbaImage image = Thumbnails::frame(file, t, PixelSize(200, 200));
+        platform::RgbaImage image = Thumbnails::frame(file, t, PixelSize(200, 200));
         ASSERT_EQ(sizeOf(image), PixelSize(200, 150));
         EXPECT_LT(meanDifference(image, reference(file, frameStart(t), PixelSize(200, 150))), 1) << t;
     }
@@ -207,10 +212,10 @@ TEST(Thumbnails, PicturesStandUpright) {
         spec.name = fmt::format("bars-{}.mov", rotation);
         fs::path file = movie(spec);
         const PixelSize size = rotation == 180 ? PixelSize(200, 150) : PixelSize(150, 200);
-        RgbaImage image = Thumbnails::frame(file, 1, PixelSize(200, 200));
+        platform::RgbaImage image = Thumbnails::frame(file, 1, PixelSize(200, 200));
         ASSERT_EQ(sizeOf(image), size) << rotation;
         EXPECT_LT(meanDifference(image, reference(file, 1, size)), 4) << rotation;
-        std::vector<RgbaImage> strip = Thumbnails::strip(file, 2, 2, 100);
+        std::vector<platform::RgbaImage> strip = Thumbnails::strip(file, 2, 2, 100);
         ASSERT_EQ(strip.size(), 2u);
         EXPECT_EQ(strip[0].height(), 100);
         EXPECT_LT(meanDifference(strip[0], reference(file, 0.5, sizeOf(strip[0]))), 4) << rotation;
@@ -222,4 +227,51 @@ TEST(Thumbnails, AFrameOfAnUnreadableFileFails) {
                  platform::MediaOpenError);
     EXPECT_THROW(Thumbnails::frame(pcmSong("sound-only.wav", "0", 8'000, 1), 0, PixelSize(100, 100)),
                  platform::MediaOpenError);
+}
+
+TEST(Thumbnails, TheStripReportsEachPictureAndStopsWhenCancelled) {
+    const fs::path file = movie(movingSpec("strip-g10.mp4", 10));
+    const size_t threads = testsupport::threadCount();
+    std::vector<size_t> seen;
+    std::vector<std::vector<uint32_t>> seenPixels;
+    const auto strip = Thumbnails::strip(file, 2, 14, 120, {}, [&](size_t i, const platform::RgbaImage& picture) {
+        seen.push_back(i);
+        seenPixels.push_back(pixels(picture));
+    });
+    ASSERT_EQ(strip.size(), 14u);
+    ASSERT_EQ(seen.size(), 14u);
+    for (size_t i = 0; i < 14; ++i) {
+        EXPECT_EQ(seen[i], i);
+        EXPECT_EQ(seenPixels[i], pixels(strip[i])) << i;
+    }
+
+    // Cancelled before it starts, and from its third picture on: no further picture is made.
+    platform::CancelToken cancelled;
+    cancelled.cancel();
+    EXPECT_EQ(testsupport::messageOf<ExportError>([&] { Thumbnails::strip(file, 2, 14, 120, cancelled); }),
+              "Export cancelled.");
+    platform::CancelToken token;
+    size_t made = 0;
+    EXPECT_EQ(testsupport::messageOf<ExportError>([&] {
+                  Thumbnails::strip(file, 2, 14, 120, token, [&](size_t, const platform::RgbaImage&) {
+                      if (++made == 3) token.cancel();
+                  });
+              }),
+              "Export cancelled.");
+    EXPECT_EQ(made, 3u);
+    EXPECT_EQ(testsupport::threadCount(), threads) << "no thread is left behind";
+}
+
+TEST(Waveform, ACancelledLoadStops) {
+    const fs::path song = makeOnce("long-song.m4a", {"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=44100:d=180",
+                                                     "-c:a", "aac"});
+    const size_t threads = testsupport::threadCount();
+    platform::CancelToken cancelled;
+    cancelled.cancel();
+    EXPECT_EQ(testsupport::messageOf<ExportError>([&] { Waveform::load(song, 160, cancelled); }),
+              "Export cancelled.");
+    testsupport::cancelledPromptly([&](platform::CancelToken token) { Waveform::load(song, 160, token); },
+                                   std::chrono::milliseconds(10));
+    EXPECT_EQ(Waveform::load(song, 160).peaks.size(), 160u);
+    EXPECT_EQ(testsupport::threadCount(), threads) << "no thread is left behind";
 }

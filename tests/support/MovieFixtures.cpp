@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "Reelcore/platform/Process.h"
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 
 namespace reelcore::testing {
 
@@ -62,7 +62,7 @@ std::string lavfiSource(const std::string& source, const std::string& options) {
 fs::path fixtureDir() { return fs::path(TEST_BINARY_DIR) / "fixtures"; }
 
 fs::path makeOnce(const std::string& name, std::vector<std::string> args) {
-    return makeFile(name, text::join(args, "\x1f"), [&](const fs::path& temporary) {
+    return makeFile(name, platform::text::join(args, "\x1f"), [&](const fs::path& temporary) {
         std::vector<std::string> argv{"ffmpeg", "-nostdin", "-v", "error", "-y"};
         argv.insert(argv.end(), args.begin(), args.end());
         argv.push_back(temporary.string());

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <csignal>
 #include <functional>
 #include <fstream>
@@ -299,8 +301,8 @@ TEST(SimulatorRecording, FolderAtThePathIsAnError) {
 }
 
 TEST(SimulatorRecording, ErrorOutputIsDrainedWhileRecording) {
-    // The fake writes 200 KB on standard error before it waits for SIGINT: unread, it would
-    // block there and never finish the movie.
+    // The fake writes 200 KB on standard error before it counts as started: unread, it would
+    // block there, never start recording and never finish the movie.
     FakeXcrun fake;
     fake.set("FAKE_XCRUN_NOISE", "200000");
     fake.set("FAKE_XCRUN_MOVIE", fake.file("fixture.mov", "take").string());
@@ -308,16 +310,41 @@ TEST(SimulatorRecording, ErrorOutputIsDrainedWhileRecording) {
     EXPECT_EQ(contents(recording.stop()), "take");
 }
 
-TEST(SimulatorRecording, ReleasingARecordingLeavesSimctlRunning) {
+namespace {
+
+// The simctl processes the fake has started, by the ids they logged; whether each still exists.
+std::vector<bool> simctlAlive(const FakeXcrun& fake) {
+    std::ifstream in(fake.dir / "pids");
+    std::vector<bool> alive;
+    for (pid_t pid; in >> pid;) alive.push_back(::kill(pid, 0) == 0);
+    return alive;
+}
+
+}  // namespace
+
+TEST(SimulatorRecording, ReleasingARecordingEndsSimctlAsStopDoes) {
+    // A take let go, by assigning another over it or by its end, stops recording: simctl gets
+    // SIGINT and finishes its movie before the release returns, and no simctl is left.
     FakeXcrun fake;
     fake.set("FAKE_XCRUN_MOVIE", fake.file("fixture.mov", "take").string());
-    fake.set("FAKE_XCRUN_RECORD_SECONDS", "0.3");  // each recorder finishes by itself
+    fake.set("FAKE_XCRUN_PIDS", (fake.dir / "pids").string());
     auto first = fake.dir / "first.mov", second = fake.dir / "second.mov";
     {
-        auto recording = Simulator::startRecording("booted", first);
-        recording = Simulator::startRecording("booted", second);  // the first one is let go
+        auto recording = startedRecording(fake, first);
+        recording = startedRecording(fake, second);  // the first one is let go
+        EXPECT_EQ(contents(first), "take");
+        EXPECT_TRUE(recording.isRunning());
     }
-    // Neither was killed: both finish their movies.
-    EXPECT_TRUE(eventually([&] { return std::filesystem::exists(first); }));
-    EXPECT_TRUE(eventually([&] { return std::filesystem::exists(second); }));
+    EXPECT_EQ(contents(second), "take");
+    EXPECT_EQ(simctlAlive(fake), (std::vector<bool>{false, false}));
+}
+
+TEST(SimulatorRecording, ASimctlThatIgnoresSigintIsKilledOnRelease) {
+    // It does not stop on SIGINT: releasing the take waits for it, up to the limit, then kills it.
+    FakeXcrun fake;
+    fake.set("FAKE_XCRUN_IGNORE_INT", "1");
+    fake.set("FAKE_XCRUN_PIDS", (fake.dir / "pids").string());
+    { auto recording = startedRecording(fake, fake.dir / "take.mov"); }
+    EXPECT_EQ(simctlAlive(fake), (std::vector<bool>{false}));
+    EXPECT_FALSE(std::filesystem::exists(fake.dir / "take.mov"));
 }

@@ -12,6 +12,7 @@
 #include "Reelcore/platform/Http.h"
 #include "Reelcore/platform/SystemVersion.h"
 #include "Reelcore/system/Updates.h"
+#include "support/Cancelling.h"
 #include "support/TestHttpsServer.h"
 
 using namespace reelcore;
@@ -58,7 +59,13 @@ TEST(UpdateFeed, EqualFeedsHashAlike) {
 }
 
 TEST(UpdateFeed, IsNewerThanBuildOnSystem) {
-    struct Case { int64_t build; const char* minimum; int64_t running; OperatingSystemVersion system; bool expected; };
+    struct Case {
+        int64_t build;
+        const char* minimum;
+        int64_t running;
+        platform::OperatingSystemVersion system;
+        bool expected;
+    };
     const Case cases[] = {
         {42, nullptr, 42, {15, 0, 0}, false},
         {42, nullptr, 43, {15, 0, 0}, false},
@@ -91,7 +98,10 @@ TEST(UpdateFeed, IsNewerThanBuildOnSystem) {
 }
 
 TEST(SystemVersion, ReadsVersionIdAsNumbers) {
-    struct Case { const char* osRelease; OperatingSystemVersion expected; };
+    struct Case {
+        const char* osRelease;
+        platform::OperatingSystemVersion expected;
+    };
     const Case cases[] = {
         {"NAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\nVERSION=\"12 (bookworm)\"\n", {12, 0, 0}},
         {"VERSION_ID=22.04\n", {22, 4, 0}},
@@ -101,16 +111,16 @@ TEST(SystemVersion, ReadsVersionIdAsNumbers) {
         {"NAME=Arch\nBUILD_ID=rolling\n", {0, 0, 0}},
         {"", {0, 0, 0}},
     };
-    for (const auto& c : cases) EXPECT_EQ(systemVersionFromOsRelease(c.osRelease), c.expected) << c.osRelease;
+    for (const auto& c : cases) EXPECT_EQ(platform::systemVersionFromOsRelease(c.osRelease), c.expected) << c.osRelease;
 }
 
 TEST(Http, IsHttpsUrl) {
-    EXPECT_TRUE(isHttpsUrl("https://example.com/Reelsmith.tar.xz"));
-    EXPECT_TRUE(isHttpsUrl("HTTPS://example.com:8443/a?b=c"));
+    EXPECT_TRUE(platform::isHttpsUrl("https://example.com/Reelsmith.tar.xz"));
+    EXPECT_TRUE(platform::isHttpsUrl("HTTPS://example.com:8443/a?b=c"));
     for (const char* text : {"http://example.com/a", "ftp://example.com/a", "file:///etc/passwd", "https://",
                              "example.com/a", "javascript:alert(1)", "https://exa mple.com/",
                              " https://example.com/", ""})
-        EXPECT_FALSE(isHttpsUrl(text)) << text;
+        EXPECT_FALSE(platform::isHttpsUrl(text)) << text;
 }
 
 class UpdateCheckServer : public ::testing::Test {
@@ -128,7 +138,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(server->running()) << "the test feed server did not start"; }
 
     static std::optional<UpdateFeed> check(const std::string& url, double timeout = 5) {
-        return UpdateCheck::newer(41, url, timeout, HttpTrust{server->certificate().string()});
+        return UpdateCheck::newer(41, url, timeout, platform::HttpTrust{server->certificate().string()});
     }
 
     static inline std::unique_ptr<test::TestHttpsServer> server;
@@ -138,8 +148,9 @@ TEST_F(UpdateCheckServer, FindsANewerRelease) {
     const UpdateFeed expected("2.0", 42, "https://example.com/Reelsmith-2.0.tar.xz", "Faster export.");
     EXPECT_EQ(check(server->httpsUrl("/newer")), expected);
     EXPECT_EQ(check(server->httpsUrl("/redirect-https")), expected);
-    EXPECT_EQ(UpdateCheck::newer(42, server->httpsUrl("/newer"), 5, HttpTrust{server->certificate().string()}),
-              std::nullopt);
+    EXPECT_EQ(
+        UpdateCheck::newer(42, server->httpsUrl("/newer"), 5, platform::HttpTrust{server->certificate().string()}),
+        std::nullopt);
     auto atCap = check(server->httpsUrl("/at-cap"));
     ASSERT_TRUE(atCap);
     EXPECT_EQ(atCap->build, 42);
@@ -171,4 +182,29 @@ TEST_F(UpdateCheckServer, GivesUpAtTheTimeOut) {
         EXPECT_EQ(check(url, 1), std::nullopt) << url;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << url;
     }
+}
+
+TEST_F(UpdateCheckServer, ACancelledCheckEndsAtOnceWithNothing) {
+    // Against servers that never answer and a time-out far away: the fetch gives up as soon as
+    // its token is cancelled, before the exchange or in the middle of it, and the check finds
+    // nothing, as it does for every failure.
+    const size_t threads = testsupport::threadCount();
+    const platform::HttpTrust trust{server->certificate().string()};
+    for (const std::string& url : {server->silentUrl(), server->httpsUrl("/hang"), server->httpsUrl("/newer")}) {
+        platform::CancelToken cancelled;
+        cancelled.cancel();
+        EXPECT_THROW(platform::httpsGet({.url = url, .timeout = 60, .trust = trust}, cancelled), platform::Cancelled)
+            << url;
+        EXPECT_EQ(UpdateCheck::newer(41, url, 60, trust, cancelled), std::nullopt) << url;
+    }
+    for (const std::string& url : {server->silentUrl(), server->httpsUrl("/hang")}) {
+        platform::CancelToken token;
+        const auto start = std::chrono::steady_clock::now();
+        {
+            testsupport::CancelLater later(token, std::chrono::milliseconds(200));
+            EXPECT_EQ(UpdateCheck::newer(41, url, 60, trust, token), std::nullopt) << url;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << url;
+    }
+    EXPECT_EQ(testsupport::threadCount(), threads) << "no thread is left behind";
 }

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <numbers>
 
+#include "Reelcore/model/JsonCoding.h"
+
 namespace reelcore {
 
 std::string_view toString(FitMode m) { return m == FitMode::fill ? "fill" : "fit"; }
@@ -14,6 +16,45 @@ std::optional<FitMode> fitModeFromString(std::string_view text) {
     return std::nullopt;
 }
 
+namespace {
+
+const LayoutMeasures appStoreMeasures{
+    .captionFont = 0.056,
+    .topCaption = 0.068,
+    .bottomCaptionEdge = 0.94,
+};
+
+const LayoutMeasures socialMeasures{
+    .target = &PreviewTarget::social,
+    .card = true,
+    .cardWidth = 0.8,
+    .cardHeight = 0.7,
+    // Below the middle, leaving room above the card for a top caption.
+    .cardCentreY = 0.545,
+    .cardCorner = 0.075,
+    .cardBorder = 0.0022,
+    .cardBorderOpacity = 0.2,
+    .shadowDrop = 0.02,
+    .shadowBlur = 0.03,
+    .shadowOpacity = 0.55,
+    .backdropScale = 0.125,
+    .backdropBlur = 9,
+    .backdropSaturation = 1.25,
+    .backdropLevel = 0.42,
+    .backdropLift = {0.018, 0.019, 0.024},
+    .captionFont = 0.064,
+    .topCaption = 0.035,
+    .bottomCaptionMargin = 0.035,
+    // Clear of the watermark's pill.
+    .bottomCaptionMarginOverWatermark = 0.07,
+    .watermarkFont = 0.026,
+    .watermarkBottom = 0.022,
+};
+
+}  // namespace
+
+const LayoutMeasures& OutputLayout::measures() const { return social_ ? socialMeasures : appStoreMeasures; }
+
 OutputLayout OutputLayout::social(std::optional<std::string> watermark) {
     OutputLayout layout;
     layout.social_ = true;
@@ -22,17 +63,15 @@ OutputLayout OutputLayout::social(std::optional<std::string> watermark) {
 }
 
 void to_json(nlohmann::json& j, const ClipRange& c) {
-    if (!std::isfinite(c.start) || !std::isfinite(c.end))
-        throw nlohmann::json::type_error::create(302, "clip start and end must be finite numbers", nullptr);
-    j = nlohmann::json{{"start", c.start}, {"end", c.end}};
+    auto o = nlohmann::json::object();
+    o["start"] = JsonCoding::number(c.start, "start");
+    o["end"] = JsonCoding::number(c.end, "end");
+    j = std::move(o);
 }
 
 void from_json(const nlohmann::json& j, ClipRange& c) {
-    const auto& start = j.at("start");
-    const auto& end = j.at("end");
-    if (!start.is_number() || !end.is_number())
-        throw nlohmann::json::type_error::create(302, "clip start and end must be numbers", &j);
-    c = ClipRange{start.get<double>(), end.get<double>()};
+    JsonCoding::requireObject(j);
+    c = ClipRange{JsonCoding::requiredNumber(j, "start"), JsonCoding::requiredNumber(j, "end")};
 }
 
 namespace {
@@ -61,40 +100,5 @@ MusicError::MusicError(Case kind, std::string name)
     : kind_(kind), name_(std::move(name)), message_(name_ + " has no sound to use as music.") {}
 
 MusicError MusicError::noAudio(std::string name) { return MusicError(Case::noAudio, std::move(name)); }
-
-ImageOrientation imageOrientation(const AffineTransform& t) {
-    // std::round rounds half away from zero.
-    const double a = std::round(t.a), b = std::round(t.b), c = std::round(t.c), d = std::round(t.d);
-    struct Row {
-        double a, b, c, d;
-        ImageOrientation orientation;
-    };
-    static constexpr Row table[] = {
-        {0, 1, -1, 0, ImageOrientation::right},
-        {0, -1, 1, 0, ImageOrientation::left},
-        {-1, 0, 0, -1, ImageOrientation::down},
-        {-1, 0, 0, 1, ImageOrientation::upMirrored},
-        {1, 0, 0, -1, ImageOrientation::downMirrored},
-    };
-    for (const auto& row : table)
-        if (row.a == a && row.b == b && row.c == c && row.d == d) return row.orientation;
-    return ImageOrientation::up;
-}
-
-namespace {
-// Rounded half away from zero; 0 for a length that is not a number or does not fit 64 bits.
-int64_t roundedLength(double v) {
-    const double r = std::round(v);
-    return r >= 0 && r < 0x1p63 ? int64_t(r) : 0;
-}
-}  // namespace
-
-PixelSize displaySize(PixelSize natural, const AffineTransform& t) {
-    const double w = double(natural.width), h = double(natural.height);
-    // The bounding box of the transformed rectangle; the translation does not change its size.
-    const double width = std::fabs(t.a * w) + std::fabs(t.c * h);
-    const double height = std::fabs(t.b * w) + std::fabs(t.d * h);
-    return PixelSize(roundedLength(width), roundedLength(height));
-}
 
 }  // namespace reelcore

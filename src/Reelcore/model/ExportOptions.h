@@ -26,6 +26,52 @@ std::string_view toString(FitMode m);
 std::optional<FitMode> fitModeFromString(std::string_view text);
 inline constexpr FitMode allFitModes[] = {FitMode::fill, FitMode::fit};
 
+// Every measure that tells the App Store layout and the social layout apart, in one place that
+// the planner, the frame geometry, the typesetter, the overlays and the frame renderer read.
+// Shares are of the output frame's height, or of its shorter side (m), as each field says.
+struct LayoutMeasures {
+    // The target whose size the layout always has (the social target); null: the one planned.
+    const PreviewTarget* target = nullptr;
+
+    // The picture as a rounded card over a backdrop made of itself (social); without a card it
+    // fills or fits the whole frame, as the export's fit says.
+    bool card = false;
+    double cardWidth = 0;    // the card fits within this share of the frame's width
+    double cardHeight = 0;   // … and this share of its height
+    double cardCentreY = 0;  // its centre, as a share of the height from the top
+    double cardCorner = 0;   // its corner radius, as a share of its own shorter side
+    double cardBorder = 0;   // the white ring around it, a share of m (in whole pixels, at least 2)
+    double cardBorderOpacity = 0;
+    double shadowDrop = 0;  // the card's shadow: moved down by this share of m,
+    double shadowBlur = 0;  // blurred by this share of m (the standard deviation),
+    double shadowOpacity = 0;
+    // The backdrop: the picture at this share of the scale that makes it cover the frame, blurred
+    // (standard deviation in its own pixels), saturated, and every channel brought to a level and
+    // lifted by a slight blue-grey, in linear light; it is then enlarged to cover the frame.
+    double backdropScale = 0;
+    double backdropBlur = 0;
+    double backdropSaturation = 1;
+    double backdropLevel = 1;
+    double backdropLift[3] = {0, 0, 0};
+
+    // Captions, set at this share of m.
+    double captionFont = 0;
+    // A top caption's card: its top edge at this share of the height; with a picture card, centred
+    // in the band above it but no nearer the frame's top.
+    double topCaption = 0;
+    // A bottom caption's card without a picture card: its bottom edge at this share of the height.
+    double bottomCaptionEdge = 0;
+    // … with a picture card: its bottom edge this share of the height above the frame's bottom,
+    // the second one when a watermark lies there.
+    double bottomCaptionMargin = 0;
+    double bottomCaptionMarginOverWatermark = 0;
+
+    // The watermark's pill: its text at this share of m, its bottom edge this share of the height
+    // above the frame's bottom.
+    double watermarkFont = 0;
+    double watermarkBottom = 0;
+};
+
 // The App Store size, or the 1080×1920 social version with an optional watermark text.
 class OutputLayout {
 public:
@@ -34,6 +80,8 @@ public:
     static OutputLayout social(std::optional<std::string> watermark = std::nullopt);
 
     bool isSocial() const { return social_; }
+    // What the layout measures.
+    const LayoutMeasures& measures() const;
     // Absent for the App Store layout and for a social layout without text.
     const std::optional<std::string>& watermark() const { return watermark_; }
 
@@ -147,36 +195,6 @@ struct SourceSummary {
 
     friend bool operator==(const SourceSummary&, const SourceSummary&) = default;
 };
-
-// The orientation that shows a stored picture upright, numbered as in image metadata (EXIF).
-enum class ImageOrientation {
-    up = 1,
-    upMirrored = 2,
-    down = 3,
-    downMirrored = 4,
-    leftMirrored = 5,
-    right = 6,
-    rightMirrored = 7,
-    left = 8,
-};
-
-// A track's transform: x′ = a·x + c·y + tx, y′ = b·x + d·y + ty.
-struct AffineTransform {
-    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
-
-    static constexpr AffineTransform identity() { return {}; }
-
-    friend bool operator==(const AffineTransform&, const AffineTransform&) = default;
-};
-
-// The orientation of a track's transform: its coefficients rounded to whole numbers, the
-// translation ignored; anything but the five known rotations and flips is up.
-ImageOrientation imageOrientation(const AffineTransform& transform);
-
-// The size of the stored picture `natural` shown through `transform`: the transformed
-// rectangle's width and height, rounded half away from zero. A side that is not a number or
-// does not fit 64 bits (a hostile transform) is 0.
-PixelSize displaySize(PixelSize natural, const AffineTransform& transform);
 
 }  // namespace reelcore
 

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 
 namespace reelcore::JsonCoding {
 
 static std::string decodeReason(DecodeError::Kind kind, const std::vector<std::string>& path,
                                 const std::string& description) {
     if (kind == DecodeError::Kind::missingKey || path.empty()) return description;
-    return text::join(path, ".") + ": " + description;
+    return platform::text::join(path, ".") + ": " + description;
 }
 
 DecodeError::DecodeError(Kind kind, std::vector<std::string> path, std::string description)
@@ -28,7 +28,7 @@ DecodeError DecodeError::within(std::string component) const {
 }
 
 EncodeError EncodeError::nonFinite(std::vector<std::string> path) {
-    EncodeError error("can't write the non-finite number of \"" + text::join(path, ".") + "\" as JSON");
+    EncodeError error("can't write the non-finite number of \"" + platform::text::join(path, ".") + "\" as JSON");
     error.path_ = std::move(path);
     return error;
 }
@@ -86,8 +86,7 @@ std::string stringValue(const Json& value) {
     return value.get<std::string>();
 }
 
-// A member that must be there; null counts as present (and then fails its type check).
-static const Json& required(const Json& object, std::string_view key) {
+const Json& requiredMember(const Json& object, std::string_view key) {
     auto it = object.find(key);
     if (it == object.end())
         throw DecodeError(DecodeError::Kind::missingKey, {std::string(key)}, "missing \"" + std::string(key) + "\"");
@@ -95,15 +94,55 @@ static const Json& required(const Json& object, std::string_view key) {
 }
 
 double requiredNumber(const Json& object, std::string_view key) {
-    const Json& value = required(object, key);
+    const Json& value = requiredMember(object, key);
     if (!value.is_number()) throw wrongType(key, "a number", value);
     return value.get<double>();
 }
 
 std::string requiredString(const Json& object, std::string_view key) {
-    const Json& value = required(object, key);
+    const Json& value = requiredMember(object, key);
     if (!value.is_string()) throw wrongType(key, "a string", value);
     return value.get<std::string>();
+}
+
+const Json& requiredArray(const Json& object, std::string_view key) {
+    const Json& value = requiredMember(object, key);
+    if (!value.is_array()) throw wrongType(key, "a list", value);
+    return value;
+}
+
+const Json& requiredObject(const Json& object, std::string_view key) {
+    const Json& value = requiredMember(object, key);
+    if (!value.is_object()) throw wrongType(key, "an object", value);
+    return value;
+}
+
+bool requiredBool(const Json& object, std::string_view key) {
+    const Json& value = requiredMember(object, key);
+    if (!value.is_boolean()) throw wrongType(key, "a boolean", value);
+    return value.get<bool>();
+}
+
+int64_t requiredInteger(const Json& object, std::string_view key, int64_t min, int64_t max) {
+    const Json& value = requiredMember(object, key);
+    std::optional<int64_t> whole;
+    if (value.is_number_unsigned()) {
+        if (value.get<uint64_t>() <= uint64_t(INT64_MAX)) whole = int64_t(value.get<uint64_t>());
+    } else if (value.is_number_integer()) {
+        whole = value.get<int64_t>();
+    } else if (value.is_number_float()) {
+        // 42.0 is the number 42; 42.5 and numbers beyond 64 bits are not whole numbers here.
+        const double v = value.get<double>();
+        if (std::isfinite(v) && v == std::trunc(v) && v >= -0x1p63 && v < 0x1p63) whole = int64_t(v);
+    } else {
+        throw wrongType(key, "a whole number", value);
+    }
+    if (!whole || *whole < min || *whole > max)
+        throw DecodeError(DecodeError::Kind::corrupt, {std::string(key)},
+                          min == INT64_MIN && max == INT64_MAX
+                              ? "expected a whole number"
+                              : fmt::format("expected a whole number from {} to {}", min, max));
+    return *whole;
 }
 
 std::optional<double> optionalNumber(const Json& object, std::string_view key) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -71,9 +72,18 @@ const Json* member(const Json& object, std::string_view key);
 // A value that must be a string, such as a list element; a failure has an empty path.
 std::string stringValue(const Json& value);
 
+// A member that must be there; null counts as present (and fails the type check that follows).
+const Json& requiredMember(const Json& object, std::string_view key);
+
 // Required members may not be null; optional ones are absent when missing or null.
 double requiredNumber(const Json& object, std::string_view key);
 std::string requiredString(const Json& object, std::string_view key);
+bool requiredBool(const Json& object, std::string_view key);
+// A member that must be an array, or an object.
+const Json& requiredArray(const Json& object, std::string_view key);
+const Json& requiredObject(const Json& object, std::string_view key);
+// A number with a whole value (42, or 42.0) that fits 64 bits, and lies in min … max.
+int64_t requiredInteger(const Json& object, std::string_view key, int64_t min = INT64_MIN, int64_t max = INT64_MAX);
 std::optional<double> optionalNumber(const Json& object, std::string_view key);
 std::optional<bool> optionalBool(const Json& object, std::string_view key);
 std::optional<std::string> optionalString(const Json& object, std::string_view key);
@@ -89,6 +99,31 @@ std::optional<Enum> optionalEnum(const Json& object, std::string_view key, std::
     if (!text) return std::nullopt;
     if (auto value = parse(*text)) return *value;
     throw DecodeError(DecodeError::Kind::corrupt, {std::string(key)}, "unknown " + std::string(key) + " \"" + *text + "\"");
+}
+
+// The member `key` read by its type's from_json; a failure inside it carries the key in its path.
+template <class T>
+T requiredValue(const Json& object, std::string_view key) {
+    const Json& value = requiredMember(object, key);
+    try {
+        return value.get<T>();
+    } catch (const DecodeError& error) {
+        throw error.within(std::string(key));
+    }
+}
+
+// As `requiredValue`; absent (or null) is nullopt.
+template <class T>
+std::optional<T> optionalValue(const Json& object, std::string_view key) {
+    if (!member(object, key)) return std::nullopt;
+    return requiredValue<T>(object, key);
+}
+
+// As `optionalEnum`, the member required.
+template <class Enum>
+Enum requiredEnum(const Json& object, std::string_view key, std::optional<Enum> (*parse)(std::string_view)) {
+    requiredString(object, key);
+    return *optionalEnum(object, key, parse);
 }
 
 // Decodes every element of the list member `key` with `decode`; a failure inside an element
@@ -114,6 +149,13 @@ std::optional<std::vector<T>> optionalList(const Json& object, std::string_view 
         throw error.within(std::string(key));
     }
     return result;
+}
+
+// As `optionalList`, the member required.
+template <class T, class Decode>
+std::vector<T> requiredList(const Json& object, std::string_view key, Decode decode) {
+    requiredMember(object, key);
+    return optionalList<T>(object, key, decode).value_or(std::vector<T>{});
 }
 
 // As `optionalList`, with absent read as no elements.

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Reelcore/model/FileURL.h"
-#include "Reelcore/model/JsonFields.h"
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/model/JsonCoding.h"
+#include "Reelcore/platform/TextUtil.h"
 #include "Reelcore/platform/Files.h"
 #include "Reelcore/platform/MediaProbe.h"
 
@@ -87,10 +87,10 @@ std::string H264ProfileLevel::levelName() const { return fmt::format("{}.{}", le
 
 std::string H264ProfileLevel::description() const { return profileName() + " " + levelName(); }
 
-std::string MediaReport::fileName() const { return files::lastComponent(url); }
+std::string MediaReport::fileName() const { return platform::files::lastComponent(url); }
 
 InspectionError::InspectionError(fs::path url, std::string reason)
-    : std::runtime_error("Can't read " + files::lastComponent(url) + ": " + reason),
+    : std::runtime_error("Can't read " + platform::files::lastComponent(url) + ": " + reason),
       url_(std::move(url)),
       reason_(std::move(reason)) {}
 
@@ -121,7 +121,7 @@ MediaReport inspect(const fs::path& path) {
 
     std::string extension = path.extension().string();
     if (!extension.empty()) extension.erase(0, 1);
-    report.fileExtension = text::asciiLower(extension);
+    report.fileExtension = platform::text::asciiLower(extension);
     report.url = path;
     return report;
 }
@@ -200,80 +200,85 @@ void to_json(nlohmann::json& j, const H264ProfileLevel& v) {
 }
 
 void from_json(const nlohmann::json& j, H264ProfileLevel& v) {
-    v.profileIDC = uint8_t(jsonfield::integer(j, "profileIDC", 0, 255));
-    v.levelIDC = uint8_t(jsonfield::integer(j, "levelIDC", 0, 255));
+    JsonCoding::requireObject(j);
+    v.profileIDC = uint8_t(JsonCoding::requiredInteger(j, "profileIDC", 0, 255));
+    v.levelIDC = uint8_t(JsonCoding::requiredInteger(j, "levelIDC", 0, 255));
 }
 
 void to_json(nlohmann::json& j, const VideoInfo& v) {
+    using JsonCoding::number;
     j = nlohmann::json{{"codec", v.codec},
                        {"codecName", v.codecName},
                        {"encodedSize", v.encodedSize},
                        {"displaySize", v.displaySize},
-                       {"nominalFrameRate", jsonfield::finite(v.nominalFrameRate)},
-                       {"peakFrameRate", jsonfield::finite(v.peakFrameRate)},
+                       {"nominalFrameRate", number(v.nominalFrameRate, "nominalFrameRate")},
+                       {"peakFrameRate", number(v.peakFrameRate, "peakFrameRate")},
                        {"frameCount", v.frameCount},
                        {"isVariableFrameRate", v.isVariableFrameRate},
-                       {"bitRate", jsonfield::finite(v.bitRate)},
+                       {"bitRate", number(v.bitRate, "bitRate")},
                        {"isInterlaced", v.isInterlaced},
-                       {"duration", jsonfield::finite(v.duration)}};
+                       {"duration", number(v.duration, "duration")}};
     if (v.h264) j["h264"] = *v.h264;
 }
 
 void from_json(const nlohmann::json& j, VideoInfo& v) {
-    v.codec = jsonfield::string(j, "codec");
-    v.codecName = jsonfield::string(j, "codecName");
-    v.encodedSize = jsonfield::member(j, "encodedSize").get<PixelSize>();
-    v.displaySize = jsonfield::member(j, "displaySize").get<PixelSize>();
-    v.nominalFrameRate = jsonfield::number(j, "nominalFrameRate");
-    v.peakFrameRate = jsonfield::number(j, "peakFrameRate");
-    v.frameCount = jsonfield::integer(j, "frameCount");
-    v.isVariableFrameRate = jsonfield::boolean(j, "isVariableFrameRate");
-    v.bitRate = jsonfield::number(j, "bitRate");
-    v.h264.reset();
-    if (j.contains("h264")) v.h264 = j.at("h264").get<H264ProfileLevel>();
-    v.isInterlaced = jsonfield::boolean(j, "isInterlaced");
-    v.duration = jsonfield::number(j, "duration");
+    using namespace JsonCoding;
+    requireObject(j);
+    v.codec = requiredString(j, "codec");
+    v.codecName = requiredString(j, "codecName");
+    v.encodedSize = requiredValue<PixelSize>(j, "encodedSize");
+    v.displaySize = requiredValue<PixelSize>(j, "displaySize");
+    v.nominalFrameRate = requiredNumber(j, "nominalFrameRate");
+    v.peakFrameRate = requiredNumber(j, "peakFrameRate");
+    v.frameCount = requiredInteger(j, "frameCount");
+    v.isVariableFrameRate = requiredBool(j, "isVariableFrameRate");
+    v.bitRate = requiredNumber(j, "bitRate");
+    v.h264 = optionalValue<H264ProfileLevel>(j, "h264");
+    v.isInterlaced = requiredBool(j, "isInterlaced");
+    v.duration = requiredNumber(j, "duration");
 }
 
 void to_json(nlohmann::json& j, const AudioInfo& v) {
+    using JsonCoding::number;
     j = nlohmann::json{{"codec", v.codec},
                        {"codecName", v.codecName},
                        {"channels", v.channels},
-                       {"sampleRate", jsonfield::finite(v.sampleRate)},
-                       {"bitRate", jsonfield::finite(v.bitRate)}};
+                       {"sampleRate", number(v.sampleRate, "sampleRate")},
+                       {"bitRate", number(v.bitRate, "bitRate")}};
 }
 
 void from_json(const nlohmann::json& j, AudioInfo& v) {
-    v.codec = jsonfield::string(j, "codec");
-    v.codecName = jsonfield::string(j, "codecName");
-    v.channels = jsonfield::integer(j, "channels");
-    v.sampleRate = jsonfield::number(j, "sampleRate");
-    v.bitRate = jsonfield::number(j, "bitRate");
+    using namespace JsonCoding;
+    requireObject(j);
+    v.codec = requiredString(j, "codec");
+    v.codecName = requiredString(j, "codecName");
+    v.channels = int(requiredInteger(j, "channels", INT_MIN, INT_MAX));
+    v.sampleRate = requiredNumber(j, "sampleRate");
+    v.bitRate = requiredNumber(j, "bitRate");
 }
 
 void to_json(nlohmann::json& j, const MediaReport& v) {
     j = nlohmann::json{{"url", fileURLString(v.url)},
                        {"fileSize", v.fileSize},
                        {"fileExtension", v.fileExtension},
-                       {"duration", jsonfield::finite(v.duration)},
+                       {"duration", JsonCoding::number(v.duration, "duration")},
                        {"videoTrackCount", v.videoTrackCount},
                        {"audio", v.audio}};
     if (v.video) j["video"] = *v.video;
 }
 
 void from_json(const nlohmann::json& j, MediaReport& v) {
-    auto url = pathFromFileURL(jsonfield::string(j, "url"));
-    if (!url) throw nlohmann::json::type_error::create(302, "\"url\" must be a file URL", &j);
+    using namespace JsonCoding;
+    requireObject(j);
+    auto url = pathFromFileURL(requiredString(j, "url"));
+    if (!url) throw DecodeError(DecodeError::Kind::corrupt, {"url"}, "expected a file URL");
     v.url = *url;
-    v.fileSize = jsonfield::integer(j, "fileSize");
-    v.fileExtension = jsonfield::string(j, "fileExtension");
-    v.duration = jsonfield::number(j, "duration");
-    v.videoTrackCount = jsonfield::integer(j, "videoTrackCount");
-    v.video.reset();
-    if (j.contains("video")) v.video = j.at("video").get<VideoInfo>();
-    const auto& audio = jsonfield::member(j, "audio");
-    if (!audio.is_array()) throw nlohmann::json::type_error::create(302, "\"audio\" must be an array", &j);
-    v.audio = audio.get<std::vector<AudioInfo>>();
+    v.fileSize = requiredInteger(j, "fileSize");
+    v.fileExtension = requiredString(j, "fileExtension");
+    v.duration = requiredNumber(j, "duration");
+    v.videoTrackCount = requiredInteger(j, "videoTrackCount");
+    v.video = optionalValue<VideoInfo>(j, "video");
+    v.audio = requiredList<AudioInfo>(j, "audio", [](const Json& item) { return item.get<AudioInfo>(); });
 }
 
 }  // namespace reelcore

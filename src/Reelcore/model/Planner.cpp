@@ -196,9 +196,14 @@ bool canCleanStatusBar(PixelSize size) {
     return size.width >= 640 && size.width <= 1600 && double(size.height) / double(size.width) > 2;
 }
 
+ClipRange defaultClip(double recordingDuration, double start) {
+    const double length = std::clamp(recordingDuration - start, PreviewRules::durationRange.lowerBound,
+                                      PreviewRules::durationRange.upperBound);
+    return ClipRange{start, start + length};
+}
+
 namespace {
 
-constexpr double maxPreviewSeconds = PreviewRules::durationRange.upperBound;
 constexpr double minPreviewSeconds = PreviewRules::durationRange.lowerBound;
 
 // The share of the frame left black (fit) or of the scaled recording cut off (fill).
@@ -219,9 +224,9 @@ double cropFraction(PixelSize source, PixelSize output, FitMode fit) {
 
 // Resolves the target and the output size into the plan; throws when the orientation is refused.
 void resolveTarget(const SourceSummary& s, const ExportOptions& o, ExportPlan& plan) {
-    if (o.layout.isSocial()) {
-        plan.target = PreviewTarget::social;
-        plan.outputSize = PixelSize(1080, 1920);
+    if (const PreviewTarget* fixed = o.layout.measures().target) {
+        plan.target = *fixed;
+        plan.outputSize = fixed->portrait.value_or(fixed->landscape);
         return;
     }
     plan.target = o.target ? *o.target : PreviewTarget::suggested(s.displaySize);
@@ -272,14 +277,8 @@ Material checkStartAndDuration(double d, const ExportOptions& o, ExportPlan& pla
     if (!(available > 0.05)) throw ExportError::startOutOfRange(st, d);
     double length;
     if (!o.duration) {
-        if (available >= maxPreviewSeconds) {
-            length = maxPreviewSeconds;
-        } else if (available >= minPreviewSeconds) {
-            length = available;
-        } else {
-            if (!o.padShortClips) throw ExportError::tooShort(available);
-            length = minPreviewSeconds;
-        }
+        if (available < minPreviewSeconds && !o.padShortClips) throw ExportError::tooShort(available);
+        length = defaultClip(d, st).length();
     } else {
         const double wanted = *o.duration;
         if (!PreviewRules::durationRange.contains(wanted)) throw ExportError::durationOutOfRange(wanted);
@@ -308,7 +307,8 @@ ExportPlan plan(const SourceSummary& s, const ExportOptions& o) {
     result.paddedSeconds = std::max(0.0, result.duration - result.sourceSeconds);
     if (o.clips.empty()) result.clips.assign({ClipRange{result.start, result.start + result.sourceSeconds}});
 
-    result.cropFraction = o.layout.isSocial() ? 0 : cropFraction(s.displaySize, result.outputSize, o.fit);
+    // A card shows the whole picture.
+    result.cropFraction = o.layout.measures().card ? 0 : cropFraction(s.displaySize, result.outputSize, o.fit);
     result.sourceSize = s.displaySize;
     result.sourceDuration = d;
     result.fit = o.fit;

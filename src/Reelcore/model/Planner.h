@@ -153,6 +153,11 @@ namespace PreviewExporter {
 bool isPhoneScreenRecording(const std::filesystem::path& file);
 // 640 ≤ width ≤ 1600 and height / width > 2.
 bool canCleanStatusBar(PixelSize size);
+// The clip a preview takes from `start` when no length is given: as much of the recording after
+// it as an App Store preview holds, at most 30 s and at least 15 s (a shorter recording then
+// needs its end held). This is the first clip of a new recording and of a project without
+// "duration".
+ClipRange defaultClip(double recordingDuration, double start = 0);
 // Resolves target, size, clips and frames, or throws the first failing check as ExportError.
 // Free of side effects; cheap enough to run on every edit.
 ExportPlan plan(const SourceSummary& source, const ExportOptions& options);

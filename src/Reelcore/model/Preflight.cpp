@@ -8,8 +8,8 @@
 
 #include "Reelcore/model/ExportOptions.h"
 #include "Reelcore/model/Format.h"
-#include "Reelcore/model/JsonFields.h"
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/model/JsonCoding.h"
+#include "Reelcore/platform/TextUtil.h"
 
 namespace reelcore {
 
@@ -87,7 +87,7 @@ CheckResult resolutionRow(const VideoInfo& v, const std::vector<PreviewTarget>& 
                 "Resolution",
                 Status::pass,
                 size.description(),
-                text::join(labels, "; "),
+                platform::text::join(labels, "; "),
                 std::nullopt,
                 Basis::appleSpec,
                 std::nullopt};
@@ -321,25 +321,16 @@ void to_json(nlohmann::json& j, const CheckResult& r) {
     if (r.appleSays) j["appleSays"] = *r.appleSays;
 }
 
-namespace {
-std::optional<std::string> optionalString(const nlohmann::json& j, std::string_view key) {
-    if (!j.contains(key)) return std::nullopt;
-    return jsonfield::string(j, key);
-}
-}  // namespace
-
 void from_json(const nlohmann::json& j, CheckResult& r) {
-    r.id = jsonfield::string(j, "id");
-    r.title = jsonfield::string(j, "title");
-    auto status = checkStatusFromString(jsonfield::string(j, "status"));
-    if (!status) throw nlohmann::json::type_error::create(302, "unknown status", &j);
-    r.status = *status;
-    r.value = jsonfield::string(j, "value");
-    r.expected = jsonfield::string(j, "expected");
+    using namespace JsonCoding;
+    requireObject(j);
+    r.id = requiredString(j, "id");
+    r.title = requiredString(j, "title");
+    r.status = requiredEnum(j, "status", checkStatusFromString);
+    r.value = requiredString(j, "value");
+    r.expected = requiredString(j, "expected");
     r.fix = optionalString(j, "fix");
-    auto basis = checkBasisFromString(jsonfield::string(j, "basis"));
-    if (!basis) throw nlohmann::json::type_error::create(302, "unknown basis", &j);
-    r.basis = *basis;
+    r.basis = requiredEnum(j, "basis", checkBasisFromString);
     r.appleSays = optionalString(j, "appleSays");
 }
 
@@ -348,17 +339,11 @@ void to_json(nlohmann::json& j, const PreflightReport& r) {
 }
 
 void from_json(const nlohmann::json& j, PreflightReport& r) {
-    r.media = jsonfield::member(j, "media").get<MediaReport>();
-    const auto& results = jsonfield::member(j, "results");
-    const auto& targets = jsonfield::member(j, "matchedTargets");
-    if (!results.is_array() || !targets.is_array())
-        throw nlohmann::json::type_error::create(302, "\"results\" and \"matchedTargets\" must be arrays", &j);
-    r.results = results.get<std::vector<CheckResult>>();
-    r.matchedTargets.clear();
-    for (const auto& t : targets) {
-        if (!t.is_string()) throw nlohmann::json::type_error::create(302, "target ids must be strings", &j);
-        r.matchedTargets.push_back(t.get<std::string>());
-    }
+    using namespace JsonCoding;
+    requireObject(j);
+    r.media = requiredValue<MediaReport>(j, "media");
+    r.results = requiredList<CheckResult>(j, "results", [](const Json& item) { return item.get<CheckResult>(); });
+    r.matchedTargets = requiredList<std::string>(j, "matchedTargets", stringValue);
 }
 
 }  // namespace reelcore

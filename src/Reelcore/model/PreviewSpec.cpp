@@ -4,8 +4,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "Reelcore/model/JsonFields.h"
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/model/JsonCoding.h"
+#include "Reelcore/platform/TextUtil.h"
 
 namespace reelcore {
 
@@ -33,12 +33,11 @@ std::optional<DeviceFamily> deviceFamilyFromString(std::string_view text) {
     return std::nullopt;
 }
 
-std::string PixelSize::description() const { return fmt::format("{}\u00D7{}", width, height); }
-
 void to_json(nlohmann::json& j, const PixelSize& s) { j = nlohmann::json{{"width", s.width}, {"height", s.height}}; }
 
 void from_json(const nlohmann::json& j, PixelSize& s) {
-    s = PixelSize(jsonfield::integer(j, "width"), jsonfield::integer(j, "height"));
+    JsonCoding::requireObject(j);
+    s = PixelSize(JsonCoding::requiredInteger(j, "width"), JsonCoding::requiredInteger(j, "height"));
 }
 
 namespace {
@@ -92,7 +91,7 @@ std::optional<PixelSize> PreviewTarget::size(Orientation o) const {
     return o == Orientation::portrait ? portrait : std::optional<PixelSize>(landscape);
 }
 
-std::string PreviewTarget::coversLabel() const { return text::join(covers, ", "); }
+std::string PreviewTarget::coversLabel() const { return platform::text::join(covers, ", "); }
 
 std::optional<std::string> PreviewTarget::storePreviewType() const {
     static const std::map<std::string, std::string> types{
@@ -105,7 +104,7 @@ std::optional<std::string> PreviewTarget::storePreviewType() const {
 }
 
 std::optional<PreviewTarget> PreviewTarget::named(std::string_view name) {
-    std::string key = text::asciiLower(name);
+    std::string key = platform::text::asciiLower(name);
     if (auto it = aliases().find(key); it != aliases().end()) key = it->second;
     for (const auto& t : all())
         if (t.id == key) return t;

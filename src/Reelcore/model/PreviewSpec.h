@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-namespace reelcore {
+#include "Reelcore/platform/Geometry.h"
 
-enum class Orientation { portrait, landscape };
+namespace reelcore {
 
 std::string_view toString(Orientation o);
 std::optional<Orientation> orientationFromString(std::string_view text);
@@ -25,25 +25,7 @@ std::optional<DeviceFamily> deviceFamilyFromString(std::string_view text);
 inline constexpr DeviceFamily allDeviceFamilies[] = {DeviceFamily::iPhone, DeviceFamily::iPad, DeviceFamily::mac,
                                                      DeviceFamily::social};
 
-// A width and a height in whole pixels.
-struct PixelSize {
-    int64_t width = 0;
-    int64_t height = 0;
-
-    constexpr PixelSize() = default;
-    constexpr PixelSize(int64_t w, int64_t h) : width(w), height(h) {}
-
-    // A square counts as landscape.
-    Orientation orientation() const { return width >= height ? Orientation::landscape : Orientation::portrait; }
-    bool isPortrait() const { return width < height; }
-    double aspect() const { return height == 0 ? 0.0 : double(width) / double(height); }
-    PixelSize rotated() const { return {height, width}; }
-    // "886×1920"
-    std::string description() const;
-
-    friend bool operator==(const PixelSize&, const PixelSize&) = default;
-};
-
+// Written as {"width": …, "height": …}.
 void to_json(nlohmann::json& j, const PixelSize& s);
 void from_json(const nlohmann::json& j, PixelSize& s);
 
@@ -111,16 +93,15 @@ struct EncodingSettings {
     int64_t audioBitRate = 256'000;
     double audioSampleRate = 44'100;
 
+    // The VBV cap that keeps the stream within H.264 level 4.0, which the App Store asks for: the
+    // highest rate the encoder may reach (16 Mbit/s, or the average when that is higher) and the
+    // buffer it keeps within.
+    int64_t maxVideoBitRate() const { return videoBitRate > 16'000'000 ? videoBitRate : 16'000'000; }
+    int64_t videoBufferSize() const { return 22'000'000; }
+
     friend bool operator==(const EncodingSettings&, const EncodingSettings&) = default;
 
     static const EncodingSettings appStore;
 };
 
 }  // namespace reelcore
-
-template <>
-struct std::hash<reelcore::PixelSize> {
-    size_t operator()(const reelcore::PixelSize& s) const noexcept {
-        return std::hash<int64_t>()(s.width) * 31 ^ std::hash<int64_t>()(s.height);
-    }
-};

@@ -4,7 +4,7 @@
 
 #include "Reelcore/model/JsonCoding.h"
 #include "Reelcore/model/StoreLocales.h"
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 #include "Reelcore/platform/Files.h"
 #include "Reelcore/platform/Paths.h"
 
@@ -24,7 +24,7 @@ PreviewProject::Music::Music(const MusicTrack& track, const fs::path& savedAt)
             track.fadeOut()) {}
 
 MusicTrack PreviewProject::Music::track(const fs::path& projectFile) const {
-    return MusicTrack(paths::standardized(resolve(file, projectFile.parent_path())), start.value_or(0),
+    return MusicTrack(platform::paths::standardized(resolve(file, projectFile.parent_path())), start.value_or(0),
                       volume.value_or(1), fadeIn.value_or(MusicTrack::defaultFadeIn),
                       fadeOut.value_or(MusicTrack::defaultFadeOut));
 }
@@ -34,19 +34,19 @@ MusicTrack PreviewProject::Music::track(const fs::path& projectFile) const {
 PreviewProject::PreviewProject(std::string source) : source(std::move(source)) {}
 
 fs::path PreviewProject::sourceURL(const fs::path& projectFile) const {
-    return paths::standardized(resolve(source, projectFile.parent_path()));
+    return platform::paths::standardized(resolve(source, projectFile.parent_path()));
 }
 
 fs::path PreviewProject::resolve(std::string_view path, const fs::path& folder) {
-    std::string expanded = paths::expandTilde(path);
+    std::string expanded = platform::paths::expandTilde(path);
     if (expanded.starts_with('/')) return expanded;
     return folder / expanded;
 }
 
 std::string PreviewProject::relativePath(const fs::path& file, const fs::path& folder) {
-    std::string inside = paths::standardized(folder).string();
+    std::string inside = platform::paths::standardized(folder).string();
     if (!inside.ends_with('/')) inside += '/';
-    std::string path = paths::standardized(file).string();
+    std::string path = platform::paths::standardized(file).string();
     if (path.starts_with(inside)) return path.substr(inside.size());
     return path;
 }
@@ -65,11 +65,6 @@ std::optional<std::string> PreviewProject::storeLocale(std::string_view locale) 
 // MARK: Reading
 
 namespace {
-
-ClipRange decodeClip(const Json& j) {
-    JsonCoding::requireObject(j);
-    return ClipRange{JsonCoding::requiredNumber(j, "start"), JsonCoding::requiredNumber(j, "end")};
-}
 
 std::optional<PreviewProject::Music> decodeMusic(const Json& project) {
     const Json* j = JsonCoding::member(project, "music");
@@ -92,7 +87,7 @@ PreviewProject decode(const Json& j) {
     p.orientation = optionalEnum(j, "orientation", orientationFromString);
     p.start = optionalNumber(j, "start");
     p.duration = optionalNumber(j, "duration");
-    p.clips = optionalList<ClipRange>(j, "clips", decodeClip);
+    p.clips = optionalList<ClipRange>(j, "clips", [](const Json& item) { return item.get<ClipRange>(); });
     p.fit = optionalEnum(j, "fit", fitModeFromString);
     p.pad = optionalBool(j, "pad");
     p.captionStyle = optionalEnum(j, "captionStyle", captionStyleFromString);
@@ -113,7 +108,9 @@ PreviewProject decode(const Json& j) {
 
 }  // namespace
 
-PreviewProject PreviewProject::load(const fs::path& url) { return parse(files::readAll(url), files::lastComponent(url)); }
+PreviewProject PreviewProject::load(const fs::path& url) {
+    return parse(platform::files::readAll(url), platform::files::lastComponent(url));
+}
 
 PreviewProject PreviewProject::parse(std::string_view bytes, const std::string& fileName) {
     try {
@@ -157,13 +154,8 @@ Json encode(const PreviewProject& p) {
     put(o, "orientation", p.orientation, named);
     put(o, "start", p.start, [](double v) { return number(v, "start"); });
     put(o, "duration", p.duration, [](double v) { return number(v, "duration"); });
-    put(o, "clips", p.clips, [](const std::vector<ClipRange>& clips) {
-        return JsonCoding::encodeList(clips, "clips", [](const ClipRange& c) {
-            auto clip = Json::object();
-            clip["start"] = number(c.start, "start");
-            clip["end"] = number(c.end, "end");
-            return clip;
-        });
+    put(o, "clips", p.clips, [&](const std::vector<ClipRange>& clips) {
+        return JsonCoding::encodeList(clips, "clips", same);
     });
     put(o, "fit", p.fit, named);
     put(o, "pad", p.pad, same);
@@ -197,9 +189,9 @@ std::string PreviewProject::encoded() const {
     }
 }
 
-void PreviewProject::write(const fs::path& url) const { files::writeAtomically(url, encoded()); }
+void PreviewProject::write(const fs::path& url) const { platform::files::writeAtomically(url, encoded()); }
 
-void PreviewProject::writeNew(const fs::path& url) const { files::createAtomically(url, encoded()); }
+void PreviewProject::writeNew(const fs::path& url) const { platform::files::createAtomically(url, encoded()); }
 
 // MARK: Errors
 
@@ -211,9 +203,10 @@ static std::string projectMessage(ProjectError::Case kind, const std::string& su
         case ProjectError::Case::unknownTarget:
             return "Unknown target \"" + subject + "\". Run `reelcut targets`.";
         case ProjectError::Case::unknownLocale:
-            return "\"" + subject + "\" isn't in the strings file. It has: " + text::join(locales, ", ") + ".";
+            return "\"" + subject + "\" isn't in the strings file. It has: " + platform::text::join(locales, ", ") +
+                   ".";
         case ProjectError::Case::sameStoreLocale:
-            return text::join(locales, " and ") + " would both go to App Store language " + subject +
+            return platform::text::join(locales, " and ") + " would both go to App Store language " + subject +
                    ". Pick one with \"locales\", or map one elsewhere with \"storeLocales\".";
     }
     return {};

@@ -69,7 +69,7 @@ struct PreviewProject {
     // Only the recording's path; every other field absent.
     explicit PreviewProject(std::string source);
 
-    // Reads and decodes a project file. A file that cannot be read fails with files::ReadError;
+    // Reads and decodes a project file. A file that cannot be read fails with platform::files::ReadError;
     // one that is not a project fails with ProjectError::invalid.
     static PreviewProject load(const std::filesystem::path& url);
     // Decodes the bytes of a project file; one that is not a project fails with
@@ -78,10 +78,10 @@ struct PreviewProject {
     // The project as pretty-printed JSON with sorted keys, absent fields left out. A non-finite
     // number fails with JsonCoding::EncodeError naming its field.
     std::string encoded() const;
-    // Writes `encoded()` atomically, replacing a file at `url`; fails with files::WriteError.
+    // Writes `encoded()` atomically, replacing a file at `url`; fails with platform::files::WriteError.
     void write(const std::filesystem::path& url) const;
     // As `write`, but a file already at `url` is kept and the write fails with a
-    // files::WriteError whose code is std::errc::file_exists.
+    // platform::files::WriteError whose code is std::errc::file_exists.
     void writeNew(const std::filesystem::path& url) const;
 
     // The recording: `source` resolved against the folder of `projectFile`, then standardised.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 
 namespace reelcore::AppStoreLocale {
 
@@ -81,20 +81,20 @@ std::optional<std::string> code(std::string_view tag) {
     std::string t(tag);
     std::replace(t.begin(), t.end(), '_', '-');
     for (const auto& c : codes())
-        if (text::equalsIgnoringCase(c, t)) return c;
+        if (platform::text::equalsIgnoringCase(c, t)) return c;
 
     std::vector<std::string> parts;
-    for (auto& p : text::split(t, '-'))
+    for (auto& p : platform::text::split(t, '-'))
         if (!p.empty()) parts.push_back(std::move(p));
     if (parts.empty()) return std::nullopt;
 
-    const std::string language = text::asciiLower(parts[0]);
+    const std::string language = platform::text::asciiLower(parts[0]);
     if (language.empty()) return std::nullopt;
     std::optional<std::string> script, region;
     for (size_t i = 1; i < parts.size(); ++i) {
-        const size_t characters = text::utf8Length(parts[i]);
-        if (!script && characters == 4) script = text::asciiLower(parts[i]);
-        if (!region && (characters == 2 || characters == 3)) region = text::asciiUpper(parts[i]);
+        const size_t characters = platform::text::utf8Length(parts[i]);
+        if (!script && characters == 4) script = platform::text::asciiLower(parts[i]);
+        if (!region && (characters == 2 || characters == 3)) region = platform::text::asciiUpper(parts[i]);
     }
 
     if (language == "en") {

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Reelcore/model/JsonCoding.h"
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 #include "Reelcore/platform/Files.h"
 #include "Reelcore/platform/PropertyList.h"
 
@@ -58,17 +58,19 @@ std::string extensionOf(const std::string& name) {
 
 // A .strings file of any property-list form, as a dictionary of texts.
 std::map<std::string, std::string> readStringsFile(const fs::path& path) {
-    const std::string bytes = files::readAll(path);
+    const std::string bytes = platform::files::readAll(path);
     try {
-        return PropertyList::stringTable(bytes);
-    } catch (const PropertyList::FormatError&) {
-        throw StringsError::unreadable(files::lastComponent(path), StringsError::notAStringsFile);
+        return platform::PropertyList::stringTable(bytes);
+    } catch (const platform::PropertyList::FormatError&) {
+        throw StringsError::unreadable(platform::files::lastComponent(path), StringsError::notAStringsFile);
     }
 }
 
 CaptionStrings loadJsonTable(const fs::path& path) {
-    const std::string bytes = files::readAll(path);
-    const auto fail = [&] { return StringsError::unreadable(files::lastComponent(path), StringsError::notAJsonTable); };
+    const std::string bytes = platform::files::readAll(path);
+    const auto fail = [&] {
+        return StringsError::unreadable(platform::files::lastComponent(path), StringsError::notAJsonTable);
+    };
     const json document = json::parse(bytes, nullptr, false);
     if (!document.is_object()) throw fail();
     CaptionStrings strings;
@@ -90,7 +92,7 @@ CaptionStrings loadSingleStringsFile(const fs::path& path) {
     const std::string folder = absolute.lexically_normal().parent_path().filename().string();
     constexpr std::string_view suffix = ".lproj";
     if (!folder.ends_with(suffix))
-        throw StringsError::unreadable(files::lastComponent(path), StringsError::stringsOutsideLproj);
+        throw StringsError::unreadable(platform::files::lastComponent(path), StringsError::stringsOutsideLproj);
     CaptionStrings strings;
     strings.table[folder.substr(0, folder.size() - suffix.size())] = readStringsFile(path);
     return strings;
@@ -102,10 +104,10 @@ bool isAppleDouble(const fs::path& entry) { return entry.filename().native().sta
 
 CaptionStrings loadLprojFolders(const fs::path& path) {
     CaptionStrings strings;
-    for (const auto& entry : files::listFolder(path)) {
+    for (const auto& entry : platform::files::listFolder(path)) {
         if (entry.extension().native() != ".lproj" || isAppleDouble(entry)) continue;
         const std::string locale = entry.stem().string();
-        for (const auto& file : files::listFolder(entry)) {
+        for (const auto& file : platform::files::listFolder(entry)) {
             if (file.extension().native() != ".strings" || isAppleDouble(file)) continue;
             auto texts = readStringsFile(file);
             auto& map = strings.table[locale];
@@ -113,7 +115,7 @@ CaptionStrings loadLprojFolders(const fs::path& path) {
         }
     }
     if (strings.table.empty())
-        throw StringsError::unreadable(files::lastComponent(path), StringsError::noLprojFolders);
+        throw StringsError::unreadable(platform::files::lastComponent(path), StringsError::noLprojFolders);
     if (strings.table.count("Base")) strings.sourceLanguage = "Base";
     return strings;
 }
@@ -145,13 +147,13 @@ std::optional<std::string> catalogValue(const json& localization) {
 }
 
 CaptionStrings loadCatalog(const fs::path& path) {
-    const std::string bytes = files::readAll(path);
-    const std::string name = files::lastComponent(path);
+    const std::string bytes = platform::files::readAll(path);
+    const std::string name = platform::files::lastComponent(path);
     json document;
     try {
         document = JsonCoding::parse(bytes);
     } catch (const JsonCoding::DecodeError& error) {
-        throw files::ReadError(name, error.description());
+        throw platform::files::ReadError(name, error.description());
     }
     auto entries = document.is_object() ? document.find("strings") : document.end();
     if (!document.is_object() || entries == document.end() || !entries->is_object())
@@ -175,20 +177,20 @@ CaptionStrings loadCatalog(const fs::path& path) {
 }  // namespace
 
 CaptionStrings CaptionStrings::load(const fs::path& url) {
-    const std::string name = files::lastComponent(url);
+    const std::string name = platform::files::lastComponent(url);
     std::error_code error;
     const auto status = fs::status(url, error);
     if (status.type() == fs::file_type::not_found || error == std::errc::no_such_file_or_directory ||
         error == std::errc::not_a_directory)
         throw StringsError::unreadable(name, StringsError::fileNotFound);
-    if (error) throw files::ReadError(name, files::reason(error));
+    if (error) throw platform::files::ReadError(name, platform::files::reason(error));
 
     CaptionStrings strings;
     if (fs::is_directory(status)) {
         strings = loadLprojFolders(url);
     } else {
         const std::string extension = extensionOf(name);
-        const std::string lower = text::asciiLower(extension);
+        const std::string lower = platform::text::asciiLower(extension);
         if (lower == "xcstrings")
             strings = loadCatalog(url);
         else if (lower == "json")

@@ -59,7 +59,7 @@ struct CaptionStrings {
 
     // Reads a String Catalog (.xcstrings), a folder of <locale>.lproj folders, a .strings file inside
     // a <locale>.lproj folder, or a JSON table { locale: { key: text } }. Throws StringsError, or
-    // files::ReadError when something that exists cannot be read (and for a catalog that is not JSON).
+    // platform::files::ReadError when something that exists cannot be read (and for a catalog that is not JSON).
     // In a folder, AppleDouble entries ("._de.lproj", "._Localizable.strings") are skipped.
     static CaptionStrings load(const std::filesystem::path& url);
 

@@ -4,7 +4,7 @@
 #include <cairo.h>
 #include <cmath>
 
-namespace reelcore {
+namespace reelcore::platform {
 
 namespace {
 
@@ -90,4 +90,4 @@ bool writePng(const RgbaImage& image, const std::string& path) {
     return ok;
 }
 
-}  // namespace reelcore
+}  // namespace reelcore::platform

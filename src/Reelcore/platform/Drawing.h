@@ -6,7 +6,7 @@
 
 struct _cairo;
 
-namespace reelcore {
+namespace reelcore::platform {
 
 enum class LineCap { butt, round };
 
@@ -59,4 +59,4 @@ private:
 // Writes the image as an 8-bit RGBA PNG. Returns false when the file cannot be written.
 bool writePng(const RgbaImage& image, const std::string& path);
 
-}  // namespace reelcore
+}  // namespace reelcore::platform

@@ -9,10 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 #include "Reelcore/platform/Uuid.h"
 
-namespace reelcore::files {
+namespace reelcore::platform::files {
 
 ReadError::ReadError(std::string name, std::string reason)
     : std::runtime_error("Couldn't read " + name + ": " + reason + "."),
@@ -164,4 +164,4 @@ void createAtomically(const std::filesystem::path& path, std::string_view data) 
     writeThroughTemporary(path, data, Replace::never);
 }
 
-}  // namespace reelcore::files
+}  // namespace reelcore::platform::files

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-namespace reelcore::files {
+namespace reelcore::platform::files {
 
 // A file or folder that exists but could not be read or listed, or whose contents are not in the
 // expected form. The message is "Couldn't read <name>: <reason>." with the last path component.
@@ -57,4 +57,4 @@ void writeAtomically(const std::filesystem::path& path, std::string_view data);
 // `path`, also one that appears while the data is written, it fails with std::errc::file_exists.
 void createAtomically(const std::filesystem::path& path, std::string_view data);
 
-}  // namespace reelcore::files
+}  // namespace reelcore::platform::files

@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-namespace reelcore {
+namespace reelcore::platform {
 
 namespace {
 
@@ -25,6 +25,9 @@ struct SlistDeleter {
 struct UrlDeleter {
     void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
 
 struct Sink {
     std::string body;
@@ -37,6 +40,31 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
     if (bytes > sink->limit - sink->body.size()) return 0;  // over the cap: curl aborts the transfer
     sink->body.append(data, bytes);
     return bytes;
+}
+
+// Runs the transfer to its end; false when it failed. A cancellation wakes the wait for the
+// network at once and throws Cancelled; nothing of the transfer is left then.
+bool perform(CURL* c, const CancelToken& cancel) {
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK) return false;
+    struct Detach {
+        CURLM* multi;
+        CURL* easy;
+        ~Detach() { curl_multi_remove_handle(multi, easy); }
+    } detach{multi.get(), c};
+    // Removed before the multi handle goes, so a late cancellation wakes nothing that is gone.
+    const auto wake = cancel.onCancel([m = multi.get()] { curl_multi_wakeup(m); });
+    for (int running = 1;;) {
+        cancel.throwIfCancelled();
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) return false;
+        if (running == 0) break;
+        if (curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) return false;
+    }
+    cancel.throwIfCancelled();
+    int left = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi.get(), &left))
+        if (message->msg == CURLMSG_DONE && message->easy_handle == c) return message->data.result == CURLE_OK;
+    return false;
 }
 
 }  // namespace
@@ -55,7 +83,7 @@ bool isHttpsUrl(const std::string& text) {
     return ok;
 }
 
-std::optional<HttpResponse> httpsGet(const HttpsGet& request) {
+std::optional<HttpResponse> httpsGet(const HttpsGet& request, const CancelToken& cancel) {
     if (!isHttpsUrl(request.url) || !(request.timeout > 0)) return std::nullopt;
     initialiseCurl();
     std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
@@ -93,7 +121,7 @@ std::optional<HttpResponse> httpsGet(const HttpsGet& request) {
     if (ok && !request.trust.caFile.empty())
         ok = curl_easy_setopt(c, CURLOPT_CAINFO, request.trust.caFile.c_str()) == CURLE_OK &&
              curl_easy_setopt(c, CURLOPT_CAPATH, nullptr) == CURLE_OK;
-    if (!ok || curl_easy_perform(c) != CURLE_OK) return std::nullopt;
+    if (!ok || !perform(c, cancel)) return std::nullopt;
 
     HttpResponse response;
     if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status) != CURLE_OK) return std::nullopt;
@@ -101,4 +129,4 @@ std::optional<HttpResponse> httpsGet(const HttpsGet& request) {
     return response;
 }
 
-}  // namespace reelcore
+}  // namespace reelcore::platform

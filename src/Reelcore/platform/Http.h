@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 
-namespace reelcore {
+#include "Reelcore/platform/Concurrency.h"
+
+namespace reelcore::platform {
 
 // Which certificates the transport trusts. Empty: the system's store. Tests name a file
 // holding the certificate of the local server they start.
@@ -29,10 +31,11 @@ struct HttpResponse {
 
 // The response, or nothing on any failure: an address that is not https, a refused
 // redirect, a failed verification, the time-out, a body over the cap, a broken connection.
-// An HTTP error status is a response, not a failure. Blocks the calling thread.
-std::optional<HttpResponse> httpsGet(const HttpsGet& request);
+// An HTTP error status is a response, not a failure. Blocks the calling thread; once `cancel`
+// is cancelled it gives up the exchange at once and throws Cancelled.
+std::optional<HttpResponse> httpsGet(const HttpsGet& request, const CancelToken& cancel = CancelToken());
 
 // Whether text is an absolute https URL with a host.
 bool isHttpsUrl(const std::string& text);
 
-}  // namespace reelcore
+}  // namespace reelcore::platform

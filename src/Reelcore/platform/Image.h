@@ -9,10 +9,11 @@
 
 #include "Reelcore/platform/Geometry.h"
 
-// Owned 8-bit premultiplied BGRA images and the operations the renderers compose frames with.
+// Owned 8-bit premultiplied BGRA images and composing them: filling, cropping, turning, placing one
+// over another (scaled, masked). Resampling is Resampler.h's; blurs and colour work ImageFilters.h's.
 // A pixel is one 32-bit word 0xAARRGGBB in native (little-endian) order, so the bytes in memory are
 // B, G, R, A: the same layout as Cairo's ARGB32 and FFmpeg's BGRA.
-namespace reelcore {
+namespace reelcore::platform {
 
 // An allocator whose vectors leave new elements unwritten where std::allocator's zero them: for
 // buffers whose every byte is written right after, such as a still of several megabytes.
@@ -197,103 +198,7 @@ void fillMasked(RgbaImage& target, const AlphaMask& mask, int x, int y, const Co
 // composited over the image with the mask's coverage instead of replacing it.
 void spreadColumn(RgbaImage& image, int sampleX, const RectI& zone, const AlphaMask* mask = nullptr);
 
-enum class BlurEdge {
-    transparent,  // outside the image is transparent: content fades out at the borders
-    clamp,        // the edge pixels extend without end
-};
-
-// Lanczos-3 resampling of a premultiplied picture to the size `into` already has, in fixed point,
-// the edge pixels extended without end. Reductions widen the kernel, so fine detail averages out
-// instead of aliasing. The weights are kept while the sizes stay the same, and the scratch rows
-// between calls, so rescaling frame after frame allocates nothing.
-class Resampler {
-public:
-    void scale(const RgbaImage& source, RgbaImage& into);
-    // Only the part `window` of the source scaled to width × height, into `into` (resized to the
-    // window): a picture much larger than what shows of it costs only what shows.
-    void scale(const RgbaImage& source, int width, int height, const RectI& window, RgbaImage& into);
-
-    static constexpr int one = 1 << 14;  // a weight of 1
-
-    struct Axis {
-        int inSize = -1;
-        int outSize = -1;
-        int from = 0;                // the first output index held
-        int size = -1;               // how many are held
-        std::vector<int> first;      // first source index of every output index held
-        std::vector<int> offset;     // where its weights start in `weights`
-        std::vector<int> count;      // how many
-        std::vector<int16_t> weights;  // summing to `one` for each output index
-        std::vector<int32_t> pairs;    // the weights two by two, as the passes take them
-        std::vector<int> quadOffset;   // where each output index's taps start in `quads`
-        std::vector<int16_t> quads;    // the weights four by four, laid out for 32-byte lanes
-    };
-
-private:
-    Axis across_;
-    Axis down_;
-    std::vector<int16_t> row_;  // one source-wide row after the vertical pass, four lanes per pixel
-};
-
-// Separable Gaussian blur of standard deviation `sigma` (pixels), in place. Large sigmas blur a
-// copy shrunk by a whole factor and enlarge it again. Keeps its scratch buffers between calls.
-class GaussianBlur {
-public:
-    void apply(RgbaImage& image, double sigma, BlurEdge edge);
-
-private:
-    void blurDirect(RgbaImage& image, double sigma, BlurEdge edge);
-    std::vector<float> scratch_;  // the horizontal pass, four lanes per pixel
-    RgbaImage small_;
-    std::vector<float> weights_;
-    std::vector<float> accumulator_;  // four lanes per pixel
-    std::vector<uint32_t> sums_;
-    std::vector<float> line_;
-};
-
-// A 4×4 colour matrix with a bias, applied to straight (unpremultiplied) components:
-// out.r = rows[0]·(r, g, b, a) + bias[0], and so on for g, b, a.
-struct ColorMatrix {
-    std::array<std::array<float, 4>, 4> rows{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-    std::array<float, 4> bias{};
-
-    // Mixes every colour with its luminance: 1 leaves it, 0 gives grey, above 1 strengthens it.
-    static ColorMatrix saturation(float amount);
-    // This matrix followed by `next`.
-    ColorMatrix then(const ColorMatrix& next) const;
-};
-
-// A drop shadow: the shape moved by `offset`, in `color` (times the opacity of the shape's own
-// fill), blurred with standard deviation `sigma`.
-struct Shadow {
-    PointD offset;
-    double sigma = 0;
-    Color color;
-};
-
-// Fills an anti-aliased rounded rectangle (radius clamped to half the shorter side) over its drop shadow.
-void fillRoundedRect(RgbaImage& image, const RectD& rect, double radius, const Color& color, const Shadow& shadow);
-
-enum class ColorSpace { srgb, linear };
-
-// Applies the matrix to every pixel; with `linear` the colour components are converted to linear
-// light before and back to sRGB after. Results are clamped to 0…1. Float work per pixel: where the
-// look allows, apply it to a reduced copy (the blurred backdrop) rather than to a whole frame, and
-// join successive matrices with `then` into one pass.
-void applyColorMatrix(RgbaImage& image, const ColorMatrix& matrix, ColorSpace space);
-
-// Mean of `rect` (clipped to the image) in linear light, premultiplied; transparent when empty.
-LinearColor areaAverage(const RgbaImage& image, const RectI& rect);
-// BT.709 luma weights of linear light.
-inline float luma(const LinearColor& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
-
-// Every colour component becomes 1 where it is above `threshold` and 0 elsewhere (straight
-// components in the given space); alpha stays.
-void threshold(RgbaImage& image, float threshold, ColorSpace space);
-// Colour components become 1 − component (straight); alpha stays.
-void invert(RgbaImage& image);
-
 // Straight-alpha RGBA bytes, rows packed without padding (width × 4 bytes), for stills.
 void toStraightRgba(const RgbaImage& image, PixelBytes& into);
 
-}  // namespace reelcore
+}  // namespace reelcore::platform

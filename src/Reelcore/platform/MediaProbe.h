@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "Reelcore/model/ExportOptions.h"
+#include "Reelcore/platform/Geometry.h"
 #include "Reelcore/platform/Media.h"
 
 // What a movie's header says about its tracks, read without decoding, in plain values.

@@ -189,18 +189,18 @@ struct MovieWriter::State {
         if (!codec) fail("no H.264 encoder (libx264) in this FFmpeg");
         video.reset(avcodec_alloc_context3(codec));
         if (!video) throw std::bad_alloc();
-        const EncodingSettings& e = settings.encoding;
+        const Settings& s = settings;
         AVCodecContext* c = video.get();
         c->width = settings.width;
         c->height = settings.height;
         c->pix_fmt = AV_PIX_FMT_YUV420P;
-        c->time_base = AVRational{1, e.frameRate};
-        c->framerate = AVRational{e.frameRate, 1};
+        c->time_base = AVRational{1, s.frameRate};
+        c->framerate = AVRational{s.frameRate, 1};
         c->sample_aspect_ratio = AVRational{1, 1};
-        c->bit_rate = e.videoBitRate;
-        c->rc_max_rate = std::max(settings.maxBitRate, e.videoBitRate);
-        c->rc_buffer_size = int(std::min<int64_t>(settings.bufferSize, INT32_MAX));
-        c->gop_size = int(e.keyFrameInterval);
+        c->bit_rate = s.videoBitRate;
+        c->rc_max_rate = s.maxBitRate;
+        c->rc_buffer_size = int(s.bufferSize);
+        c->gop_size = int(s.keyFrameInterval);
         c->color_primaries = AVCOL_PRI_BT709;
         c->color_trc = AVCOL_TRC_BT709;
         c->colorspace = AVCOL_SPC_BT709;
@@ -236,14 +236,14 @@ struct MovieWriter::State {
         if (!codec) fail("no AAC encoder in this FFmpeg");
         audio.reset(avcodec_alloc_context3(codec));
         if (!audio) throw std::bad_alloc();
-        const EncodingSettings& e = settings.encoding;
-        const int rate = int(std::lround(e.audioSampleRate));
+        const Settings& s = settings;
+        const int rate = int(std::lround(s.audioSampleRate));
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         AVCodecContext* c = audio.get();
         c->sample_fmt = AV_SAMPLE_FMT_FLTP;
         c->sample_rate = rate;
         check(av_channel_layout_copy(&c->ch_layout, &stereo), "AAC encoder");
-        c->bit_rate = e.audioBitRate;
+        c->bit_rate = s.audioBitRate;
         c->profile = FF_PROFILE_AAC_LOW;
         c->time_base = AVRational{1, rate};
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -272,11 +272,12 @@ struct MovieWriter::State {
     }
 
     void open(const fs::path& target, std::string_view muxer) {
-        const EncodingSettings& e = settings.encoding;
+        const Settings& s = settings;
         if (settings.width <= 0 || settings.height <= 0 || settings.width % 2 || settings.height % 2)
             fail("the picture size must be even and positive");
-        if (e.frameRate <= 0 || e.videoBitRate <= 0 || e.keyFrameInterval <= 0 || e.keyFrameInterval > INT32_MAX ||
-            e.audioBitRate <= 0 || !(e.audioSampleRate >= 8000 && e.audioSampleRate <= 96000))
+        if (s.frameRate <= 0 || s.videoBitRate <= 0 || s.maxBitRate < s.videoBitRate || s.bufferSize <= 0 ||
+            s.bufferSize > INT32_MAX || s.keyFrameInterval <= 0 || s.keyFrameInterval > INT32_MAX ||
+            s.audioBitRate <= 0 || !(s.audioSampleRate >= 8000 && s.audioSampleRate <= 96000))
             fail("unusable encoding settings");
         std::error_code ec;
         path = fs::absolute(target, ec);

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "Reelcore/model/PreviewSpec.h"
+#include "Reelcore/platform/Geometry.h"
 
 // Writing a preview movie: H.264 (libx264, High profile, level 4.0) and AAC LC in an MPEG-4,
 // QuickTime or M4V file laid out for streaming (the movie header before the media data).
@@ -32,10 +32,14 @@ public:
     struct Settings {
         int width = 0;   // even
         int height = 0;  // even
-        EncodingSettings encoding;
-        // The VBV cap that keeps the stream within level 4.0.
-        int64_t maxBitRate = 16'000'000;
-        int64_t bufferSize = 22'000'000;
+        int frameRate = 30;
+        int64_t videoBitRate = 11'000'000;  // the average
+        // The VBV cap: the highest rate and the buffer the stream keeps within.
+        int64_t maxBitRate = 11'000'000;
+        int64_t bufferSize = 11'000'000;
+        int64_t keyFrameInterval = 30;
+        int64_t audioBitRate = 256'000;
+        double audioSampleRate = 44'100;
         std::string preset = "medium";
         int encoderThreads = 0;     // x264's threads; 0: its own choice for this machine
         int conversionThreads = 0;  // slice threads of the BGRA conversion; 0: one per core

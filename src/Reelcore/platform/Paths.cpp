@@ -7,7 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace reelcore::paths {
+namespace reelcore::platform::paths {
 
 std::optional<std::filesystem::path> homeFolder() {
     if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home);
@@ -86,4 +86,4 @@ void requireFolderName(std::string_view name, std::string_view what) {
         if (controlCharacterLength(name.substr(i)) > 0) fail("it contains a control character");
 }
 
-}  // namespace reelcore::paths
+}  // namespace reelcore::platform::paths

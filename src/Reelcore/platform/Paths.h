@@ -7,7 +7,7 @@
 #include <string_view>
 
 // Path text as people write it in files and on the command line.
-namespace reelcore::paths {
+namespace reelcore::platform::paths {
 
 // The user's home folder: $HOME when set and not empty, else the password database's entry for
 // the current user; nullopt when neither knows one.
@@ -41,4 +41,4 @@ private:
 // Throws FolderNameError otherwise; `what` says what the name is ("Locale", …).
 void requireFolderName(std::string_view name, std::string_view what);
 
-}  // namespace reelcore::paths
+}  // namespace reelcore::platform::paths

@@ -208,12 +208,4 @@ std::optional<ProcessResult> Process::waitFor(std::chrono::milliseconds timeout,
     }
 }
 
-void Process::detach() {
-    if (!state_) return;
-    std::thread([state = std::move(state_)] {
-        state->reap(true);
-        if (state->drain.joinable()) state->drain.join();
-    }).detach();
-}
-
 }  // namespace reelcore::platform

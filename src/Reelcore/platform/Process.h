@@ -37,8 +37,10 @@ public:
 
     Process(Process&&) noexcept;
     Process& operator=(Process&&) noexcept;
-    ~Process();  // an unfinished child is killed and reaped, unless it was detached
+    ~Process();  // an unfinished child is killed and reaped
 
+    // Whether this object holds a child (not after it was moved from).
+    bool holdsChild() const { return state_ != nullptr; }
     int pid() const;
     bool isRunning();
     void interrupt();  // SIGINT
@@ -48,9 +50,6 @@ public:
     // Waits at most `timeout`, checking every `pollInterval`; nothing when still running.
     std::optional<ProcessResult> waitFor(std::chrono::milliseconds timeout,
                                          std::chrono::milliseconds pollInterval = std::chrono::milliseconds(20));
-    // Lets the child run on by itself: a background thread keeps draining its outputs and
-    // reaps it when it ends. This object holds no process afterwards.
-    void detach();
 
 private:
     struct State;

@@ -9,7 +9,7 @@
 
 #include "Reelcore/platform/StringsFile.h"
 
-namespace reelcore::PropertyList {
+namespace reelcore::platform::PropertyList {
 
 namespace {
 
@@ -120,4 +120,4 @@ std::map<std::string, std::string> stringTable(std::string_view bytes) {
     return stringTable(root);
 }
 
-}  // namespace reelcore::PropertyList
+}  // namespace reelcore::platform::PropertyList

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace reelcore::PropertyList {
+namespace reelcore::platform::PropertyList {
 
 // Bytes that are not a property list of the expected shape; the message says what is wrong.
 class FormatError : public std::runtime_error {
@@ -17,4 +17,4 @@ public:
 // forms: binary, XML, or the old-style text of .strings files.
 std::map<std::string, std::string> stringTable(std::string_view bytes);
 
-}  // namespace reelcore::PropertyList
+}  // namespace reelcore::platform::PropertyList

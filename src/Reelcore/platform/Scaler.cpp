@@ -1,5 +1,6 @@
 #include "Reelcore/platform/Scaler.h"
 
+#include "Reelcore/platform/Media.h"
 #include "Reelcore/platform/VideoDecoder.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-namespace reelcore {
+namespace reelcore::platform {
 
 namespace {
 
@@ -27,11 +28,6 @@ struct Key {
     int dstChromaX = chromaLeft, dstChromaY = chromaMiddle;
     friend bool operator==(const Key&, const Key&) = default;
 };
-
-struct FrameDeleter {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 
 void noFree(void*, uint8_t*) {}
 
@@ -60,8 +56,8 @@ struct Scaler::Impl {
         SwsContext* context;
     };
     std::vector<Entry> contexts;  // most recently used last
-    FramePtr source{av_frame_alloc()};
-    FramePtr target{av_frame_alloc()};
+    FramePtr source = makeFrame();
+    FramePtr target = makeFrame();
 
     ~Impl() {
         for (auto& e : contexts) sws_freeContext(e.context);
@@ -226,4 +222,4 @@ std::optional<YuvPlanes> encoderPlanes(const platform::VideoFrame& frame) {
     return planes;
 }
 
-}  // namespace reelcore
+}  // namespace reelcore::platform

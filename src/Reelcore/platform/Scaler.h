@@ -7,19 +7,17 @@
 #include "Reelcore/platform/Image.h"
 #include "Reelcore/platform/YuvImage.h"
 
-namespace reelcore {
+namespace reelcore::platform {
 
 enum class ScaleFilter { lanczos, bilinear };
 
-namespace platform {
 class VideoFrame;
-}
 
 // The planes of a decoded frame that is already in the encoder's form — 8-bit Y′CbCr 4:2:0, limited
 // range, BT.709 or untagged, chroma sited as H.264 sites it (or untagged), no alpha — so it can
 // be scaled without leaving Y′CbCr; nothing for
 // any other frame. The view is valid while the frame is.
-std::optional<YuvPlanes> encoderPlanes(const platform::VideoFrame& frame);
+std::optional<YuvPlanes> encoderPlanes(const VideoFrame& frame);
 
 // Scaling and colour conversion through libswscale. Every conversion between RGB and Y′CbCr uses
 // the BT.709 matrix and limited range on the Y′CbCr side. Contexts are kept and reused as long as
@@ -53,4 +51,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace reelcore
+}  // namespace reelcore::platform

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace reelcore::shell {
+namespace reelcore::platform::shell {
 
 namespace {
 
@@ -25,4 +25,4 @@ std::string quoted(std::string_view word) {
     return result + "'";
 }
 
-}  // namespace reelcore::shell
+}  // namespace reelcore::platform::shell

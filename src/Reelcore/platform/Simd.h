@@ -6,12 +6,12 @@
 #include <immintrin.h>
 #define REELCORE_AVX2 1
 
-namespace reelcore {
+namespace reelcore::platform {
 
 inline bool hasAvx2() {
     static const bool available = __builtin_cpu_supports("avx2");
     return available;
 }
 
-}  // namespace reelcore
+}  // namespace reelcore::platform
 #endif

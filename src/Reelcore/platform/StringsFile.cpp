@@ -4,7 +4,9 @@
 #include <array>
 #include <fmt/format.h>
 
-namespace reelcore::StringsFile {
+#include "Reelcore/platform/TextUtil.h"
+
+namespace reelcore::platform::StringsFile {
 
 ParseError::ParseError(size_t line, const std::string& what)
     : std::runtime_error(fmt::format("line {}: {}", line, what)), line_(line) {}
@@ -15,57 +17,19 @@ constexpr char32_t replacement = 0xFFFD;
 
 bool isSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 // Line of the code point at `pos` (1-based), for error messages.
 size_t lineAt(std::u32string_view text, size_t pos) {
     return 1 + size_t(std::count(text.begin(), text.begin() + std::min(pos, text.size()), U'\n'));
 }
 
-// Decodes strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
+// Decodes strict UTF-8: the first ill-formed byte fails the file.
 std::u32string decodeUtf8(std::string_view bytes) {
-    std::u32string out;
-    out.reserve(bytes.size());
-    size_t line = 1;
-    for (size_t i = 0; i < bytes.size();) {
-        const auto b = uint8_t(bytes[i]);
-        if (b < 0x80) {
-            if (b == '\n') ++line;
-            out += char32_t(b);
-            ++i;
-            continue;
-        }
-        size_t extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-        char32_t c = b & (0x3F >> extra);
-        bool valid = extra > 0 && b < 0xF5 && i + extra < bytes.size();
-        for (size_t k = 1; valid && k <= extra; ++k) {
-            const auto next = uint8_t(bytes[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
-        }
-        static constexpr char32_t smallest[] = {0, 0x80, 0x800, 0x10000};
-        if (!valid || c < smallest[extra] || c > 0x10FFFF || isSurrogate(c))
-            throw ParseError(line, "the text is not valid UTF-8");
-        out += c;
-        i += extra + 1;
-    }
-    return out;
+    std::optional<size_t> invalid;
+    std::u32string text = text::scalars(bytes, &invalid);
+    if (invalid)
+        throw ParseError(1 + size_t(std::count(bytes.begin(), bytes.begin() + std::ptrdiff_t(*invalid), '\n')),
+                         "the text is not valid UTF-8");
+    return text;
 }
 
 std::u32string decodeUtf16(std::string_view bytes, bool bigEndian) {
@@ -122,11 +86,11 @@ class TextBuilder {
 public:
     void add(char32_t c) {
         flushPending();
-        appendUtf8(text_, c);
+        text::appendUtf8(text_, c);
     }
     void addUnit(char32_t unit) {
         if (pendingHigh_ && unit >= 0xDC00 && unit <= 0xDFFF) {
-            appendUtf8(text_, 0x10000 + ((pendingHigh_ - 0xD800) << 10) + (unit - 0xDC00));
+            text::appendUtf8(text_, 0x10000 + ((pendingHigh_ - 0xD800) << 10) + (unit - 0xDC00));
             pendingHigh_ = 0;
         } else if (unit >= 0xD800 && unit <= 0xDBFF) {
             flushPending();
@@ -142,7 +106,7 @@ public:
 
 private:
     void flushPending() {
-        if (pendingHigh_) appendUtf8(text_, replacement);
+        if (pendingHigh_) text::appendUtf8(text_, replacement);
         pendingHigh_ = 0;
     }
     std::string text_;
@@ -292,4 +256,4 @@ std::map<std::string, std::string> parse(std::string_view bytes) {
     return Parser(text).run();
 }
 
-}  // namespace reelcore::StringsFile
+}  // namespace reelcore::platform::StringsFile

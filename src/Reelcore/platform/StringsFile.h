@@ -9,7 +9,7 @@
 // The old-style text form of a .strings file: `"key" = "value";` pairs, optionally inside one pair
 // of braces, with /* */ and // comments, quoted ('…' or "…") or bare words, and backslash escapes.
 // The bytes are UTF-8 (a byte-order mark is skipped) or UTF-16 with a byte-order mark.
-namespace reelcore::StringsFile {
+namespace reelcore::platform::StringsFile {
 
 // Malformed text; the message is "line <n>: <what is wrong>".
 class ParseError : public std::runtime_error {
@@ -25,4 +25,4 @@ private:
 // maps the key to itself. Text that is empty or holds only comments gives no pairs.
 std::map<std::string, std::string> parse(std::string_view bytes);
 
-}  // namespace reelcore::StringsFile
+}  // namespace reelcore::platform::StringsFile

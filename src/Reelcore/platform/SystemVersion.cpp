@@ -5,9 +5,9 @@
 #include <iterator>
 #include <string>
 
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 
-namespace reelcore {
+namespace reelcore::platform {
 
 namespace {
 
@@ -62,4 +62,4 @@ OperatingSystemVersion runningSystemVersion() {
     return {};
 }
 
-}  // namespace reelcore
+}  // namespace reelcore::platform

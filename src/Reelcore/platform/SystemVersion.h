@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace reelcore {
+namespace reelcore::platform {
 
 // A system version as major, minor and patch numbers.
 struct OperatingSystemVersion {
@@ -24,4 +24,4 @@ OperatingSystemVersion runningSystemVersion();
 // The version that an os-release text's VERSION_ID states, read as above.
 OperatingSystemVersion systemVersionFromOsRelease(std::string_view osRelease);
 
-}  // namespace reelcore
+}  // namespace reelcore::platform

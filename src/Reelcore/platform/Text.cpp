@@ -6,10 +6,10 @@
 #include <hb-ot.h>
 #include <pango/pangocairo.h>
 
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 #include "Reelcore/platform/Drawing.h"
 
-namespace reelcore {
+namespace reelcore::platform {
 
 namespace {
 
@@ -183,4 +183,4 @@ size_t TextLayoutCache::size() const {
     return layouts_.size();
 }
 
-}  // namespace reelcore
+}  // namespace reelcore::platform

@@ -13,7 +13,7 @@
 
 struct _PangoLayout;
 
-namespace reelcore {
+namespace reelcore::platform {
 
 class Painter;
 
@@ -96,4 +96,4 @@ private:
     std::map<Key, std::shared_ptr<const TextLayout>> layouts_;
 };
 
-}  // namespace reelcore
+}  // namespace reelcore::platform

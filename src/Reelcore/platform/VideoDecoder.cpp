@@ -61,6 +61,7 @@ VideoFrame::VideoFrame(std::shared_ptr<const AVFrame> frame, double time, int64_
       conversionThreads_(conversionThreads) {}
 
 int VideoFrame::width() const { return frame_->width; }
+bool VideoFrame::hasAlpha() const { return platform::hasAlpha(*frame_); }
 int VideoFrame::height() const { return frame_->height; }
 
 void VideoFrame::convertTo(uint8_t* bgra, int stride, int outWidth, int outHeight, Filter filter) const {
@@ -170,6 +171,19 @@ struct VideoDecoder::State {
     // that the next one reads on.
     std::optional<double> lastAsked;
     int forwardRun = 0;
+    // After a seek, next() hands out the frame shown at the time first.
+    bool handsOutCurrent = false;
+    // While frameAt runs with a token: looked at before each packet is read and each frame is
+    // taken. A call it stopped leaves the decoder to start afresh.
+    const CancelToken* cancel = nullptr;
+    bool interrupted = false;
+
+    void checkCancelled() {
+        if (cancel && cancel->isCancelled()) {
+            interrupted = true;
+            throw Cancelled();
+        }
+    }
 
     bool shows(int64_t pts) const {
         return pts != AV_NOPTS_VALUE && aim && double(pts) * timeBase <= *aim + timeTolerance;
@@ -229,6 +243,7 @@ struct VideoDecoder::State {
     // Reads the next packet of the track into `into`; false at the end of the file.
     bool read(AVPacket& into) {
         if (ended) return false;
+        checkCancelled();
         for (;;) {
             int rc = av_read_frame(format.get(), &into);
             if (rc == AVERROR_EOF) {
@@ -309,6 +324,7 @@ struct VideoDecoder::State {
 
     std::optional<VideoFrame> pull() {
         while (!exhausted) {
+            checkCancelled();
             if (!spare) spare = makeFrame();
             int rc = avcodec_receive_frame(codec.get(), spare.get());
             if (rc == 0) {
@@ -366,7 +382,7 @@ struct VideoDecoder::State {
         }
         if (rc < 0) throw VideoDecodeError(errorText(rc));
         avcodec_flush_buffers(codec.get());
-        draining = exhausted = ended = ranDry = false;
+        draining = exhausted = ended = ranDry = interrupted = false;
         readTime = minusInfinity;
         timesInOrder = true;
         queued.clear();
@@ -436,6 +452,40 @@ struct VideoDecoder::State {
         }
         return upcoming || !ranDry;
     }
+
+    // The frame shown at `t` (see frameAt); `mayEnd`: the decoder's stream may end right after
+    // its picture.
+    std::optional<VideoFrame> find(double t, bool mayEnd, Accuracy accuracy) {
+        handsOutCurrent = false;
+        // Past the end time the last frame before it holds.
+        if (options.endTime) t = std::min(t, *options.endTime - 2 * timeTolerance);
+        if (accuracy == Accuracy::nearby && (interrupted || shouldSeek(t))) {
+            // The key frame the jump lands on stands in for the time: one frame's work.
+            aimAt(std::nullopt);
+            seekFor(t);
+            current = std::exchange(upcoming, std::nullopt);
+            return current;
+        }
+        aimAt(t);
+        bool sought = interrupted || shouldSeek(t);
+        if (!sought) {
+            readAhead(t);
+            aimAt(t);
+            // A decoder whose stream was ended early never decodes what it was not sent by then.
+            sought = ranDry && (!wanted || wantedQueued);
+        }
+        if (sought) seekAhead(t);
+        aimAt(t, sought && mayEnd);
+        if (!decodeTo(t)) {
+            // The decoder's stream was ended for an earlier still and its frames stop short.
+            aimAt(t);
+            seekAhead(t);
+            aimAt(t, mayEnd);
+            decodeTo(t);
+        }
+        aimAt(std::nullopt);
+        return current ? current : upcoming;
+    }
 };
 
 VideoDecoder::VideoDecoder(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -489,10 +539,11 @@ int VideoDecoder::height() const { return state_->codec->height; }
 
 std::optional<VideoFrame> VideoDecoder::next() {
     State& s = *state_;
+    if (std::exchange(s.handsOutCurrent, false)) return s.current;
     s.aimAt(std::nullopt);
-    if (s.ranDry) {
-        // The last still ended the decoder's stream early, leaving out pictures after its own:
-        // decode again and go on after it.
+    if (s.ranDry || s.interrupted) {
+        // The last still ended the decoder's stream early, leaving out pictures after its own, or
+        // was cancelled half-way: decode again and go on after it.
         const double shown = s.current ? s.current->time() : minusInfinity;
         s.seekFor(s.current ? shown : s.startTime);
         while (s.upcoming && s.upcoming->time() <= shown + timeTolerance) s.upcoming = s.pull();
@@ -504,39 +555,27 @@ std::optional<VideoFrame> VideoDecoder::next() {
 
 void VideoDecoder::seek(double seconds) {
     if (!std::isfinite(seconds)) throw std::invalid_argument("seek: not a time");
-    state_->aimAt(std::nullopt);
-    state_->seekFor(seconds);
+    State& s = *state_;
+    s.lastAsked.reset();
+    s.forwardRun = 0;
+    // The decoder keeps going after the picture, as next() reads on from it.
+    s.find(seconds, false, Accuracy::exact);
+    s.handsOutCurrent = s.current.has_value();
 }
 
-std::optional<VideoFrame> VideoDecoder::frameAt(double seconds) {
+std::optional<VideoFrame> VideoDecoder::frameAt(double seconds, Accuracy accuracy, const CancelToken* cancel) {
     if (!std::isfinite(seconds)) throw std::invalid_argument("frameAt: not a time");
     State& s = *state_;
-    // Past the end time the last frame before it holds.
-    if (s.options.endTime) seconds = std::min(seconds, *s.options.endTime - 2 * timeTolerance);
+    s.cancel = cancel;
+    struct Unwatch {
+        State& s;
+        ~Unwatch() { s.cancel = nullptr; }
+    } unwatch{s};
     s.forwardRun = s.lastAsked && seconds > *s.lastAsked + timeTolerance ? s.forwardRun + 1 : 0;
     s.lastAsked = seconds;
     // A still on its own is best served by ending the decoder's stream once its picture is
     // sent; in a run of stills moving forward, the decoder goes on so that the next reads on.
-    const bool mayEnd = s.forwardRun < 2;
-    s.aimAt(seconds);
-    bool sought = s.shouldSeek(seconds);
-    if (!sought) {
-        s.readAhead(seconds);
-        s.aimAt(seconds);
-        // A decoder whose stream was ended early never decodes what it was not sent by then.
-        sought = s.ranDry && (!s.wanted || s.wantedQueued);
-    }
-    if (sought) s.seekAhead(seconds);
-    s.aimAt(seconds, sought && mayEnd);
-    if (!s.decodeTo(seconds)) {
-        // The decoder's stream was ended for an earlier still and its frames stop short.
-        s.aimAt(seconds);
-        s.seekAhead(seconds);
-        s.aimAt(seconds, mayEnd);
-        s.decodeTo(seconds);
-    }
-    s.aimAt(std::nullopt);
-    return s.current ? s.current : s.upcoming;
+    return s.find(seconds, s.forwardRun < 2, accuracy);
 }
 
 }  // namespace reelcore::platform

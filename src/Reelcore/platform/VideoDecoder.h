@@ -7,6 +7,7 @@
 #include <vector>
 #include <stdexcept>
 
+#include "Reelcore/platform/Concurrency.h"
 #include "Reelcore/platform/Media.h"
 
 // Decoding a movie's picture: the first video track, frame-threaded, frames handed out as
@@ -42,7 +43,10 @@ public:
     // Throws VideoDecodeError.
     void convertTo(uint8_t* bgra, int stride, int outWidth, int outHeight, Filter filter = Filter::bicubic) const;
 
-    // The decoded picture itself, for callers that pass it on untouched.
+    // Whether the picture has an alpha channel (every pixel is opaque otherwise).
+    bool hasAlpha() const;
+
+    // The decoded picture itself, for the platform code that passes it on untouched.
     const AVFrame& avFrame() const { return *frame_; }
 
 private:
@@ -61,6 +65,12 @@ private:
 
 class VideoDecoder {
 public:
+    enum class Accuracy {
+        exact,   // the frame shown at the time
+        nearby,  // may instead be the key frame at or before the time, when that one lies ahead
+                 // of what has been decoded: one frame's work instead of a run of frames
+    };
+
     struct Options {
         int decodeThreads = 0;      // frame threads of the decoder; 0: one per core
         int conversionThreads = 0;  // slice threads of each frame's BGRA conversion; 0: one per core
@@ -92,7 +102,9 @@ public:
     // last frame its index lists.
     std::optional<VideoFrame> next();
 
-    // Moves to the key frame at or before `seconds`; next() continues from there.
+    // Moves to `seconds`: next() hands out the frame shown there first (the first frame for an
+    // earlier time, the last for a later one), then the frames after it. The pictures before it
+    // are decoded only as far as it needs them.
     void seek(double seconds);
 
     // The frame shown at `seconds`: the last one presented at or before it (the first frame
@@ -105,8 +117,12 @@ public:
     // decoding what only later frames need; what comes after it is then decoded again from a
     // key frame when asked for. In a run of calls moving forward the decoder keeps going, and
     // each reads on from the last.
-    // Nothing when the track yields no frame at all.
-    std::optional<VideoFrame> frameAt(double seconds);
+    // Nothing when the track yields no frame at all. Throws VideoDecodeError, and
+    // std::invalid_argument for a time that is not a number. With `cancel`, stops with Cancelled
+    // within a packet's or a frame's work once it is cancelled; the decoder then starts afresh from
+    // a key frame when asked again.
+    std::optional<VideoFrame> frameAt(double seconds, Accuracy accuracy = Accuracy::exact,
+                                      const CancelToken* cancel = nullptr);
 
 private:
     struct State;

@@ -11,7 +11,7 @@
 
 #include "Reelcore/platform/Simd.h"
 
-namespace reelcore {
+namespace reelcore::platform {
 
 namespace {
 
@@ -520,4 +520,4 @@ void toImage(const YuvPlanes& picture, RgbaImage& into) {
     toBgra(picture, into.data(), into.stride());
 }
 
-}  // namespace reelcore
+}  // namespace reelcore::platform

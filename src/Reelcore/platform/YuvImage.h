@@ -13,7 +13,7 @@
 //
 // Chroma sits at the left of each pair of columns and halfway down each pair of rows (the H.264
 // default), so a rectangle placed at even coordinates has whole chroma samples of its own.
-namespace reelcore {
+namespace reelcore::platform {
 
 // A view of an 8-bit Y′CbCr 4:2:0 planar picture: Y at full size, Cb and Cr at half width and
 // half height (rounded up). The planes belong to whoever made the view.
@@ -80,4 +80,4 @@ void toBgra(const YuvPlanes& picture, uint8_t* bgra, ptrdiff_t stride);
 // The same into an image of the picture's size.
 void toImage(const YuvPlanes& picture, RgbaImage& into);
 
-}  // namespace reelcore
+}  // namespace reelcore::platform

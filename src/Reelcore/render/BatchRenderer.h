@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -14,36 +15,12 @@
 #include "Reelcore/model/Overlays.h"
 #include "Reelcore/model/Planner.h"
 #include "Reelcore/model/Preflight.h"
+#include "Reelcore/model/RenderJob.h"
 #include "Reelcore/model/PreviewSpec.h"
 #include "Reelcore/render/CaptionCheck.h"
 #include "Reelcore/render/Exporter.h"
 
 namespace reelcore {
-
-struct CaptionStrings;
-struct PreviewProject;
-
-// One file of a project's render: one language in one size, or its social version.
-struct RenderJob {
-    // The translation locale; absent when the project has no translations.
-    std::optional<std::string> locale;
-    // The App Store Connect language code; absent when none is known.
-    std::optional<std::string> storeLocale;
-    // The App Store target, or the social target for the social version.
-    PreviewTarget target;
-    // Everything the export needs, overlays already in this job's language.
-    ExportOptions options;
-    // The movie file to write.
-    std::filesystem::path output;
-    // Captions without a translation in this locale, with their untranslated texts.
-    std::vector<Caption> missing;
-
-    // "<locale or ->/<target id>", as "de/iphone" or "-/social".
-    std::string id() const;
-    bool isSocial() const { return target.family == DeviceFamily::social; }
-
-    friend bool operator==(const RenderJob&, const RenderJob&) = default;
-};
 
 // What rendering one job gave.
 struct RenderResult {
@@ -61,39 +38,8 @@ struct RenderResult {
     friend bool operator==(const RenderResult&, const RenderResult&) = default;
 };
 
-// Two jobs of one project that would write the same file; `what()` is the message the user sees.
-class SameOutputError : public std::runtime_error {
-public:
-    SameOutputError(std::string first, std::string second, std::filesystem::path output);
-    // The ids of the two jobs, the earlier first.
-    const std::string& first() const { return first_; }
-    const std::string& second() const { return second_; }
-    const std::filesystem::path& output() const { return output_; }
-
-private:
-    std::string first_;
-    std::string second_;
-    std::filesystem::path output_;
-};
-
 // Renders one project into every language and size it names.
 namespace BatchRenderer {
-
-// The text on every social version; nothing in a project changes or removes it.
-inline constexpr const char* watermark = "Made with Reelsmith";
-
-// The project at `projectFile` as a flat list of jobs in render order: per locale its App Store
-// files in target order, then its social version. Files go into the output folder, in a folder
-// per App Store language code when there are translations (and in fastlane mode), named as
-// fastlane's upload expects in fastlane mode. `summary` suggests the target when the project
-// names none. `strings`, when given, takes the place of the project's "strings" file, which is
-// loaded otherwise.
-//
-// Creates and writes nothing. Throws ProjectError (unknown target or locale, two locales with one
-// App Store language), paths::FolderNameError for a locale or code that cannot be a folder name,
-// SameOutputError when two jobs would write one file, and whatever loading the translations throws.
-std::vector<RenderJob> jobs(const PreviewProject& project, const std::filesystem::path& projectFile,
-                            const SourceSummary& summary, const CaptionStrings* strings = nullptr);
 
 // The caption check of one job's file: `options` (the job's, or changed from them) planned as
 // `plan` from a recording of `sourceSize`, in the job's locale with its missing captions.
@@ -104,6 +50,21 @@ std::vector<CaptionIssue> checkCaptions(const RenderJob& job, const ExportOption
 // run at the same time, so calls come from the threads of several exports, may overlap, and
 // the reports of different jobs interleave; each job's own fractions rise to 1.0.
 using BatchProgress = std::function<void(size_t job, double fraction)>;
+
+// The fraction of a whole run from the fractions its jobs report: the sum of every job's latest
+// fraction over the number of jobs, which is (index + fraction) / count when they run one after
+// another. Safe to call from the threads of several exports at once.
+class RunProgress {
+public:
+    explicit RunProgress(size_t jobCount) : fractions_(jobCount, 0.0) {}
+
+    // Takes job `job`'s fraction and returns the run's, 0 … 1.
+    double update(size_t job, double fraction);
+
+private:
+    std::mutex mutex_;
+    std::vector<double> fractions_;
+};
 
 // How many jobs `run` exports at the same time when left to choose: as many as leave each export
 // the cores it keeps busy (one export leaves cores idle on a large machine), no more than the
@@ -124,12 +85,9 @@ size_t jobsAtOnce(size_t jobCount, unsigned cores, std::optional<uint64_t> avail
 // for, and that failure is thrown; the files of the jobs already done stay on disk. `cancel` is
 // looked at before each job and by the exports themselves (ExportError cancelled).
 std::vector<RenderResult> run(const std::vector<RenderJob>& jobs, const std::filesystem::path& source,
-                              const BatchProgress& progress = {}, CancelToken cancel = CancelToken(),
+                              const BatchProgress& progress = {},
+                              platform::CancelToken cancel = platform::CancelToken(),
                               const ExportTuning& tuning = ExportTuning(), size_t atOnce = 0);
-
-// The fastlane command that uploads the previews in `outputFolder`, the path quoted for a POSIX
-// shell where it needs it. fastlane itself is never run.
-std::string fastlaneCommand(std::string_view outputFolder);
 
 }  // namespace BatchRenderer
 

@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "Reelcore/model/JsonCoding.h"
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/TextUtil.h"
 #include "Reelcore/render/CaptionTypesetter.h"
 
 namespace reelcore {
@@ -41,7 +41,7 @@ constexpr double minimumShown = 0.3;
 constexpr double tolerance = 0.05;
 
 double weight(char32_t c) {
-    if (text::isWhiteSpace(c)) return 0;
+    if (platform::text::isWhiteSpace(c)) return 0;
     const bool wide = (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) ||
                       (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xAC00 && c <= 0xD7AF);
     return wide ? 2.5 : 1;
@@ -101,7 +101,7 @@ namespace CaptionCheck {
 
 double readingTime(std::string_view text) {
     double sum = 0;
-    for (char32_t c : text::scalars(text)) sum += weight(c);
+    for (char32_t c : platform::text::scalars(text)) sum += weight(c);
     return std::max(sum / charactersPerSecond + 0.5, 1.5);
 }
 
@@ -117,7 +117,7 @@ std::vector<CaptionIssue> check(const Overlays& overlays, const FrameGeometry& g
     for (const auto& c : missing) missingIDs.insert(c.id);
 
     for (const auto& caption : overlays.captions) {
-        const std::string_view text = text::trimmed(caption.text);
+        const std::string_view text = platform::text::trimmed(caption.text);
         if (text.empty()) continue;
         const double shown = shownSeconds(caption.start, caption.end, clips);
         if (shown <= minimumShown) {

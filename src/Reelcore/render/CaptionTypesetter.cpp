@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "Reelcore/platform/ImageFilters.h"
 #include "Reelcore/platform/Drawing.h"
 
 namespace reelcore {
@@ -15,15 +16,19 @@ namespace reelcore {
 namespace {
 
 struct CardColors {
-    Color card;
-    Color text;
-    Color shadow;
+    platform::Color card;
+    platform::Color text;
+    platform::Color shadow;
 };
 
 CardColors colorsFor(CaptionStyle style) {
     switch (style) {
-        case CaptionStyle::light: return {Color{1, 1, 1, 0.97}, Color{0.06, 0.06, 0.08, 1.0}, Color::gray(0, 0.28)};
-        case CaptionStyle::dark: return {Color{0.07, 0.07, 0.08, 0.88}, Color{1, 1, 1, 0.97}, Color::gray(0, 0.35)};
+        case CaptionStyle::light:
+            return {platform::Color{1, 1, 1, 0.97}, platform::Color{0.06, 0.06, 0.08, 1.0},
+                    platform::Color::gray(0, 0.28)};
+        case CaptionStyle::dark:
+            return {platform::Color{0.07, 0.07, 0.08, 0.88}, platform::Color{1, 1, 1, 0.97},
+                    platform::Color::gray(0, 0.35)};
     }
     return colorsFor(CaptionStyle::light);
 }
@@ -100,7 +105,7 @@ CaptionTypesetter::Metrics::Metrics(const FrameGeometry& geometry) {
     const double w = double(geometry.outputSize.width), h = double(geometry.outputSize.height);
     const double c = std::min(w, h);
     // std::round rounds half away from zero.
-    fontSize = std::round((geometry.layout.isSocial() ? 0.064 : 0.056) * c);
+    fontSize = std::round(geometry.layout.measures().captionFont * c);
     maxWidth = std::round(std::min(1.3 * c, 0.86 * w));
     paddingX = std::round(0.042 * c);
     paddingY = std::round(0.03 * c);
@@ -108,10 +113,10 @@ CaptionTypesetter::Metrics::Metrics(const FrameGeometry& geometry) {
     shadowRadius = std::round(0.03 * c);
 }
 
-TextStyle CaptionTypesetter::textStyle(double size, const std::optional<std::string>& language) {
-    TextStyle style;
+platform::TextStyle CaptionTypesetter::textStyle(double size, const std::optional<std::string>& language) {
+    platform::TextStyle style;
     style.size = size;
-    style.weight = FontWeight::bold;
+    style.weight = platform::FontWeight::bold;
     style.language = language;
     style.lineHeightMultiple = 1.04;
     style.letterSpacing = -0.012 * size;
@@ -119,11 +124,12 @@ TextStyle CaptionTypesetter::textStyle(double size, const std::optional<std::str
     return style;
 }
 
-double CaptionTypesetter::balancedWidth(std::string_view text, const TextStyle& style, int lines, double maxWidth) {
+double CaptionTypesetter::balancedWidth(std::string_view text, const platform::TextStyle& style, int lines,
+                                        double maxWidth) {
     double lo = 0.3 * maxWidth, hi = maxWidth;
     for (int probe = 0; probe < 12; ++probe) {
         const double mid = (lo + hi) / 2;
-        if (TextLayout(text, style, mid).lineCount() <= lines)
+        if (platform::TextLayout(text, style, mid).lineCount() <= lines)
             hi = mid;  // still as few lines: try narrower
         else
             lo = mid;
@@ -132,7 +138,7 @@ double CaptionTypesetter::balancedWidth(std::string_view text, const TextStyle& 
 }
 
 CaptionTypesetter::Typeset CaptionTypesetter::typeset(std::string_view text, const std::optional<std::string>& language,
-                                                      const FrameGeometry& geometry, const Color& color) {
+                                                      const FrameGeometry& geometry, const platform::Color& color) {
     LayoutKey key{std::string(text), language, geometry.outputSize, geometry.layout.isSocial()};
     std::optional<Typeset> set = layoutCache().find(key);
     if (!set) {
@@ -149,18 +155,18 @@ CaptionTypesetter::Typeset CaptionTypesetter::laidOut(std::string_view text, con
     const double limit = m.maxWidth - 2 * m.paddingX;
 
     double step = sizeSteps.front(), size = 0;
-    TextStyle style;
-    std::shared_ptr<const TextLayout> lines;
+    platform::TextStyle style;
+    std::shared_ptr<const platform::TextLayout> lines;
     for (size_t i = 0; i < sizeSteps.size(); ++i) {
         step = sizeSteps[i];
         size = std::round(m.fontSize * step);
         style = textStyle(size, language);
-        lines = std::make_shared<const TextLayout>(text, style, limit);
+        lines = std::make_shared<const platform::TextLayout>(text, style, limit);
         if (lines->lineCount() <= maxLines) break;
     }
     const int n = lines->lineCount();
     // Two or more lines are balanced: the same line count in the narrowest width.
-    if (n >= 2) lines = std::make_shared<const TextLayout>(text, style, balancedWidth(text, style, n, limit));
+    if (n >= 2) lines = std::make_shared<const platform::TextLayout>(text, style, balancedWidth(text, style, n, limit));
 
     // The card never grows taller than the frame: an endless text is cut off at the frame's
     // bottom rather than becoming a bitmap too large to draw.
@@ -193,7 +199,7 @@ std::optional<CaptionTypesetter::Card> CaptionTypesetter::image(std::string_view
     const int inset = int(std::ceil(2 * m.shadowRadius));
     const int width = std::max(1, int(std::ceil(cw + 2 * inset)));
     const int height = std::max(1, int(std::ceil(ch + 2 * inset)));
-    RgbaImage bitmap(width, height);
+    platform::RgbaImage bitmap(width, height);
     if (bitmap.empty()) return std::nullopt;
 
     // The card lies `inset` from the left and bottom edges (any fraction of a pixel left over goes
@@ -203,10 +209,10 @@ std::optional<CaptionTypesetter::Card> CaptionTypesetter::image(std::string_view
 
     // The shadow falls 0.35 of its radius downwards; a blur radius is two standard deviations.
     fillRoundedRect(bitmap, card, radius, colors.card,
-                    Shadow{{0, 0.35 * m.shadowRadius}, m.shadowRadius / 2, colors.shadow});
+                    platform::Shadow{{0, 0.35 * m.shadowRadius}, m.shadowRadius / 2, colors.shadow});
 
     {
-        Painter painter(bitmap);
+        platform::Painter painter(bitmap);
         if (!painter.ok()) return std::nullopt;
         painter.rect(card);
         painter.clip();  // a text cut at the frame's height stays inside its card

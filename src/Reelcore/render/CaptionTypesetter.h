@@ -50,8 +50,8 @@ public:
 
     // One layout pass.
     struct Typeset {
-        std::shared_ptr<const TextLayout> text;  // the lines, wrapped in the final text width
-        Color color;                             // the text's colour
+        std::shared_ptr<const platform::TextLayout> text;  // the lines, wrapped in the final text width
+        platform::Color color;                             // the text's colour
         SizeD textSize;                          // the text block as shown on the card
         CaptionLayout layout;
     };
@@ -59,7 +59,7 @@ public:
     // A card drawn into a bitmap; the card lies `inset` pixels inside every edge, the margin
     // holding its shadow.
     struct Card {
-        RgbaImage image;
+        platform::RgbaImage image;
         CaptionLayout layout;
         int inset = 0;
     };
@@ -72,19 +72,19 @@ public:
     // the whole process and shared by every thread, so a text is laid out once however often it is
     // checked and drawn.
     static Typeset typeset(std::string_view text, const std::optional<std::string>& language,
-                           const FrameGeometry& geometry, const Color& color = Color{0, 0, 0, 1});
+                           const FrameGeometry& geometry, const platform::Color& color = platform::Color{0, 0, 0, 1});
     static CaptionLayout layout(std::string_view text, const std::optional<std::string>& language,
                                 const FrameGeometry& geometry);
     // The narrowest text width, between 0.3 × maxWidth and maxWidth, that still sets the text in
     // `lines` lines (a bisection of 12 layouts).
-    static double balancedWidth(std::string_view text, const TextStyle& style, int lines, double maxWidth);
+    static double balancedWidth(std::string_view text, const platform::TextStyle& style, int lines, double maxWidth);
     // The card of a caption in the style's colours, with its shadow; nothing when it cannot be drawn.
     static std::optional<Card> image(std::string_view text, const std::optional<std::string>& language,
                                      const FrameGeometry& geometry, CaptionStyle style);
 
     // The caption face at a size: bold interface face for the language, centred lines at 1.04 times
     // the line height, letters tightened by 1.2 % of the size.
-    static TextStyle textStyle(double size, const std::optional<std::string>& language);
+    static platform::TextStyle textStyle(double size, const std::optional<std::string>& language);
 
     static constexpr size_t layoutCacheCapacity = 512;
     // How many layouts are kept now.

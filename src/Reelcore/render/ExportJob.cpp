@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "Reelcore/platform/Scaler.h"
 #include "Reelcore/render/OverlayRenderer.h"
 
 namespace reelcore {
@@ -14,7 +13,7 @@ namespace {
 
 // A decoded frame presented this close after a time counts as presented at it.
 constexpr double timeTolerance = 0.0001;
-// PCM frames per audio chunk handed to the writer.
+// PCM frames per audio chunk handed to the sink.
 constexpr int64_t audioChunk = 1024;
 
 std::string errorDetail(const char* text, const char* fallback) { return text && *text ? text : fallback; }
@@ -31,6 +30,25 @@ FrameSource::FrameSource(platform::VideoDecoder decoder, size_t ahead)
 FrameSource::~FrameSource() {
     stop();
     if (thread_.joinable()) thread_.join();
+}
+
+void FrameSource::seek(double time) {
+    stop();
+    if (thread_.joinable()) thread_.join();
+    queue_.clear();
+    current_.reset();
+    upcoming_.reset();
+    exhausted_ = decoded_ = stopping_ = false;
+    failure_ = nullptr;
+    try {
+        decoder_.seek(time);
+    } catch (const platform::VideoDecodeError& e) {
+        // Nothing follows a failed seek: asking for a frame fails the same way.
+        failure_ = std::current_exception();
+        decoded_ = true;
+        throw ExportError::readerFailed(errorDetail(e.what(), "unknown error"));
+    }
+    thread_ = std::thread([this] { decode(); });
 }
 
 void FrameSource::stop() {
@@ -95,20 +113,14 @@ const platform::VideoFrame* FrameSource::frame(double time) {
 
 // MARK: - ExportJob
 
-// One picture at the output size, in the writer's form.
+// One picture at the output size, in the encoder's form.
 struct ExportJob::Slot {
-    YuvImage image;
-    platform::Yuv420pPicture picture;
+    platform::YuvImage image;
 
-    Slot(int width, int height) : image(width, height) {
-        for (int i = 0; i < 3; ++i) {
-            picture.planes[i] = image.planes().data[i];
-            picture.strides[i] = image.planes().linesize[i];
-        }
-    }
+    Slot(int width, int height) : image(width, height) {}
 };
 
-// One output frame on its way to the writer: drawn into a slot, or the picture before it again.
+// One output frame on its way to the sink: drawn into a slot, or the picture before it again.
 struct ExportJob::Entry {
     int slot = -1;  // -1: repeats the previous output frame
     std::optional<platform::VideoFrame> frame;
@@ -118,19 +130,13 @@ struct ExportJob::Entry {
 
 struct ExportJob::Worker {
     std::unique_ptr<Painter> painter;
-    Scaler scaler;
-    RgbaImage base;
-    RgbaImage out;
-    int64_t baseSerial = -1;
     std::thread thread;
 
-    // Each worker scales and converts on its own thread: slice threads would finish a frame
-    // sooner but spend more CPU on it, which the encoder's threads could use.
-    explicit Worker(std::unique_ptr<Painter> p) : painter(std::move(p)), scaler(1) {}
+    explicit Worker(std::unique_ptr<Painter> p) : painter(std::move(p)) {}
 };
 
 ExportJob::ExportJob(Parts parts) : parts_(std::move(parts)) {
-    if (!parts_.writer || !parts_.frames || !parts_.audio || parts_.painters.empty())
+    if (!parts_.sink || !parts_.frames || !parts_.audio || parts_.painters.empty())
         throw std::invalid_argument("ExportJob: missing parts");
 }
 
@@ -155,8 +161,6 @@ void ExportJob::fail(std::exception_ptr error) {
 void ExportJob::guarded(void (ExportJob::*body)()) {
     try {
         (this->*body)();
-    } catch (const platform::MovieWriteError& e) {
-        fail(std::make_exception_ptr(ExportError::writerFailed(errorDetail(e.what(), "unknown error"))));
     } catch (...) {
         fail(std::current_exception());
     }
@@ -203,15 +207,15 @@ void ExportJob::run() {
         cancelled = cancelled_;
     }
     if (failure || cancelled) {
-        parts_.writer->cancel();
+        parts_.sink->abort();
         if (failure) std::rethrow_exception(failure);
         throw ExportError::cancelled();
     }
     try {
-        parts_.writer->finish();
-    } catch (const platform::MovieWriteError& e) {
-        parts_.writer->cancel();
-        throw ExportError::writerFailed(errorDetail(e.what(), "unknown error"));
+        parts_.sink->finish();
+    } catch (...) {
+        parts_.sink->abort();
+        throw;
     }
     if (parts_.progress) parts_.progress(1.0);
 }
@@ -264,7 +268,6 @@ void ExportJob::pumpVideo() {
 }
 
 void ExportJob::render(Worker& worker) {
-    const bool hasOverlays = parts_.overlays && !parts_.overlays->isEmpty();
     for (;;) {
         int64_t number = 0;
         Slot* slot = nullptr;
@@ -287,21 +290,7 @@ void ExportJob::render(Worker& worker) {
             time = entry.time;
         }
 
-        if (!worker.painter->renderYuv(*frame, time, slot->image.planes(), worker.scaler)) {
-            RgbaImage* picture = &worker.out;
-            if (hasOverlays) {
-                if (frame->serial() != worker.baseSerial) {
-                    worker.baseSerial = -1;
-                    worker.painter->renderBase(*frame, worker.base);
-                    worker.baseSerial = frame->serial();
-                }
-                worker.painter->renderOverlays(worker.base, worker.out, time);
-            } else {
-                worker.painter->renderBase(*frame, worker.out);
-            }
-            if (!worker.scaler.toYuv(*picture, slot->image.planes()))
-                throw ExportError::writerFailed("can't convert the picture for the encoder");
-        }
+        worker.painter->draw(*frame, time, slot->image.planes());
         frame.reset();
 
         std::lock_guard lock(mutex_);
@@ -313,10 +302,12 @@ void ExportJob::render(Worker& worker) {
 
 void ExportJob::append() {
     const int64_t total = parts_.plan.frameCount;
+    const double rate = parts_.encoding.frameRate;
     int lastSlot = -1;
     int64_t lastReported = -1;
     for (;;) {
-        const platform::Yuv420pPicture* picture = nullptr;
+        const platform::YuvPlanes* picture = nullptr;
+        int64_t number = 0;
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] {
@@ -330,9 +321,10 @@ void ExportJob::append() {
                 lastSlot = entry.slot;
                 changed_.notify_all();
             }
-            picture = &slots_[size_t(lastSlot)]->picture;
+            picture = &slots_[size_t(lastSlot)]->image.planes();
+            number = appended_;
         }
-        parts_.writer->appendVideo(*picture);
+        parts_.sink->appendPicture(*picture, double(number) / rate);
 
         int64_t done = 0;
         {
@@ -357,7 +349,7 @@ void ExportJob::pumpAudio() {
         }
         const int64_t n = std::min(audioChunk, parts_.totalAudioFrames - at);
         parts_.audio->copyFrames(at, n, chunk.data());
-        parts_.writer->appendAudio(chunk.data(), size_t(n));
+        parts_.sink->appendSound(chunk.data(), size_t(n));
         at += n;
     }
 }

@@ -14,18 +14,17 @@
 
 #include "Reelcore/model/Planner.h"
 #include "Reelcore/model/PreviewSpec.h"
-#include "Reelcore/platform/Image.h"
-#include "Reelcore/platform/MovieWriter.h"
-#include "Reelcore/platform/Scaler.h"
 #include "Reelcore/platform/VideoDecoder.h"
+#include "Reelcore/render/FrameSink.h"
 #include "Reelcore/render/Music.h"
 
 namespace reelcore {
 
 class OverlayRenderer;
 
-// The decoded frames of a recording, handed out forward only. A thread of its own decodes a few
-// frames ahead of the reader, so decoding overlaps with everything that follows it.
+// The decoded frames of a recording, handed out at times moving forward, from wherever it was last
+// sent to. A thread of its own decodes a few frames ahead of the reader, so decoding overlaps with
+// everything that follows it.
 class FrameSource {
 public:
     // Decoding starts at once; at most `ahead` decoded frames wait to be taken.
@@ -36,9 +35,14 @@ public:
 
     // The frame to show at a recording time: the last one presented at or before it; before the
     // first frame the first one, after the last one the last. Nothing when the recording has no
-    // frame at all. The frame stays valid until the next call. Times must not go backwards.
-    // Throws ExportError readerFailed when decoding fails.
+    // frame at all. The frame stays valid until the next call. Times must not go backwards, but
+    // for a seek between. Throws ExportError readerFailed when decoding fails.
     const platform::VideoFrame* frame(double time);
+
+    // Goes to a recording time, forward or back: the frames handed out from here on start with
+    // the one shown there (see VideoDecoder::seek), and decoding runs ahead from it again. Throws
+    // ExportError readerFailed.
+    void seek(double time);
 
     // Frames decoded and taken so far.
     int64_t pulled() const { return pulled_; }
@@ -66,12 +70,12 @@ private:
     std::thread thread_;
 };
 
-// The engine of one export: writes every output frame and every audio frame of a plan to a movie
-// writer, reports progress, and finishes the file or throws.
+// The engine of one export: hands every output frame and every audio frame of a plan to a sink
+// (the movie file), reports progress, and finishes the sink or throws.
 //
 // Threads: a video pump maps output frames to decoded frames and decides what must be drawn;
 // render workers draw (several at once, each with its own painter); an appender hands the
-// pictures to the writer in order; an audio pump feeds the sound in chunks of 1024 frames. One
+// pictures to the sink in order; an audio pump feeds the sound in chunks of 1024 frames. One
 // mutex guards the first failure, the cancelled flag and the hand-over between these threads.
 class ExportJob {
 public:
@@ -79,22 +83,13 @@ public:
     class Painter {
     public:
         virtual ~Painter() = default;
-        // The decoded frame laid out in the output frame, without overlays, into `into` (resized
-        // to the output size).
-        virtual void renderBase(const platform::VideoFrame& frame, RgbaImage& into) = 0;
-        // The overlays at a recording time over `base` into `into` (resized to the output size).
-        virtual void renderOverlays(const RgbaImage& base, RgbaImage& into, double time) = 0;
-        // The whole output frame (overlays at a recording time included) straight into the
-        // encoder's picture, when the painter can draw this frame that way; false when it
-        // cannot, and the frame then goes through renderBase and renderOverlays.
-        virtual bool renderYuv(const platform::VideoFrame& frame, double time, const YuvPlanes& into, Scaler& scaler) {
-            (void)frame, (void)time, (void)into, (void)scaler;
-            return false;
-        }
+        // The output frame of a decoded frame, with the overlays at a recording time, into the
+        // encoder's picture at the output size.
+        virtual void draw(const platform::VideoFrame& frame, double time, const platform::YuvPlanes& into) = 0;
     };
 
     struct Parts {
-        platform::MovieWriter* writer = nullptr;  // set up at the plan's output size
+        FrameSink* sink = nullptr;  // takes pictures at the plan's output size
         FrameSource* frames = nullptr;
         std::vector<std::unique_ptr<Painter>> painters;  // at least one
         const OverlayRenderer* overlays = nullptr;       // what lies over the picture
@@ -110,10 +105,10 @@ public:
     ExportJob& operator=(const ExportJob&) = delete;
     ~ExportJob();
 
-    // Writes the whole movie and finishes the writer; called once. On a failure or cancellation
-    // the writer is cancelled (its file deleted) and the first failure is thrown, else
-    // ExportError cancelled. Progress: whole percentages of the frames written, at most 0.99,
-    // then 1.0 once the file is finished.
+    // Hands over the whole movie and finishes the sink; called once. On a failure or cancellation
+    // the sink is aborted (a file deleted) and the first failure is thrown, else ExportError
+    // cancelled. Progress: whole percentages of the frames handed over, at most 0.99, then 1.0
+    // once the sink is finished.
     void run();
 
     // Asks the pumps to stop at their next step; safe from any thread, also before run().

@@ -1,7 +1,5 @@
 #include "Reelcore/render/Exporter.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -12,11 +10,10 @@
 
 #include "Reelcore/model/SourceInfo.h"
 #include "Reelcore/platform/Files.h"
-#include "Reelcore/platform/MediaProbe.h"
 #include "Reelcore/platform/MovieWriter.h"
-#include "Reelcore/platform/PictureConverter.h"
 #include "Reelcore/platform/VideoDecoder.h"
 #include "Reelcore/render/ExportJob.h"
+#include "Reelcore/render/FrameSink.h"
 #include "Reelcore/render/FrameGeometry.h"
 #include "Reelcore/render/FrameRenderer.h"
 #include "Reelcore/render/Music.h"
@@ -27,48 +24,9 @@ namespace reelcore {
 
 namespace fs = std::filesystem;
 
-// MARK: - CancelToken
-
-struct CancelState {
-    std::mutex mutex;
-    bool cancelled = false;
-    int64_t nextId = 0;
-    std::vector<std::pair<int64_t, std::function<void()>>> actions;
-};
-
-CancelToken::CancelToken() : state_(std::make_shared<CancelState>()) {}
-
-void CancelToken::cancel() {
-    // The actions run under the state's lock, so a handler being removed waits for its action.
-    std::lock_guard lock(state_->mutex);
-    if (state_->cancelled) return;
-    state_->cancelled = true;
-    for (auto& [id, action] : state_->actions) action();
-}
-
-bool CancelToken::isCancelled() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->cancelled;
-}
-
-std::unique_ptr<CancelToken::Handler> CancelToken::onCancel(std::function<void()> action) const {
-    std::lock_guard lock(state_->mutex);
-    if (state_->cancelled) action();
-    const int64_t id = state_->nextId++;
-    state_->actions.emplace_back(id, std::move(action));
-    return std::unique_ptr<Handler>(new Handler(state_, id));
-}
-
-CancelToken::Handler::~Handler() {
-    std::lock_guard lock(state_->mutex);
-    std::erase_if(state_->actions, [&](const auto& entry) { return entry.first == id_; });
-}
-
 namespace PreviewExporter {
 
 namespace {
-
-std::string text(const char* what) { return what && *what ? what : "unknown error"; }
 
 // The output must not be the recording: clearing the output path would delete it.
 void refuseSameFile(const fs::path& source, const fs::path& output) {
@@ -83,37 +41,12 @@ void clearOutput(const fs::path& output) {
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(output, ec);
     if (ec || status.type() == fs::file_type::not_found) return;
-    const std::string name = files::lastComponent(output);
+    const std::string name = platform::files::lastComponent(output);
     if (status.type() == fs::file_type::directory) throw ExportError::writerFailed(name + " is a folder");
     if (status.type() != fs::file_type::regular && status.type() != fs::file_type::symlink)
         throw ExportError::writerFailed(name + " is not a regular file");
     fs::remove(output, ec);  // a failure shows when the writer creates the file
 }
-
-// The song's sound over the preview, from its offset.
-PCMAudio readSong(const MusicTrack& music, double seconds, double rate) {
-    const std::string name = files::lastComponent(music.url());
-    std::vector<platform::AudioTrack> tracks;
-    try {
-        tracks = platform::MediaProbe::open(music.url(), platform::MediaKind::song).audioTracks();
-    } catch (const platform::MediaOpenError& e) {
-        if (e.notMedia()) throw MusicError::noAudio(name);
-        throw files::ReadError(name, e.reason());
-    }
-    if (tracks.empty()) throw MusicError::noAudio(name);
-    return PCMAudio::read(music.url(), platform::MediaKind::song, tracks, music.offset(), seconds, rate);
-}
-
-}  // namespace
-
-// A thread per core of the machine would only crowd the cores there are.
-unsigned usableCores() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(std::max(1, CPU_COUNT(&set)));
-    return std::max(1u, std::thread::hardware_concurrency());
-}
-
-namespace {
 
 platform::VideoDecoder openPicture(const SourceInfo& info, const ExportPlan& plan, double frameRate) {
     // Decoding stops 1 s after the last clip.
@@ -124,7 +57,7 @@ platform::VideoDecoder openPicture(const SourceInfo& info, const ExportPlan& pla
     // encoder; every further one holds more decoded pictures in memory. With two cores or fewer
     // the encoder keeps them all busy, and a second decoding thread would only hold more.
     options.conversionThreads = 1;
-    const unsigned cores = usableCores();
+    const unsigned cores = platform::usableCores();
     options.decodeThreads = cores <= 2 ? 1 : int(std::min(3u, cores));
     // The recording times the export shows, as the video pump asks for them: pictures none of
     // them shows (every other one of a 60 fps recording) need not be decoded when nothing
@@ -144,101 +77,39 @@ platform::VideoDecoder openPicture(const SourceInfo& info, const ExportPlan& pla
     }
 }
 
-// Draws output frames through a frame renderer of its own. A frame that needs neither turning nor
-// cleaning is converted from the decoder's picture straight at the size it is shown at.
+// Draws output frames through a frame renderer of its own, which picks the route.
 class RendererPainter : public ExportJob::Painter {
 public:
-    explicit RendererPainter(FrameRenderer renderer) : renderer_(std::move(renderer)), direct_(renderer_.directSize()) {}
+    explicit RendererPainter(FrameRenderer renderer) : renderer_(std::move(renderer)) {}
 
-    void renderBase(const platform::VideoFrame& frame, RgbaImage& into) override {
-        try {
-            if (direct_) {
-                picture_.reset(int(direct_->width), int(direct_->height));
-                frame.convertTo(picture_.data(), int(picture_.stride()), picture_.width(), picture_.height(),
-                                platform::VideoFrame::Filter::lanczos);
-                renderer_.renderBaseScaled(picture_, into, !platform::hasAlpha(frame.avFrame()));
-            } else {
-                picture_.reset(frame.width(), frame.height());
-                frame.convertTo(picture_.data(), int(picture_.stride()), picture_.width(), picture_.height());
-                renderer_.renderBase(picture_, into);
-            }
-        } catch (const platform::VideoDecodeError& e) {
-            throw ExportError::readerFailed(text(e.what()));
-        }
-    }
-
-    void renderOverlays(const RgbaImage& base, RgbaImage& into, double time) override {
-        renderer_.renderOverlays(base, into, time);
-    }
-
-    bool renderYuv(const platform::VideoFrame& frame, double time, const YuvPlanes& into, Scaler& scaler) override {
-        if (!renderer_.drawsYuv()) return false;
-        const std::optional<YuvPlanes> planes = encoderPlanes(frame);
-        if (!planes) return false;
-        if (frame.serial() != yuvSerial_) {
-            yuvSerial_ = -1;
-            renderer_.prepareYuv(*planes, scaler);
-            yuvSerial_ = frame.serial();
-        }
-        renderer_.composeYuv(into, time);
-        return true;
+    void draw(const platform::VideoFrame& frame, double time, const platform::YuvPlanes& into) override {
+        renderer_.draw(frame, time, FrameTarget::encoder(into));
     }
 
 private:
     FrameRenderer renderer_;
-    std::optional<PixelSize> direct_;
-    int64_t yuvSerial_ = -1;  // the frame whose picture the renderer holds ready
-    RgbaImage picture_;
 };
 
 }  // namespace
 
-ExportPlan exportPreview(const fs::path& source, const fs::path& output, const ExportOptions& options,
-                         std::function<void(double)> progress, CancelToken cancel, const ExportTuning& tuning) {
-    // 1. Output type, and never the recording itself.
-    if (!platform::MovieWriter::containerFor(output)) {
-        std::string extension = output.extension().string();
-        if (!extension.empty()) extension.erase(0, 1);
-        throw ExportError::unsupportedOutputType(extension);
-    }
-    refuseSameFile(source, output);
-
-    // 2., 3. The recording and the plan.
+ExportPlan render(const fs::path& source, const ExportOptions& options, const SinkMaker& makeSink,
+                  std::function<void(double)> progress, platform::CancelToken cancel, const ExportTuning& tuning) {
     const SourceInfo info = SourceInfo::load(source);
     const ExportPlan plan =
         PreviewExporter::plan(SourceSummary{info.displaySize, info.duration, !info.audioTracks.empty()}, options);
-    const EncodingSettings& encoding = options.encoding;
-    const double rate = encoding.audioSampleRate;
-    // The sound lasts exactly as long as the pictures.
-    const int64_t totalAudioFrames = std::llround(double(plan.frameCount) * rate / double(encoding.frameRate));
+    // The whole sound track is read before anything is encoded: a song that cannot be read fails
+    // the export before the output is touched, and the audio pump never waits for a file.
+    const PCMAudio sound = soundTrack(source, info.audioTracks, plan, options);
 
-    // 4., 5. The whole sound track.
-    PCMAudio sound = plan.keepsSourceAudio
-                         ? PCMAudio::read(source, platform::MediaKind::movie, info.audioTracks, plan.clips, rate)
-                         : PCMAudio{{}, rate};
-    if (options.music) sound = sound.mixed(readSong(*options.music, plan.duration, rate), *options.music, totalAudioFrames);
+    // Decoding starts here and runs ahead of the drawing on a thread of its own.
+    FrameSource frames(openPicture(info, plan, options.encoding.frameRate), 1);
 
-    // 6. The picture, decoded ahead from here on.
-    FrameSource frames(openPicture(info, plan, encoding.frameRate), 1);
+    const unsigned cores =
+        tuning.cores > 0 ? std::min(unsigned(tuning.cores), platform::usableCores()) : platform::usableCores();
+    // Only once the recording's picture decodes is anything written.
+    const std::unique_ptr<FrameSink> sink = makeSink(plan, tuning.cores > 0 ? cores : 0);
 
-    // 7.–12. The output path cleared, the writer on it.
-    clearOutput(output);
-    platform::MovieWriter::Settings settings;
-    settings.width = int(plan.outputSize.width);
-    settings.height = int(plan.outputSize.height);
-    settings.encoding = encoding;
-    settings.preset = tuning.preset;
-    const unsigned cores = tuning.cores > 0 ? std::min(unsigned(tuning.cores), usableCores()) : usableCores();
-    // x264 on its own takes one and a half frame threads per core of the process.
-    if (tuning.cores > 0) settings.encoderThreads = int(cores) * 3 / 2;
-    std::optional<platform::MovieWriter> writer;
-    try {
-        writer.emplace(output, settings);
-    } catch (const platform::MovieWriteError& e) {
-        throw ExportError::writerFailed(text(e.what()));
-    }
-
-    // 13. What draws the frames.
+    // The overlays that show in the clips, laid out once for every frame.
     const FrameGeometry geometry(info.displaySize, plan.outputSize, plan.fit, options.layout);
     const auto overlays = std::make_shared<const OverlayRenderer>(options.overlays.visible(plan.shownRanges()), geometry,
                                                                   options.layout.watermark());
@@ -248,19 +119,20 @@ ExportPlan exportPreview(const fs::path& source, const fs::path& output, const E
     const int renderThreads = tuning.renderThreads > 0 ? tuning.renderThreads : (cores >= 4 ? 2 : 1);
 
     ExportJob::Parts parts;
-    parts.writer = &*writer;
+    parts.sink = sink.get();
     parts.frames = &frames;
+    // Each worker scales and converts on its own thread: slice threads would finish a frame sooner
+    // but spend more CPU on it, which the encoder's threads could use.
     for (int i = 0; i < renderThreads; ++i)
         parts.painters.push_back(
-            std::make_unique<RendererPainter>(FrameRenderer(geometry, info.orientation, overlays, statusBar)));
+            std::make_unique<RendererPainter>(FrameRenderer(geometry, info.orientation, overlays, statusBar, 1)));
     parts.overlays = overlays.get();
     parts.audio = &sound;
     parts.plan = plan;
-    parts.encoding = encoding;
+    parts.encoding = options.encoding;
     parts.progress = std::move(progress);
-    parts.totalAudioFrames = totalAudioFrames;
+    parts.totalAudioFrames = soundFrames(plan, options.encoding);
 
-    // 14., 15. The job, stopped by the token.
     ExportJob job(std::move(parts));
     {
         auto handler = cancel.onCancel([&job] { job.cancel(); });
@@ -268,6 +140,38 @@ ExportPlan exportPreview(const fs::path& source, const fs::path& output, const E
     }
     frames.stop();
     return plan;
+}
+
+ExportPlan exportPreview(const fs::path& source, const fs::path& output, const ExportOptions& options,
+                         std::function<void(double)> progress, platform::CancelToken cancel,
+                         const ExportTuning& tuning) {
+    // Refused before anything is opened, so the file at the output path stays.
+    if (!platform::MovieWriter::containerFor(output)) {
+        std::string extension = output.extension().string();
+        if (!extension.empty()) extension.erase(0, 1);
+        throw ExportError::unsupportedOutputType(extension);
+    }
+    refuseSameFile(source, output);
+
+    const auto makeSink = [&](const ExportPlan& plan, unsigned cores) -> std::unique_ptr<FrameSink> {
+        clearOutput(output);
+        const EncodingSettings& encoding = options.encoding;
+        platform::MovieWriter::Settings settings;
+        settings.width = int(plan.outputSize.width);
+        settings.height = int(plan.outputSize.height);
+        settings.frameRate = encoding.frameRate;
+        settings.videoBitRate = encoding.videoBitRate;
+        settings.maxBitRate = encoding.maxVideoBitRate();
+        settings.bufferSize = encoding.videoBufferSize();
+        settings.keyFrameInterval = encoding.keyFrameInterval;
+        settings.audioBitRate = encoding.audioBitRate;
+        settings.audioSampleRate = encoding.audioSampleRate;
+        settings.preset = tuning.preset;
+        // x264 on its own takes one and a half frame threads per core of the process.
+        if (cores > 0) settings.encoderThreads = int(cores) * 3 / 2;
+        return std::make_unique<MovieSink>(output, settings);
+    };
+    return render(source, options, makeSink, std::move(progress), std::move(cancel), tuning);
 }
 
 }  // namespace PreviewExporter

@@ -1,47 +1,15 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "Reelcore/model/ExportOptions.h"
 #include "Reelcore/model/Planner.h"
+#include "Reelcore/platform/Concurrency.h"
 
 namespace reelcore {
-
-struct CancelState;
-
-// Lets one thread stop work that runs on another. Copies share one state; cancel() may be called
-// from any thread, any number of times, also before the work starts.
-class CancelToken {
-public:
-    CancelToken();
-
-    void cancel();
-    bool isCancelled() const;
-
-    // Runs `action` when the token is cancelled, at once when it already is, for as long as the
-    // returned handle lives. The action runs on the cancelling thread and must be brief.
-    class Handler {
-    public:
-        Handler(const Handler&) = delete;
-        Handler& operator=(const Handler&) = delete;
-        ~Handler();
-
-    private:
-        friend class CancelToken;
-        Handler(std::shared_ptr<CancelState> state, int64_t id) : state_(std::move(state)), id_(id) {}
-        std::shared_ptr<CancelState> state_;
-        int64_t id_;
-    };
-    [[nodiscard]] std::unique_ptr<Handler> onCancel(std::function<void()> action) const;
-
-private:
-    std::shared_ptr<CancelState> state_;
-};
 
 // How an export uses the machine; the defaults suit an export on its own.
 struct ExportTuning {
@@ -50,11 +18,13 @@ struct ExportTuning {
     int cores = 0;                  // cores the export keeps busy; 0: every core this process may use
 };
 
+class FrameSink;
+
 namespace PreviewExporter {
 
-// The cores this process may run on: fewer than the machine has under taskset or a container's
-// CPU set.
-unsigned usableCores();
+// Makes the sink an export hands its frames to, once the recording decodes: for the plan being
+// exported, with the cores the encoder may use (0: as many as it likes).
+using SinkMaker = std::function<std::unique_ptr<FrameSink>(const ExportPlan& plan, unsigned cores)>;
 
 // Turns one recording into a finished preview movie at `output` and returns the plan it exported.
 // `progress` (may be empty) receives 0 … 1 from a worker thread: whole percentages of the frames
@@ -63,12 +33,21 @@ unsigned usableCores();
 //
 // Throws ExportError (unsupportedOutputType before anything is opened; planning failures;
 // readerFailed, writerFailed, cancelled), MusicError noAudio for a song without sound, and
-// files::ReadError for a song that cannot be read. Until the recording's picture is being decoded
+// platform::files::ReadError for a song that cannot be read. Until the recording's picture is being decoded
 // an existing file at `output` is kept; after that, a failure or cancellation leaves no file
 // there. An output that is the recording itself, or a folder, is refused and nothing is deleted.
 ExportPlan exportPreview(const std::filesystem::path& source, const std::filesystem::path& output,
                          const ExportOptions& options, std::function<void(double)> progress = {},
-                         CancelToken cancel = CancelToken(), const ExportTuning& tuning = ExportTuning());
+                         platform::CancelToken cancel = platform::CancelToken(),
+                         const ExportTuning& tuning = ExportTuning());
+
+// Renders the export of `source` into the sink that `makeSink` makes, as exportPreview does into
+// a movie file: every picture of the plan in the encoder's form, then exactly as much sound.
+// Throws as exportPreview (but for the output file's checks), and whatever making the sink
+// throws; on a failure or cancellation the sink is aborted.
+ExportPlan render(const std::filesystem::path& source, const ExportOptions& options, const SinkMaker& makeSink,
+                  std::function<void(double)> progress = {}, platform::CancelToken cancel = platform::CancelToken(),
+                  const ExportTuning& tuning = ExportTuning());
 
 }  // namespace PreviewExporter
 

@@ -11,12 +11,11 @@ FrameGeometry::FrameGeometry(PixelSize source, PixelSize output, FitMode fit, Ou
     const double sh = double(std::max<int64_t>(source.height, 1));
     const double ow = double(output.width), oh = double(output.height);
     // std::round rounds half away from zero.
-    if (layout.isSocial()) {
-        scale = std::min(0.8 * ow / sw, 0.7 * oh / sh);
+    if (const LayoutMeasures& m = layout.measures(); m.card) {
+        scale = std::min(m.cardWidth * ow / sw, m.cardHeight * oh / sh);
         const double vw = sw * scale, vh = sh * scale;
-        // The picture's centre sits at 54.5 % of the height, leaving room above for a top caption.
-        videoRect = {std::round((ow - vw) / 2), std::round(0.545 * oh - vh / 2), vw, vh};
-        cornerRadius = std::round(0.075 * std::min(vw, vh));
+        videoRect = {std::round((ow - vw) / 2), std::round(m.cardCentreY * oh - vh / 2), vw, vh};
+        cornerRadius = std::round(m.cardCorner * std::min(vw, vh));
     } else {
         const double rw = ow / sw, rh = oh / sh;
         scale = fit == FitMode::fit ? std::min(rw, rh) : std::max(rw, rh);

@@ -9,33 +9,38 @@
 #include <fmt/format.h>
 
 #include "Reelcore/model/Planner.h"
+#include "Reelcore/platform/Concurrency.h"
 
 namespace reelcore {
 
 namespace {
 
-constexpr Color black{0, 0, 0, 1};
+constexpr platform::Color black{0, 0, 0, 1};
 
 // Half away from zero.
 int whole(double v) { return int(std::lround(v)); }
 
-// The social backdrop's colour work, in linear light: saturation 1.25, then every channel darkened
-// to 42 % and lifted by a slight blue-grey.
-ColorMatrix backdropColor() {
-    ColorMatrix darken;
-    darken.rows = {{{0.42f, 0, 0, 0}, {0, 0.42f, 0, 0}, {0, 0, 0.42f, 0}, {0, 0, 0, 1}}};
-    darken.bias = {0.018f, 0.019f, 0.024f, 0};
-    return ColorMatrix::saturation(1.25f).then(darken);
+// The backdrop's colour work, in linear light: saturated, then every channel brought to a level
+// and lifted.
+platform::ColorMatrix backdropColor(const LayoutMeasures& m) {
+    const float level = float(m.backdropLevel);
+    platform::ColorMatrix darken;
+    darken.rows = {{{level, 0, 0, 0}, {0, level, 0, 0}, {0, 0, level, 0}, {0, 0, 0, 1}}};
+    darken.bias = {float(m.backdropLift[0]), float(m.backdropLift[1]), float(m.backdropLift[2]), 0};
+    return platform::ColorMatrix::saturation(float(m.backdropSaturation)).then(darken);
 }
 
 }  // namespace
 
 FrameRenderer::FrameRenderer(FrameGeometry geometry, ImageOrientation orientation,
-                             std::shared_ptr<const OverlayRenderer> overlays, std::optional<StatusBarCleaner> statusBar)
+                             std::shared_ptr<const OverlayRenderer> overlays, std::optional<StatusBarCleaner> statusBar,
+                             int threads)
     : geometry_(std::move(geometry)),
       orientation_(orientation),
       overlays_(std::move(overlays)),
-      statusBar_(std::move(statusBar)) {
+      statusBar_(std::move(statusBar)),
+      threads_(std::max(threads, 0)),
+      scaler_(std::make_unique<platform::Scaler>(threads_)) {
     const int cw = int(geometry_.outputSize.width), ch = int(geometry_.outputSize.height);
     canvas_ = {0, 0, cw, ch};
     // The geometry's rectangle may have fractional edges (the App Store layout's top edge, every
@@ -46,34 +51,40 @@ FrameRenderer::FrameRenderer(FrameGeometry geometry, ImageOrientation orientatio
     picture_ = {left, top, std::max(whole(v.maxX()) - left, 1), std::max(whole(v.maxY()) - top, 1)};
     shown_ = picture_.intersected(canvas_);
 
-    if (!geometry_.layout.isSocial()) return;
+    const LayoutMeasures& measures = geometry_.layout.measures();
+    if (!measures.card) return;
     const double sw = double(std::max<int64_t>(geometry_.sourceSize.width, 1));
     const double sh = double(std::max<int64_t>(geometry_.sourceSize.height, 1));
-    // One eighth of the scale that makes the source cover the frame.
-    const double k = std::max(ch / sh, cw / sw) * 0.125;
+    // A share of the scale that makes the source cover the frame; enlarged back by its inverse.
+    const double k = std::max(ch / sh, cw / sw) * measures.backdropScale;
+    backdropEnlargement_ = 1 / measures.backdropScale;
+    backdropBlur_ = measures.backdropBlur;
+    backdropColor_ = backdropColor(measures);
     backdropWidth_ = std::max(whole(sw * k), 1);
     backdropHeight_ = std::max(whole(sh * k), 1);
 
     // The card's rounded rectangle in the picture's own pixels.
     const RectD card{v.minX() - left, v.minY() - top, v.width, v.height};
-    card_ = AlphaMask::roundedRect(picture_.width, picture_.height, card, geometry_.cornerRadius);
+    card_ = platform::AlphaMask::roundedRect(picture_.width, picture_.height, card, geometry_.cornerRadius);
 
-    // Shadow and border, in a box around the card that holds the whole blurred shadow.
+    // platform::Shadow and border, in a box around the card that holds the whole blurred shadow.
     const double m = std::min(cw, ch), r = geometry_.cornerRadius;
-    const double border = std::max(std::round(0.0022 * m), 2.0);
-    const double drop = 0.02 * m, sigma = 0.03 * m;
+    const double border = std::max(std::round(measures.cardBorder * m), 2.0);
+    const double drop = measures.shadowDrop * m, sigma = measures.shadowBlur * m;
     const int reach = int(std::ceil(3 * sigma + border)) + 2;
     const RectI box = RectI{picture_.x - reach, picture_.y - reach, picture_.width + 2 * reach,
                             picture_.height + 2 * reach + int(std::ceil(drop))}
                           .intersected(canvas_);
     if (box.empty()) return;
-    RgbaImage decor(box.width, box.height);
+    platform::RgbaImage decor(box.width, box.height);
     const double ox = -box.x, oy = -box.y;
     const RectD shadow{v.minX() + ox, v.minY() + drop + oy, v.width, v.height};
-    fillMasked(decor, AlphaMask::roundedRect(box.width, box.height, shadow, r), 0, 0, Color{0, 0, 0, 0.55});
-    GaussianBlur().apply(decor, sigma, BlurEdge::transparent);
+    fillMasked(decor, platform::AlphaMask::roundedRect(box.width, box.height, shadow, r), 0, 0,
+               platform::Color{0, 0, 0, measures.shadowOpacity});
+    platform::GaussianBlur().apply(decor, sigma, platform::BlurEdge::transparent);
     const RectD ring{v.minX() - border + ox, v.minY() - border + oy, v.width + 2 * border, v.height + 2 * border};
-    fillMasked(decor, AlphaMask::roundedRect(box.width, box.height, ring, r + border), 0, 0, Color{1, 1, 1, 0.2});
+    fillMasked(decor, platform::AlphaMask::roundedRect(box.width, box.height, ring, r + border), 0, 0,
+               platform::Color{1, 1, 1, measures.cardBorderOpacity});
 
     // The card is opaque between its rounded corners, a pixel in from its sides: the layer is kept
     // only around that middle, in four pieces.
@@ -112,6 +123,10 @@ FrameRenderer::FrameRenderer(FrameGeometry geometry, ImageOrientation orientatio
     }
 }
 
+FrameRenderer::FrameRenderer(FrameRenderer&&) noexcept = default;
+FrameRenderer& FrameRenderer::operator=(FrameRenderer&&) noexcept = default;
+FrameRenderer::~FrameRenderer() = default;
+
 void FrameRenderer::setOverlays(std::shared_ptr<const OverlayRenderer> overlays) {
     overlays_ = std::move(overlays);
     layers_ = {};
@@ -134,8 +149,8 @@ bool FrameRenderer::drawsYuv() const {
 namespace {
 
 // The part of a picture inside `rect` (even corner), sharing its planes.
-YuvPlanes window(const YuvPlanes& picture, const RectI& rect) {
-    YuvPlanes w = picture;
+platform::YuvPlanes window(const platform::YuvPlanes& picture, const RectI& rect) {
+    platform::YuvPlanes w = picture;
     w.data[0] += ptrdiff_t(rect.y) * picture.linesize[0] + rect.x;
     for (int p = 1; p < 3; ++p) w.data[p] += ptrdiff_t(rect.y / 2) * picture.linesize[p] + rect.x / 2;
     w.width = rect.width;
@@ -151,7 +166,7 @@ RectI evenOutwards(const RectI& rect) {
 
 }  // namespace
 
-void FrameRenderer::prepareYuv(const YuvPlanes& frame, Scaler& scaler) {
+void FrameRenderer::prepareYuv(const platform::YuvPlanes& frame, platform::Scaler& scaler) {
     if (!drawsYuv()) throw std::invalid_argument("the frame needs turning or the social layout");
     if (frame.width != geometry_.sourceSize.width || frame.height != geometry_.sourceSize.height)
         throw std::invalid_argument(fmt::format("a frame of {}×{} where {}×{} was expected", frame.width, frame.height,
@@ -168,7 +183,7 @@ void FrameRenderer::prepareYuv(const YuvPlanes& frame, Scaler& scaler) {
         // written into a copy of the frame's top rows, so the rest of the picture keeps its exact
         // values. The scaler takes those rows in place of the frame's own.
         cleanedTop_.reset(frame.width, bar.maxY());
-        const YuvPlanes& top = cleanedTop_.planes();
+        const platform::YuvPlanes& top = cleanedTop_.planes();
         copyInto(frame, top, 0, 0);
         toImage(window(frame, bar), barRgba_);
         statusBar_->applyToBar(barRgba_);
@@ -189,21 +204,21 @@ void FrameRenderer::prepareYuv(const YuvPlanes& frame, Scaler& scaler) {
         if (!scaler.scale(frame, top, yuvPicture_.planes(), picture_.x % 2 != 0, picture_.y % 2 != 0))
             throw ExportError::writerFailed("can't scale the picture");
     }
-    if (geometry_.layout.isSocial()) {
+    if (geometry_.layout.measures().card) {
         backdrop_.reset(backdropWidth_, backdropHeight_);
-        if (!scaler.toRgba(yuvPicture_.planes(), backdrop_, ScaleFilter::lanczos))
+        if (!scaler.toRgba(yuvPicture_.planes(), backdrop_, platform::ScaleFilter::lanczos))
             throw ExportError::writerFailed("can't scale the backdrop");
         finishBackdrop();
     }
     yuvReady_ = true;
 }
 
-void FrameRenderer::composeYuv(const YuvPlanes& into, double time) {
+void FrameRenderer::composeYuv(const platform::YuvPlanes& into, double time) {
     if (!yuvReady_) throw std::logic_error("composeYuv before a picture was readied");
     if (into.width != canvas_.width || into.height != canvas_.height)
         throw std::invalid_argument("the picture is not the size of the output frame");
     copyInto(yuvPicture_.planes(), into, picture_.x, picture_.y);
-    if (geometry_.layout.isSocial()) {
+    if (geometry_.layout.measures().card) {
         composeSocialBands(into);
     } else {
         // The bars around what shows; they take the chroma samples they share with an odd edge.
@@ -215,7 +230,7 @@ void FrameRenderer::composeYuv(const YuvPlanes& into, double time) {
     if (hasOverlays()) overlays_->composite(into, time, layers_);
 }
 
-void FrameRenderer::composeSocialBands(const YuvPlanes& into) {
+void FrameRenderer::composeSocialBands(const platform::YuvPlanes& into) {
     // The card's middle is already in place. Each band around it is drawn as the RGB route draws
     // it — backdrop, shadow and border, then the card through its rounded mask, taken from the
     // frame where the card was just copied (elsewhere the mask hides what the frame holds) — and
@@ -223,7 +238,7 @@ void FrameRenderer::composeSocialBands(const YuvPlanes& into) {
     const auto [bx, by] = backdropOrigin();
     for (const RectI& band : bands_) {
         band_.reset(band.width, band.height);
-        drawScaled(band_, backdrop_, bx - band.x, by - band.y, 8);
+        drawScaled(band_, backdrop_, bx - band.x, by - band.y, backdropEnlargement_);
         for (const Piece& piece : decor_)
             if (!piece.rect.intersected(band).empty())
                 compositeOver(band_, piece.image, piece.rect.x - band.x, piece.rect.y - band.y);
@@ -237,10 +252,10 @@ void FrameRenderer::composeSocialBands(const YuvPlanes& into) {
     }
 }
 
-void FrameRenderer::renderBase(RgbaImage& frame, RgbaImage& into) {
+void FrameRenderer::renderBase(platform::RgbaImage& frame, platform::RgbaImage& into) {
     // Nothing to draw from: fail rather than hand on whatever the output buffer held.
     if (frame.empty()) throw ExportError::writerFailed("couldn't draw an empty frame");
-    RgbaImage* upright = &frame;
+    platform::RgbaImage* upright = &frame;
     if (orientation_ != ImageOrientation::up) {
         orient(frame, int(orientation_), upright_);
         upright = &upright_;
@@ -257,7 +272,7 @@ void FrameRenderer::renderBase(RgbaImage& frame, RgbaImage& into) {
     compose(scaled_, shown_.x, shown_.y, into, false);
 }
 
-void FrameRenderer::renderBaseScaled(const RgbaImage& picture, RgbaImage& into, bool opaque) {
+void FrameRenderer::renderBaseScaled(const platform::RgbaImage& picture, platform::RgbaImage& into, bool opaque) {
     if (!directSize()) throw std::invalid_argument("the frame needs turning or cleaning at its full size");
     if (picture.width() != picture_.width || picture.height() != picture_.height)
         throw std::invalid_argument(fmt::format("a picture of {}×{} where {}×{} was expected", picture.width(),
@@ -265,9 +280,9 @@ void FrameRenderer::renderBaseScaled(const RgbaImage& picture, RgbaImage& into, 
     compose(picture, picture_.x, picture_.y, into, opaque);
 }
 
-void FrameRenderer::compose(const RgbaImage& picture, int x, int y, RgbaImage& into, bool opaque) {
+void FrameRenderer::compose(const platform::RgbaImage& picture, int x, int y, platform::RgbaImage& into, bool opaque) {
     into.reset(canvas_.width, canvas_.height);
-    if (!geometry_.layout.isSocial()) {
+    if (!geometry_.layout.measures().card) {
         // Fit leaves black bars; in fill the overflow is cut off at the canvas.
         if (!opaque) {
             fill(into, black);
@@ -298,27 +313,27 @@ void FrameRenderer::compose(const RgbaImage& picture, int x, int y, RgbaImage& i
     compositeMasked(into, picture, x, y, card_, picture_.x, picture_.y, opaque);
 }
 
-void FrameRenderer::drawBackdrop(const RgbaImage& picture, RgbaImage& into) {
+void FrameRenderer::drawBackdrop(const platform::RgbaImage& picture, platform::RgbaImage& into) {
     backdrop_.reset(backdropWidth_, backdropHeight_);
     backdropScale_.scale(picture, backdrop_);
     finishBackdrop();
     const auto [x, y] = backdropOrigin();
-    drawScaled(into, backdrop_, x, y, 8);
+    drawScaled(into, backdrop_, x, y, backdropEnlargement_);
 }
 
 void FrameRenderer::finishBackdrop() {
-    // The colour work runs on the small picture, before it is enlarged eight times over the frame.
-    blur_.apply(backdrop_, 9, BlurEdge::clamp);
-    static const ColorMatrix color = backdropColor();
-    applyColorMatrix(backdrop_, color, ColorSpace::linear);
+    // The colour work runs on the small picture, before it is enlarged over the frame.
+    blur_.apply(backdrop_, backdropBlur_, platform::BlurEdge::clamp);
+    applyColorMatrix(backdrop_, backdropColor_, platform::ColorSpace::linear);
 }
 
 std::pair<double, double> FrameRenderer::backdropOrigin() const {
     // Centred on the frame; the edges extend, so the backdrop covers the whole canvas.
-    return {(canvas_.width - backdropWidth_ * 8.0) / 2, (canvas_.height - backdropHeight_ * 8.0) / 2};
+    return {(canvas_.width - backdropWidth_ * backdropEnlargement_) / 2,
+            (canvas_.height - backdropHeight_ * backdropEnlargement_) / 2};
 }
 
-void FrameRenderer::renderOverlays(const RgbaImage& base, RgbaImage& into, double time) {
+void FrameRenderer::renderOverlays(const platform::RgbaImage& base, platform::RgbaImage& into, double time) {
     if (base.width() != canvas_.width || base.height() != canvas_.height)
         throw std::invalid_argument("the base picture is not the size of the output frame");
     if (&base != &into) {
@@ -329,16 +344,101 @@ void FrameRenderer::renderOverlays(const RgbaImage& base, RgbaImage& into, doubl
     if (hasOverlays()) overlays_->composite(into, time);
 }
 
-std::optional<StillImage> FrameRenderer::cgImage(RgbaImage& frame, double time) {
-    try {
-        renderBase(frame, still_);
-    } catch (const ExportError&) {
-        return std::nullopt;
+void FrameRenderer::draw(const platform::VideoFrame& frame, double time, const FrameTarget& target) {
+    if (const platform::YuvPlanes* into = target.encoderPicture()) {
+        if (into->width != canvas_.width || into->height != canvas_.height)
+            throw std::invalid_argument("the picture is not the size of the output frame");
     }
-    if (hasOverlays()) overlays_->composite(still_, time);
-    StillImage image{still_.width(), still_.height(), {}};
-    toStraightRgba(still_, image.rgba);
-    return image;
+    std::optional<platform::YuvPlanes> planes = drawsYuv() ? platform::encoderPlanes(frame) : std::nullopt;
+    if (planes && (planes->width != geometry_.sourceSize.width || planes->height != geometry_.sourceSize.height))
+        planes.reset();  // a frame of another size than the recording's is scaled in RGB
+
+    const bool again = frame.serial() == laidOutSerial_ && laidOutYuv_ == planes.has_value();
+    if (!again) {
+        laidOutSerial_ = -1;
+        if (planes)
+            prepareYuv(*planes, *scaler_);
+        else
+            layOut(frame);
+        laidOutSerial_ = frame.serial();
+        laidOutYuv_ = planes.has_value();
+        ++laidOut_;
+    }
+
+    if (planes) {
+        if (const platform::YuvPlanes* into = target.encoderPicture()) return composeYuv(*into, time);
+        composed_.reset(canvas_.width, canvas_.height);
+        composeYuv(composed_.planes(), time);
+        StillImage& image = *target.image();
+        const PixelSize size = target.size();
+        if (size.width == canvas_.width && size.height == canvas_.height) {
+            // A few threads share the rows; more would cost more in starting than they save.
+            const int threads = threads_ > 0 ? threads_ : int(std::min(4u, platform::usableCores()));
+            image.width = canvas_.width;
+            image.height = canvas_.height;
+            image.rgba.resize(size_t(canvas_.width) * size_t(canvas_.height) * 4);
+            platform::toRgba(composed_.planes(), image.rgba.data(), ptrdiff_t(canvas_.width) * 4, threads);
+            return;
+        }
+        sized_.reset(int(size.width), int(size.height));
+        if (!scaler_->toRgba(composed_.planes(), sized_))
+            throw ExportError::writerFailed("can't scale the frame to " + size.description());
+        image.width = sized_.width();
+        image.height = sized_.height();
+        platform::toStraightRgba(sized_, image.rgba);
+        return;
+    }
+    if (!hasOverlays()) return deliver(base_, target);
+    renderOverlays(base_, withOverlays_, time);
+    deliver(withOverlays_, target);
+}
+
+void FrameRenderer::layOut(const platform::VideoFrame& frame) {
+    try {
+        if (const std::optional<PixelSize> direct = directSize()) {
+            // Upright and not cleaned: converted and scaled into the output's picture in one pass.
+            converted_.reset(int(direct->width), int(direct->height));
+            frame.convertTo(converted_.data(), int(converted_.stride()), converted_.width(), converted_.height(),
+                            platform::VideoFrame::Filter::lanczos);
+            renderBaseScaled(converted_, base_, !frame.hasAlpha());
+            return;
+        }
+        // At the recording's display size: as wide as the geometry's source once upright, so that
+        // the status bar's areas lie where the cleaner expects them.
+        int width = frame.width(), height = frame.height();
+        const bool swaps = int(orientation_) >= 5;
+        const int uprightWidth = swaps ? height : width, uprightHeight = swaps ? width : height;
+        const int64_t wanted = geometry_.sourceSize.width;
+        if (uprightWidth > 0 && wanted > 0 && uprightWidth != wanted) {
+            const int scaled = std::max(1, int(std::lround(double(uprightHeight) * double(wanted) / uprightWidth)));
+            width = swaps ? scaled : int(wanted);
+            height = swaps ? int(wanted) : scaled;
+        }
+        converted_.reset(width, height);
+        frame.convertTo(converted_.data(), int(converted_.stride()), width, height);
+    } catch (const platform::VideoDecodeError& e) {
+        throw ExportError::readerFailed(*e.what() ? e.what() : "unknown error");
+    }
+    renderBase(converted_, base_);
+}
+
+void FrameRenderer::deliver(const platform::RgbaImage& frame, const FrameTarget& target) {
+    if (const platform::YuvPlanes* into = target.encoderPicture()) {
+        if (!scaler_->toYuv(frame, *into)) throw ExportError::writerFailed("can't convert the picture for the encoder");
+        return;
+    }
+    StillImage& image = *target.image();
+    const PixelSize size = target.size();
+    const platform::RgbaImage* shown = &frame;
+    if (size.width != frame.width() || size.height != frame.height()) {
+        sized_.reset(int(size.width), int(size.height));
+        if (!scaler_->scale(frame, sized_))
+            throw ExportError::writerFailed("can't scale the frame to " + size.description());
+        shown = &sized_;
+    }
+    image.width = shown->width();
+    image.height = shown->height();
+    platform::toStraightRgba(*shown, image.rgba);
 }
 
 }  // namespace reelcore

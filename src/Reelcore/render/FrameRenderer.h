@@ -9,7 +9,10 @@
 #include "Reelcore/model/ExportOptions.h"
 #include "Reelcore/platform/Geometry.h"
 #include "Reelcore/platform/Image.h"
+#include "Reelcore/platform/ImageFilters.h"
+#include "Reelcore/platform/Resampler.h"
 #include "Reelcore/platform/Scaler.h"
+#include "Reelcore/platform/VideoDecoder.h"
 #include "Reelcore/platform/YuvImage.h"
 #include "Reelcore/render/FrameGeometry.h"
 #include "Reelcore/render/OverlayRenderer.h"
@@ -21,31 +24,56 @@ namespace reelcore {
 struct StillImage {
     int width = 0;
     int height = 0;
-    PixelBytes rgba;
+    platform::PixelBytes rgba;
+};
+
+// Where FrameRenderer::draw puts a frame.
+class FrameTarget {
+public:
+    // The encoder's picture: 8-bit Y′CbCr 4:2:0 (BT.709, limited range) at the output size.
+    static FrameTarget encoder(const platform::YuvPlanes& picture) { return FrameTarget(&picture, nullptr, {}); }
+    // Straight RGBA at `size`: the output size for a still, another (the frame scaled) for a
+    // player's view. `image` is resized to it.
+    static FrameTarget image(StillImage& image, PixelSize size) { return FrameTarget(nullptr, &image, size); }
+
+    const platform::YuvPlanes* encoderPicture() const { return picture_; }
+    StillImage* image() const { return image_; }
+    PixelSize size() const { return size_; }
+
+private:
+    FrameTarget(const platform::YuvPlanes* picture, StillImage* image, PixelSize size)
+        : picture_(picture), image_(image), size_(size) {}
+    const platform::YuvPlanes* picture_;
+    StillImage* image_;
+    PixelSize size_;
 };
 
 // Composes output frames of one preview from decoded recording frames: turns the frame upright,
 // cleans its status bar, scales it (Lanczos) into the geometry's video rectangle and fills the rest
 // of the frame — black in the App Store layout; in the social layout a blurred, saturated and
 // darkened backdrop of the same frame under a rounded, bordered card with a drop shadow — and
-// draws the overlays. The export, the still and the live preview all draw through it.
+// draws the overlays. The export, the still and the live preview all draw through draw(), so each
+// shows what the others show.
 //
 // Everything that does not depend on the frame (placement, card mask, shadow and border, the
-// status bar's masks) is made once, here; rendering reuses the renderer's scratch buffers and
+// status bar's masks) is made once, here; drawing reuses the renderer's scratch buffers and
 // allocates nothing once they have grown. So a renderer serves one thread at a time.
 //
-// Rendering either draws every pixel of the output or throws (ExportError writerFailed for a frame
-// it cannot draw, std::invalid_argument for a picture or base of the wrong size): an output buffer
-// is never left holding an earlier frame as if it were the new one.
+// Drawing either draws every pixel of the target or throws: a target is never left holding an
+// earlier frame as if it were the new one.
 //
 // The pixel values are those of the decoded frame (BT.709 in the export); the writer tags the
 // encoded frames BT.709.
 class FrameRenderer {
 public:
-    // `overlays` may be null (nothing drawn over the base); `statusBar`: present when the plan
-    // cleans the status bar and the recording qualifies.
+    // `overlays` may be null (nothing drawn over the picture); `statusBar`: present when the plan
+    // cleans the status bar and the recording qualifies. `threads`: how many threads one frame's
+    // scaling and conversion share; 0: as many as suit the machine.
     FrameRenderer(FrameGeometry geometry, ImageOrientation orientation, std::shared_ptr<const OverlayRenderer> overlays,
-                  std::optional<StatusBarCleaner> statusBar);
+                  std::optional<StatusBarCleaner> statusBar, int threads = 1);
+    FrameRenderer(FrameRenderer&&) noexcept;
+    FrameRenderer& operator=(FrameRenderer&&) noexcept;
+    ~FrameRenderer();
 
     const FrameGeometry& geometry() const { return geometry_; }
     ImageOrientation orientation() const { return orientation_; }
@@ -55,59 +83,74 @@ public:
     RectI canvas() const { return canvas_; }
     // Where the scaled picture lies in the output, in whole pixels (it may reach beyond `canvas`).
     RectI pictureRect() const { return picture_; }
-    // Draws other overlays from now on (null: none), keeping the picture readied or drawn.
+    // Draws other overlays from now on (null: none), keeping the picture laid out.
     void setOverlays(std::shared_ptr<const OverlayRenderer> overlays);
     // Whether the overlays have anything to draw (a caption card, a tap or a watermark).
     bool hasOverlays() const { return overlays_ && !overlays_->isEmpty(); }
 
-    // The base picture (everything but the overlays) of a decoded frame, as stored (before turning
-    // upright), into `into`, which is resized to the canvas. The frame is scratch: the status bar
-    // is cleaned in it when the frame needs no turning.
-    void renderBase(RgbaImage& frame, RgbaImage& into);
+    // The output frame of a decoded frame, with the overlays at a recording time, into a target.
+    //
+    // The route is the renderer's choice: a frame that needs no turning, in the encoder's form at
+    // the recording's size, is drawn in Y′CbCr — scaled without leaving it, only the overlays'
+    // pixels blended, the status bar cleaned in a copy of its rows, in the social layout only what
+    // lies around the card's middle drawn in RGB — and an RGBA target gets it converted. Any other
+    // frame is drawn in RGB, converted straight to the size it is shown at when it needs neither
+    // turning nor cleaning, and an encoder's target gets it converted.
+    //
+    // The picture laid out for a frame is kept: the same frame again (the same serial; frames of
+    // one decoder) only has its overlays drawn anew. Throws ExportError readerFailed for a frame
+    // that cannot be converted, writerFailed for one that cannot be drawn or scaled, and
+    // std::invalid_argument for an encoder's picture that is not the output's size.
+    void draw(const platform::VideoFrame& frame, double time, const FrameTarget& target);
 
-    // The fast path, for a decoder that converts and scales in one step: when the frame needs
-    // neither turning nor cleaning, the size to convert it to (the picture's size in the output);
-    // renderBaseScaled then takes that picture. Nothing when the full-size frame is needed (also
-    // when the picture would be more than twice the frame's area).
+    // How many decoded frames have been laid out: the others were drawn from the one before.
+    int64_t picturesLaidOut() const { return laidOut_; }
+
+private:
+    // Tests reach the routes one by one through it.
+    friend struct FrameRendererRoutes;
+
+    // The RGB route. The base picture (everything but the overlays) of a decoded frame, as stored
+    // (before turning upright), into `into`, which is resized to the canvas. The frame is scratch:
+    // the status bar is cleaned in it when the frame needs no turning.
+    void renderBase(platform::RgbaImage& frame, platform::RgbaImage& into);
+    // When the frame needs neither turning nor cleaning, the size to convert it to (the picture's
+    // size in the output), which renderBaseScaled then takes. Nothing when the full-size frame is
+    // needed (also when the picture would be more than twice the frame's area).
     std::optional<PixelSize> directSize() const;
     // The base picture from a frame already converted to `directSize()`. Throws
     // std::invalid_argument for a picture of another size or a renderer without a direct size.
-    // `opaque`: every pixel of the picture has alpha 255 (a picture converted from YUV without
-    // alpha), so it is copied rather than blended.
-    void renderBaseScaled(const RgbaImage& picture, RgbaImage& into, bool opaque = false);
-
+    // `opaque`: every pixel of the picture has alpha 255, so it is copied rather than blended.
+    void renderBaseScaled(const platform::RgbaImage& picture, platform::RgbaImage& into, bool opaque = false);
     // The overlays at a recording time over a base picture (one renderBase filled) into `into`,
     // resized to the canvas; `into` may be `base` itself.
-    void renderOverlays(const RgbaImage& base, RgbaImage& into, double time);
+    void renderOverlays(const platform::RgbaImage& base, platform::RgbaImage& into, double time);
+    // Lays out a decoded frame in RGB into `base_`.
+    void layOut(const platform::VideoFrame& frame);
 
-    // The export's route in the encoder's form (8-bit Y′CbCr 4:2:0, BT.709 limited range): the
-    // picture is scaled without leaving Y′CbCr and only the overlays' pixels are blended, so
-    // nothing goes through RGB and back. Taken when the frame needs no turning and the picture is
-    // at most twice the frame's area; the status bar is cleaned in a copy of the decoded frame. In
-    // the social layout the card's middle is copied and only what lies around it is drawn in RGB.
+    // The Y′CbCr route, taken when the frame needs no turning and the picture is at most twice the
+    // frame's area.
     bool drawsYuv() const;
     // Readies the picture of a decoded frame (in the encoder's form, at the recording's size) for
     // composeYuv: cleaned and scaled to the picture's size. Kept until the next call. Throws
     // std::invalid_argument when !drawsYuv() or the frame has another size, ExportError
     // writerFailed when it cannot be scaled.
-    void prepareYuv(const YuvPlanes& frame, Scaler& scaler);
+    void prepareYuv(const platform::YuvPlanes& frame, platform::Scaler& scaler);
     // The output frame into `into` (the canvas's size): the readied picture, black bars, and the
     // overlays at a recording time.
-    void composeYuv(const YuvPlanes& into, double time);
+    void composeYuv(const platform::YuvPlanes& into, double time);
 
-    // The whole output frame of a decoded frame with the overlays at a recording time, in 8-bit
-    // straight RGBA; nothing when it cannot be drawn.
-    std::optional<StillImage> cgImage(RgbaImage& frame, double time);
+    // Hands a finished RGB frame to a target.
+    void deliver(const platform::RgbaImage& frame, const FrameTarget& target);
 
-private:
     // The base picture from the scaled picture (or the part of it that shows) at (x, y).
-    void compose(const RgbaImage& picture, int x, int y, RgbaImage& into, bool opaque);
-    void drawBackdrop(const RgbaImage& picture, RgbaImage& into);
+    void compose(const platform::RgbaImage& picture, int x, int y, platform::RgbaImage& into, bool opaque);
+    void drawBackdrop(const platform::RgbaImage& picture, platform::RgbaImage& into);
     // Blurs and colours the backdrop's small picture (scaled into `backdrop_`).
     void finishBackdrop();
-    // Where the backdrop's top-left corner lands when it is enlarged eight times.
+    // Where the backdrop's top-left corner lands when it is enlarged over the frame.
     std::pair<double, double> backdropOrigin() const;
-    void composeSocialBands(const YuvPlanes& into);
+    void composeSocialBands(const platform::YuvPlanes& into);
     // Whether the picture is small enough to be scaled whole (at most twice the frame's area);
     // one that overflows the frame by far is scaled only where it shows, from the full-size frame.
     bool scalesWhole() const;
@@ -124,34 +167,47 @@ private:
     // shadow with the border, in pieces around the card's opaque middle (which covers them).
     struct Piece {
         RectI rect;
-        RgbaImage image;
+        platform::RgbaImage image;
     };
     int backdropWidth_ = 0;
     int backdropHeight_ = 0;
-    AlphaMask card_;
+    double backdropEnlargement_ = 1;
+    double backdropBlur_ = 0;
+    platform::ColorMatrix backdropColor_;
+    platform::AlphaMask card_;
     std::vector<Piece> decor_;
     // The rectangles (even edges) that tile the frame around the card's opaque middle; the whole
     // frame when the card has none.
     std::vector<RectI> bands_;
 
+    int threads_;
+    int64_t laidOut_ = 0;
+    int64_t laidOutSerial_ = -1;  // the decoded frame laid out last; -1 for none
+    bool laidOutYuv_ = false;     // by the Y′CbCr route
+
     // Scratch, reused frame after frame.
-    Resampler pictureScale_;
-    Resampler backdropScale_;
-    GaussianBlur blur_;
-    RgbaImage upright_;
-    RgbaImage scaled_;
-    RgbaImage backdrop_;
-    RgbaImage still_;
+    std::unique_ptr<platform::Scaler> scaler_;
+    platform::RgbaImage converted_;  // the decoded frame in RGB
+    platform::RgbaImage base_;
+    platform::RgbaImage withOverlays_;
+    platform::YuvImage composed_;  // an RGBA target's frame in Y′CbCr
+    platform::RgbaImage sized_;    // an RGBA target's frame at its size
+    platform::Resampler pictureScale_;
+    platform::Resampler backdropScale_;
+    platform::GaussianBlur blur_;
+    platform::RgbaImage upright_;
+    platform::RgbaImage scaled_;
+    platform::RgbaImage backdrop_;
     // The Y′CbCr route's: the frame's cleaned top rows, its bar in RGB, an area of it on the way
     // back, the readied picture, and the overlays' layers.
-    YuvImage cleanedTop_;
-    RgbaImage barRgba_;
-    RgbaImage zoneRgba_;
-    YuvImage zoneYuv_;
-    YuvImage yuvPicture_;
+    platform::YuvImage cleanedTop_;
+    platform::RgbaImage barRgba_;
+    platform::RgbaImage zoneRgba_;
+    platform::YuvImage zoneYuv_;
+    platform::YuvImage yuvPicture_;
     bool yuvReady_ = false;
-    RgbaImage band_;
-    RgbaImage cardPart_;
+    platform::RgbaImage band_;
+    platform::RgbaImage cardPart_;
     OverlayRenderer::Layers layers_;
 };
 

@@ -6,6 +6,7 @@
 
 #include "Reelcore/model/Planner.h"
 #include "Reelcore/platform/AudioDecoder.h"
+#include "Reelcore/platform/Files.h"
 
 namespace reelcore {
 
@@ -113,6 +114,34 @@ void PCMAudio::copyFrames(int64_t from, int64_t count, int16_t* out) const {
     const int64_t end = std::clamp<int64_t>(from + count, 0, frameCount());
     if (begin < end)
         std::copy(data.begin() + begin * channels, data.begin() + end * channels, out + (begin - from) * channels);
+}
+
+PCMAudio readSong(const MusicTrack& music, double seconds, double sampleRate) {
+    const std::string name = platform::files::lastComponent(music.url());
+    std::vector<platform::AudioTrack> tracks;
+    try {
+        tracks = platform::MediaProbe::open(music.url(), platform::MediaKind::song).audioTracks();
+    } catch (const platform::MediaOpenError& e) {
+        if (e.notMedia()) throw MusicError::noAudio(name);
+        throw platform::files::ReadError(name, e.reason());
+    }
+    if (tracks.empty()) throw MusicError::noAudio(name);
+    return PCMAudio::read(music.url(), platform::MediaKind::song, tracks, music.offset(), seconds, sampleRate);
+}
+
+int64_t soundFrames(const ExportPlan& plan, const EncodingSettings& encoding) {
+    return std::llround(double(plan.frameCount) * encoding.audioSampleRate / double(encoding.frameRate));
+}
+
+PCMAudio soundTrack(const std::filesystem::path& recording, const std::vector<platform::AudioTrack>& tracks,
+                    const ExportPlan& plan, const ExportOptions& options) {
+    const double rate = options.encoding.audioSampleRate;
+    PCMAudio sound = plan.keepsSourceAudio
+                         ? PCMAudio::read(recording, platform::MediaKind::movie, tracks, plan.clips, rate)
+                         : PCMAudio{{}, rate};
+    if (!options.music) return sound;
+    return sound.mixed(readSong(*options.music, plan.duration, rate), *options.music,
+                       soundFrames(plan, options.encoding));
 }
 
 }  // namespace reelcore

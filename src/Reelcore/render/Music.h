@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Reelcore/model/ExportOptions.h"
+#include "Reelcore/model/Planner.h"
 #include "Reelcore/platform/Media.h"
 #include "Reelcore/platform/MediaProbe.h"
 
@@ -54,5 +55,21 @@ struct PCMAudio {
 
     friend bool operator==(const PCMAudio&, const PCMAudio&) = default;
 };
+
+// The song's sound over a preview of `seconds`, from its offset, at `sampleRate`. Throws
+// MusicError noAudio for a file without sound, platform::files::ReadError for one that cannot be
+// read, and as PCMAudio::read.
+PCMAudio readSong(const MusicTrack& music, double seconds, double sampleRate);
+
+// The sound frames of a preview: exactly as long as its pictures.
+int64_t soundFrames(const ExportPlan& plan, const EncodingSettings& encoding);
+
+// The whole sound track of a preview of `recording`, as the export hands it to the encoder and the
+// live preview plays it: the recording's sound over the plan's clips when the plan keeps it, with
+// the song of `options` laid under it at its gain and fades, then soundFrames() long. Without a
+// song it is the recording's sound as read (silence when none is kept). Throws as readSong and
+// PCMAudio::read.
+PCMAudio soundTrack(const std::filesystem::path& recording, const std::vector<platform::AudioTrack>& tracks,
+                    const ExportPlan& plan, const ExportOptions& options);
 
 }  // namespace reelcore

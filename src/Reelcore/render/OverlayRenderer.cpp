@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/platform/ImageFilters.h"
+#include "Reelcore/platform/TextUtil.h"
 #include "Reelcore/platform/Drawing.h"
 #include "Reelcore/platform/Text.h"
 #include "Reelcore/render/CaptionTypesetter.h"
@@ -56,22 +57,23 @@ OverlayRenderer::OverlayRenderer(const Overlays& overlays, const FrameGeometry& 
     canvas_ = {0, 0, int(geometry.outputSize.width), int(geometry.outputSize.height)};
 
     for (const Caption& caption : overlays.captions) {
-        std::string_view text = text::trimmed(caption.text);
+        std::string_view text = platform::text::trimmed(caption.text);
         if (text.empty() || !(caption.end > caption.start)) continue;
         auto card = CaptionTypesetter::image(text, overlays.language, geometry, overlays.style);
         if (!card) continue;
         const double cw = card->layout.cardSize.width, ch = card->layout.cardSize.height;
         const bool top = caption.position == CaptionPosition::top;
         // The card's top edge from the top of the frame.
+        const LayoutMeasures& layout = geometry.layout.measures();
         double cardTop;
-        if (!geometry.layout.isSocial()) {
-            cardTop = top ? 0.068 * H : 0.94 * H - ch;
+        if (!layout.card) {
+            cardTop = top ? layout.topCaption * H : layout.bottomCaptionEdge * H - ch;
         } else if (top) {
-            // Centred in the band above the video card, never closer than 3.5 % to the frame's top.
-            cardTop = std::max(0.035 * H, (geometry.videoRect.minY() - ch) / 2);
+            cardTop = std::max(layout.topCaption * H, (geometry.videoRect.minY() - ch) / 2);
         } else {
-            // Clear of the watermark pill when there is one.
-            cardTop = H - (geometry.layout.watermark() ? 0.07 : 0.035) * H - ch;
+            const double margin = geometry.layout.watermark() ? layout.bottomCaptionMarginOverWatermark
+                                                              : layout.bottomCaptionMargin;
+            cardTop = H - margin * H - ch;
         }
         // Whole pixels, half away from zero, for the card itself; the bitmap's margin (its inset
         // from the card's left and bottom edges) lies around it, any fraction going to the top.
@@ -94,7 +96,7 @@ OverlayRenderer::OverlayRenderer(const Overlays& overlays, const FrameGeometry& 
 template <typename Draw>
 void OverlayRenderer::eachDrawing(double t, Draw&& draw) const {
     // Draws `image` scaled by `scale` about its own top-left corner, its scaled extent centred on `center`.
-    auto centered = [&](const RgbaImage& image, PointD center, double scale, double opacity) {
+    auto centered = [&](const platform::RgbaImage& image, PointD center, double scale, double opacity) {
         draw(image, center.x - image.width() * scale / 2, center.y - image.height() * scale / 2, scale, opacity);
     };
     for (const Tap& tap : taps_) {
@@ -128,22 +130,22 @@ void OverlayRenderer::eachDrawing(double t, Draw&& draw) const {
     if (watermark_) draw(watermark_->image, double(watermark_->x), double(watermark_->y), 1.0, 1.0);
 }
 
-void OverlayRenderer::place(RgbaImage& target, const RgbaImage& image, double x, double y, double scale,
-                            double opacity) const {
+void OverlayRenderer::place(platform::RgbaImage& target, const platform::RgbaImage& image, double x, double y,
+                            double scale, double opacity) const {
     if (watermark_ && &image == &watermark_->image)
         compositeOver(target, image, int(x), int(y));  // whole pixels, as it is
     else
         compositeScaled(target, image, x, y, scale, applied(opacity));
 }
 
-void OverlayRenderer::composite(RgbaImage& frame, double t) const {
-    eachDrawing(t, [&](const RgbaImage& image, double x, double y, double scale, double opacity) {
+void OverlayRenderer::composite(platform::RgbaImage& frame, double t) const {
+    eachDrawing(t, [&](const platform::RgbaImage& image, double x, double y, double scale, double opacity) {
         place(frame, image, x, y, scale, opacity);
     });
 }
 
-void OverlayRenderer::composite(const YuvPlanes& frame, double t, Layers& layers) const {
-    eachDrawing(t, [&](const RgbaImage& image, double x, double y, double scale, double opacity) {
+void OverlayRenderer::composite(const platform::YuvPlanes& frame, double t, Layers& layers) const {
+    eachDrawing(t, [&](const platform::RgbaImage& image, double x, double y, double scale, double opacity) {
         const bool steady = scale == 1 && applied(opacity) == 1.f;
         Layers::Placed& placed = steady ? layers.steady : layers.moving;
         if (!steady || placed.image != &image || placed.x != x || placed.y != y) {
@@ -155,7 +157,7 @@ void OverlayRenderer::composite(const YuvPlanes& frame, double t, Layers& layers
             const int bottom = std::min(int(std::ceil(y + image.height() * scale)) + 1, canvas_.height);
             if (right <= left || bottom <= top) return;
             placed.layer.reset(right - left, bottom - top);
-            fill(placed.layer, Color{0, 0, 0, 0});
+            fill(placed.layer, platform::Color{0, 0, 0, 0});
             place(placed.layer, image, x - left, y - top, scale, opacity);
             placed.left = left;
             placed.top = top;
@@ -182,42 +184,42 @@ std::optional<std::vector<int>> OverlayRenderer::steadyKey(double t) const {
     return key;
 }
 
-RgbaImage OverlayRenderer::discImage(double d) {
+platform::RgbaImage OverlayRenderer::discImage(double d) {
     const int side = std::max(1, int(std::ceil(1.3 * d)));
-    RgbaImage image(side, side);
+    platform::RgbaImage image(side, side);
     const double diameter = 0.8 * d, corner = (side - diameter) / 2;
     const RectD disc{corner, corner, diameter, diameter};
     // A translucent grey disc over a soft shadow (a blur radius is two standard deviations).
-    fillRoundedRect(image, disc, diameter / 2, Color{0.45, 0.45, 0.47, 0.55},
-                    Shadow{{0, 0.02 * d}, 0.06 * d, Color::gray(0, 0.4)});
+    fillRoundedRect(image, disc, diameter / 2, platform::Color{0.45, 0.45, 0.47, 0.55},
+                    platform::Shadow{{0, 0.02 * d}, 0.06 * d, platform::Color::gray(0, 0.4)});
     const double w = 0.05 * d;
     {
-        Painter painter(image);
+        platform::Painter painter(image);
         painter.ellipse(inset(disc, -0.3 * w));  // a thin dark outline
-        painter.setColor(Color::gray(0, 0.3));
+        painter.setColor(platform::Color::gray(0, 0.3));
         painter.setLineWidth(0.6 * w);
         painter.stroke();
         painter.ellipse(inset(disc, w / 2));  // the white rim
-        painter.setColor(Color::gray(1, 0.95));
+        painter.setColor(platform::Color::gray(1, 0.95));
         painter.setLineWidth(w);
         painter.stroke();
     }
     return image;
 }
 
-RgbaImage OverlayRenderer::ringImage(double x) {
+platform::RgbaImage OverlayRenderer::ringImage(double x) {
     const int side = std::max(1, int(std::ceil(6 + x)));
-    RgbaImage image(side, side);
+    platform::RgbaImage image(side, side);
     const double f = 0.022 * x;
     const RectD circle = inset(RectD{3, 3, x, x}, f);
     {
-        Painter painter(image);
+        platform::Painter painter(image);
         painter.ellipse(circle);
-        painter.setColor(Color::gray(0, 0.28));
+        painter.setColor(platform::Color::gray(0, 0.28));
         painter.setLineWidth(2 * f);
         painter.stroke();
         painter.ellipse(circle);
-        painter.setColor(Color::gray(1, 1));
+        painter.setColor(platform::Color::gray(1, 1));
         painter.setLineWidth(f);
         painter.stroke();
     }
@@ -227,29 +229,31 @@ RgbaImage OverlayRenderer::ringImage(double x) {
 std::optional<OverlayRenderer::PlacedImage> OverlayRenderer::watermarkImage(std::string_view text,
                                                                             const FrameGeometry& geometry) {
     const double W = double(geometry.outputSize.width), H = double(geometry.outputSize.height);
-    const double s = std::round(0.026 * std::min(W, H));
-    TextStyle style;
+    const LayoutMeasures& m = geometry.layout.measures();
+    const double s = std::round(m.watermarkFont * std::min(W, H));
+    platform::TextStyle style;
     style.size = s;
-    style.weight = FontWeight::regular;
+    style.weight = platform::FontWeight::regular;
     style.lineHeightMultiple = 1.04;
-    const TextLayout line(text, style);
+    const platform::TextLayout line(text, style);
 
     const int width = std::max(1, int(std::ceil(2 * 0.9 * s + line.width())));
     const int height = std::max(1, int(std::round(2 * s)));
-    RgbaImage image(width, height);
+    platform::RgbaImage image(width, height);
     const RectD pill{0, 0, double(width), double(height)};
-    fillMasked(image, AlphaMask::roundedRect(width, height, pill, height / 2.0), 0, 0, Color::gray(0, 0.38));
+    fillMasked(image, platform::AlphaMask::roundedRect(width, height, pill, height / 2.0), 0, 0,
+               platform::Color::gray(0, 0.38));
     {
-        Painter painter(image);
+        platform::Painter painter(image);
         if (!painter.ok()) return std::nullopt;
         // The baseline lies 0.14 s plus half the room the text leaves above the pill's bottom edge.
         const double baseline = height - (0.14 * s + (height - s) / 2);
-        painter.setColor(Color::gray(1, 0.82));
+        painter.setColor(platform::Color::gray(1, 0.82));
         line.draw(painter, 0.9 * s, baseline - line.baseline());
     }
-    // Centred, its bottom edge 2.2 % of the height above the frame's bottom.
+    // Centred.
     const int x = int(std::round((W - width) / 2));
-    const int y = int(H - std::round(0.022 * H)) - height;
+    const int y = int(H - std::round(m.watermarkBottom * H)) - height;
     return PlacedImage{std::move(image), x, y};
 }
 

@@ -21,7 +21,7 @@ namespace reelcore {
 class OverlayRenderer {
 public:
     struct Card {
-        RgbaImage image;    // the caption card with its shadow margin
+        platform::RgbaImage image;  // the caption card with its shadow margin
         PointD origin;      // where the bitmap's top-left corner lies once the card is in place
         double start = 0;   // recording seconds
         double end = 0;
@@ -35,7 +35,7 @@ public:
 
     // A bitmap and where its top-left corner lies in the output frame.
     struct PlacedImage {
-        RgbaImage image;
+        platform::RgbaImage image;
         int x = 0;
         int y = 0;
     };
@@ -46,17 +46,17 @@ public:
 
     // Draws every overlay visible at the recording time over `frame`, an image of the output
     // size (what falls outside it is cut off). Allocates nothing.
-    void composite(RgbaImage& frame, double time) const;
-    // Bitmaps placed on layers of their own for composite(YuvPlanes…), kept from frame to frame by
+    void composite(platform::RgbaImage& frame, double time) const;
+    // Bitmaps placed on layers of their own for composite(platform::YuvPlanes…), kept from frame to frame by
     // the caller: a card that stays put (whole size, fully opaque) is placed once, not again for
     // every frame; everything that moves or fades is placed anew in one scratch layer.
     class Layers {
     private:
         friend class OverlayRenderer;
         struct Placed {
-            const RgbaImage* image = nullptr;  // none: nothing kept
+            const platform::RgbaImage* image = nullptr;  // none: nothing kept
             double x = 0, y = 0;
-            RgbaImage layer;
+            platform::RgbaImage layer;
             int left = 0, top = 0;
         };
         Placed steady;
@@ -64,7 +64,7 @@ public:
     };
     // The same over an output frame in the encoder's form: each bitmap is placed on a layer of its
     // own and blended over the frame's Y′CbCr, so the pixels no overlay covers keep their values.
-    void composite(const YuvPlanes& frame, double time, Layers& layers) const;
+    void composite(const platform::YuvPlanes& frame, double time, Layers& layers) const;
     // Nothing while an overlay moves or fades at that time; otherwise the ascending indices into
     // `cards()` of the captions fully shown (possibly none). Equal keys mean identical overlays.
     std::optional<std::vector<int>> steadyKey(double time) const;
@@ -74,18 +74,18 @@ public:
 
     const std::vector<Card>& cards() const { return cards_; }
     const std::vector<Tap>& taps() const { return taps_; }
-    const RgbaImage& disc() const { return disc_; }
+    const platform::RgbaImage& disc() const { return disc_; }
     double discSize() const { return discSize_; }
-    const RgbaImage& ring() const { return ring_; }
+    const platform::RgbaImage& ring() const { return ring_; }
     double ringSize() const { return ringSize_; }
     const std::optional<PlacedImage>& watermark() const { return watermark_; }
     RectI canvas() const { return canvas_; }
 
     // The tap disc for a diameter d: a translucent grey disc of 0.8 d with a white rim, a thin dark
     // outline and a soft shadow, in a square of ceil(1.3 d).
-    static RgbaImage discImage(double diameter);
+    static platform::RgbaImage discImage(double diameter);
     // The ripple ring: a white circle with a dark edge, in a square of ceil(6 + diameter).
-    static RgbaImage ringImage(double diameter);
+    static platform::RgbaImage ringImage(double diameter);
     // The pill with the watermark text, centred near the frame's bottom; nothing when it cannot be drawn.
     static std::optional<PlacedImage> watermarkImage(std::string_view text, const FrameGeometry& geometry);
 
@@ -95,13 +95,14 @@ private:
     template <typename Draw>
     void eachDrawing(double time, Draw&& draw) const;
     // Draws one of those bitmaps over `target`.
-    void place(RgbaImage& target, const RgbaImage& image, double x, double y, double scale, double opacity) const;
+    void place(platform::RgbaImage& target, const platform::RgbaImage& image, double x, double y, double scale,
+               double opacity) const;
 
     std::vector<Card> cards_;
     std::vector<Tap> taps_;
-    RgbaImage disc_;
+    platform::RgbaImage disc_;
     double discSize_ = 0;
-    RgbaImage ring_;
+    platform::RgbaImage ring_;
     double ringSize_ = 0;
     std::optional<PlacedImage> watermark_;
     RectI canvas_;

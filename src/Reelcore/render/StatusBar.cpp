@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Reelcore/platform/ImageFilters.h"
 #include "Reelcore/platform/Drawing.h"
 #include "Reelcore/platform/Text.h"
 
@@ -48,8 +49,8 @@ const StatusBarCleaner::Layout StatusBarCleaner::otherLayout{
 
 namespace {
 
-constexpr Color ink{0, 0, 0, 1};
-constexpr Color faintInk{0, 0, 0, 0.4};
+constexpr platform::Color ink{0, 0, 0, 1};
+constexpr platform::Color faintInk{0, 0, 0, 0.4};
 
 // Half away from zero, as whole pixels.
 int whole(double v) { return int(std::lround(v)); }
@@ -83,9 +84,9 @@ std::optional<StatusBarCleaner> StatusBarCleaner::make(PixelSize sourceSize) {
     c.leftSample = {zw + 1, 0, 1, t};
     c.rightSample = {rx - 2, 0, 1, t};
 
-    RgbaImage glyphs(width, t);
+    platform::RgbaImage glyphs(width, t);
     {
-        Painter painter(glyphs);
+        platform::Painter painter(glyphs);
         if (!painter.ok()) return std::nullopt;
         const double cy = p * l.glyphCenterY;
         drawTime(painter, k * l.clockCenterX, cy, p * l.clockSize);
@@ -93,28 +94,28 @@ std::optional<StatusBarCleaner> StatusBarCleaner::make(PixelSize sourceSize) {
         drawWifi(painter, {k * l.wifiCenterX, cy}, p * l.wifiSize);
         drawBattery(painter, {k * l.batteryCenterX, cy}, p * l.batteryWidth, p * l.batteryHeight);
     }
-    c.mask = AlphaMask::fromAlpha(glyphs);
+    c.mask = platform::AlphaMask::fromAlpha(glyphs);
     // Only the bar's rows of the screen's outline are ever needed.
-    c.screen = AlphaMask::roundedRect(width, t, RectD{0, 0, double(w), double(h)}, p * l.screenCornerRadius);
+    c.screen = platform::AlphaMask::roundedRect(width, t, RectD{0, 0, double(w), double(h)}, p * l.screenCornerRadius);
     return c;
 }
 
-Color StatusBarCleaner::glyphColor(const RgbaImage& frame) const {
-    LinearColor average = areaAverage(frame, leftSample);
+platform::Color StatusBarCleaner::glyphColor(const platform::RgbaImage& frame) const {
+    platform::LinearColor average = areaAverage(frame, leftSample);
     // BT.709 luma of the straight colour, thresholded in linear light.
     float y = average.a > 0 ? luma(average) / average.a : 0.f;
-    return y > 0.45f ? Color{0, 0, 0, 1} : Color{1, 1, 1, 1};
+    return y > 0.45f ? platform::Color{0, 0, 0, 1} : platform::Color{1, 1, 1, 1};
 }
 
-void StatusBarCleaner::apply(RgbaImage& frame) const {
+void StatusBarCleaner::apply(platform::RgbaImage& frame) const {
     if (frame.width() != size.width || frame.height() != size.height) return;
     applyToBar(frame);
 }
 
-void StatusBarCleaner::applyToBar(RgbaImage& frame) const {
+void StatusBarCleaner::applyToBar(platform::RgbaImage& frame) const {
     if (frame.width() != size.width || frame.height() < strip.maxY()) return;
     // Decided before the wipe, though the sample column itself is never wiped.
-    const Color color = glyphColor(frame);
+    const platform::Color color = glyphColor(frame);
     // The two areas do not overlap and neither holds the other's sample column, so the order of
     // the wipes does not matter. The screen's mask keeps the pixels outside its rounded corners.
     spreadColumn(frame, leftSample.x, leftZone, &screen);
@@ -122,12 +123,12 @@ void StatusBarCleaner::applyToBar(RgbaImage& frame) const {
     fillMasked(frame, mask, strip.x, strip.y, color);
 }
 
-void StatusBarCleaner::drawTime(Painter& painter, double centerX, double centerY, double size) {
+void StatusBarCleaner::drawTime(platform::Painter& painter, double centerX, double centerY, double size) {
     // The interface face, regular with a heavier stroke: the semibold weight.
-    TextStyle style;
+    platform::TextStyle style;
     style.size = size;
-    style.weight = FontWeight::semibold;
-    const TextLayout text("9:41", style);
+    style.weight = platform::FontWeight::semibold;
+    const platform::TextLayout text("9:41", style);
     const double capHeight = fontMetrics(style).capHeight;
     // Baseline at centerY + capHeight / 2, so the capitals are centred on centerY.
     const double baseline = centerY + capHeight / 2;
@@ -135,7 +136,7 @@ void StatusBarCleaner::drawTime(Painter& painter, double centerX, double centerY
     text.draw(painter, centerX - text.width() / 2, baseline - text.baseline());
 }
 
-void StatusBarCleaner::drawSignal(Painter& painter, PointD center, double width, double height) {
+void StatusBarCleaner::drawSignal(platform::Painter& painter, PointD center, double width, double height) {
     const double gap = 0.1 * width, bar = (width - 3 * gap) / 4;
     const double x0 = center.x - width / 2, bottom = center.y + height / 2;
     constexpr double heights[4] = {0.4, 0.6, 0.8, 1.0};
@@ -147,12 +148,12 @@ void StatusBarCleaner::drawSignal(Painter& painter, PointD center, double width,
     painter.fill();
 }
 
-void StatusBarCleaner::drawWifi(Painter& painter, PointD center, double size) {
+void StatusBarCleaner::drawWifi(platform::Painter& painter, PointD center, double size) {
     // Angles in the drawing space, where −90° points up: the fan spans −135° to −45°.
     const double ax = center.x, ay = center.y + size / 2;
     const double from = -0.75 * M_PI, to = -0.25 * M_PI;
     painter.setColor(ink);
-    painter.setLineCap(LineCap::round);
+    painter.setLineCap(platform::LineCap::round);
 
     painter.moveTo(ax, ay);
     painter.arc(ax, ay, 0.34 * size, from, to);
@@ -172,7 +173,7 @@ void StatusBarCleaner::drawWifi(Painter& painter, PointD center, double size) {
     }
 }
 
-void StatusBarCleaner::drawBattery(Painter& painter, PointD center, double width, double height) {
+void StatusBarCleaner::drawBattery(platform::Painter& painter, PointD center, double width, double height) {
     const double x0 = center.x - width / 2, y0 = center.y - height / 2;
     const RectD body{x0, y0, width - 0.19 * height, height};
     const double lw = std::max(0.08 * height, 1.0), rc = 0.3 * height;

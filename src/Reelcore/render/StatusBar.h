@@ -10,7 +10,9 @@
 
 namespace reelcore {
 
+namespace platform {
 class Painter;
+}
 
 // Repaints the status bar of a portrait phone recording: the clock area and the symbols area are
 // wiped with a one-pixel column of the bar's own background, and clean glyphs (9:41, full signal,
@@ -46,8 +48,8 @@ struct StatusBarCleaner {
     RectI rightZone;    // the symbols area
     RectI leftSample;   // the one-pixel column just right of the clock area
     RectI rightSample;  // the one-pixel column just left of the symbols area
-    AlphaMask mask;     // the clean glyphs' coverage over `strip`
-    AlphaMask screen;   // the screen's rounded corners over `strip` (opaque inside the screen)
+    platform::AlphaMask mask;    // the clean glyphs' coverage over `strip`
+    platform::AlphaMask screen;  // the screen's rounded corners over `strip` (opaque inside the screen)
 
     // A cleaner for recordings of this size; nothing when the recording does not qualify (widths
     // 640 to 1600 and taller than twice the width) or the glyphs cannot be drawn.
@@ -58,23 +60,23 @@ struct StatusBarCleaner {
     static double pointScale(int64_t width);
 
     // Cleans the status bar of an upright frame in place. A frame of another size is left as it is.
-    void apply(RgbaImage& frame) const;
+    void apply(platform::RgbaImage& frame) const;
     // The same on the bar alone: the top rows of an upright frame, as wide as the recording and at
     // least as tall as `strip`. Anything else is left as it is.
-    void applyToBar(RgbaImage& bar) const;
+    void applyToBar(platform::RgbaImage& bar) const;
     // The glyph colour for a frame: black on a bar whose left sample column is brighter than 0.45
     // in linear BT.709 luma, white on a darker one.
-    Color glyphColor(const RgbaImage& frame) const;
+    platform::Color glyphColor(const platform::RgbaImage& frame) const;
 
     // The glyph drawers, in black (only the coverage counts: the colour is chosen per frame),
     // top-left origin with y down. "9:41" with its capitals centred on centerY.
-    static void drawTime(Painter& painter, double centerX, double centerY, double size);
+    static void drawTime(platform::Painter& painter, double centerX, double centerY, double size);
     // Four bars of rising height.
-    static void drawSignal(Painter& painter, PointD center, double width, double height);
+    static void drawSignal(platform::Painter& painter, PointD center, double width, double height);
     // A full Wi-Fi fan of the given height.
-    static void drawWifi(Painter& painter, PointD center, double size);
+    static void drawWifi(platform::Painter& painter, PointD center, double size);
     // A full battery: outline and terminal at 40 %, the charge opaque.
-    static void drawBattery(Painter& painter, PointD center, double width, double height);
+    static void drawBattery(platform::Painter& painter, PointD center, double width, double height);
 };
 
 }  // namespace reelcore

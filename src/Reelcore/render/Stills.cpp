@@ -6,32 +6,19 @@
 
 #include "Reelcore/model/SourceInfo.h"
 #include "Reelcore/platform/Drawing.h"
-#include "Reelcore/platform/PictureConverter.h"
-#include "Reelcore/platform/Scaler.h"
-#include "Reelcore/platform/YuvImage.h"
-#include "Reelcore/render/Exporter.h"
 #include "Reelcore/render/OverlayRenderer.h"
 
 namespace reelcore {
-
-namespace {
-
-// Threads for a still's conversion to RGBA: a few share its rows; more would cost more in starting
-// than they save.
-int conversionThreads() { return int(std::min(4u, PreviewExporter::usableCores())); }
-
-}  // namespace
 
 // The opened recording.
 struct StillRenderer::Source {
     ImageOrientation orientation;
     platform::VideoDecoder decoder;
-    RgbaImage frame;  // the decoded frame as BGRA, reused from call to call
 };
 
-// The frame renderer of one plan and set of options, with what it was made from, and the base
-// picture it made last: a new still of the same frame (the captions being edited) only redraws
-// the overlays.
+// The frame renderer of one plan and set of options, with what it was made from. It keeps the
+// picture it laid out last: a new still of the same frame (the captions being edited) only
+// redraws the overlays.
 struct StillRenderer::Renderer {
     Renderer(FrameGeometry geometry, Overlays overlays, std::optional<std::string> watermark, bool cleansStatusBar,
              ImageOrientation orientation, FrameRenderer renderer)
@@ -48,16 +35,6 @@ struct StillRenderer::Renderer {
     bool cleansStatusBar;
     ImageOrientation orientation;
     FrameRenderer renderer;
-    int64_t baseSerial = 0;  // the decoded frame the base shows; 0 for none
-    // Frames the export draws in Y′CbCr are drawn the same way here, so that a still shows the
-    // picture the encoder is handed: `renderer` keeps the readied picture, and each still is
-    // composed in `frame`. Other frames are drawn in RGB into `base`, and `output` gets the
-    // overlays over it.
-    bool drawnYuv = false;
-    RgbaImage base;
-    YuvImage frame;
-    Scaler scaler{0};
-    RgbaImage output;
 };
 
 StillRenderer::StillRenderer(std::filesystem::path source) : source_(std::move(source)) {}
@@ -83,97 +60,56 @@ StillRenderer::Renderer& StillRenderer::rendererFor(const ExportPlan& plan, cons
     std::optional<StatusBarCleaner> cleaner;
     if (plan.cleansStatusBar) cleaner = StatusBarCleaner::make(geometry.sourceSize);
     auto overlay = std::make_shared<const OverlayRenderer>(options.overlays, geometry, watermark);
-    renderer_ = std::make_unique<Renderer>(geometry, options.overlays, watermark, plan.cleansStatusBar, orientation,
-                                           FrameRenderer(geometry, orientation, std::move(overlay), std::move(cleaner)));
+    // A still's conversions share the machine's cores: it is waited for.
+    renderer_ = std::make_unique<Renderer>(
+        geometry, options.overlays, watermark, plan.cleansStatusBar, orientation,
+        FrameRenderer(geometry, orientation, std::move(overlay), std::move(cleaner), 0));
     return *renderer_;
 }
 
-void StillRenderer::renderBase(Renderer& r, const platform::VideoFrame& frame, const ExportPlan& plan) {
-    const std::optional<YuvPlanes> planes = r.renderer.drawsYuv() ? encoderPlanes(frame) : std::nullopt;
-    r.drawnYuv = planes && int64_t(planes->width) == plan.sourceSize.width &&
-                 int64_t(planes->height) == plan.sourceSize.height;
-    if (r.drawnYuv) {
-        r.renderer.prepareYuv(*planes, r.scaler);
-        return;
-    }
-    RgbaImage& picture = open_->frame;
-    constexpr auto filter = platform::VideoFrame::Filter::lanczos;
-    if (auto direct = r.renderer.directSize()) {
-        // Upright and not cleaned: converted and scaled into the output's picture in one pass.
-        picture.reset(int(direct->width), int(direct->height));
-        frame.convertTo(picture.data(), int(picture.stride()), picture.width(), picture.height(), filter);
-        r.renderer.renderBaseScaled(picture, r.base, !platform::hasAlpha(frame.avFrame()));
-        return;
-    }
-    // The frame at the recording's display size: as wide as the plan's source once upright.
-    int width = frame.width(), height = frame.height();
-    const bool swaps = int(open_->orientation) >= 5;
-    const int uprightWidth = swaps ? height : width, uprightHeight = swaps ? width : height;
-    const int64_t wanted = plan.sourceSize.width;
-    if (uprightWidth > 0 && wanted > 0 && uprightWidth != wanted) {
-        const int scaled = std::max(1, int(std::lround(double(uprightHeight) * double(wanted) / uprightWidth)));
-        width = swaps ? scaled : int(wanted);
-        height = swaps ? int(wanted) : scaled;
-    }
-    picture.reset(width, height);
-    frame.convertTo(picture.data(), int(picture.stride()), width, height, filter);
-    r.renderer.renderBase(picture, r.base);
-}
-
-StillImage StillRenderer::render(double time, const ExportPlan& plan, const ExportOptions& options) {
+StillImage StillRenderer::render(double time, const ExportPlan& plan, const ExportOptions& options,
+                                 const platform::CancelToken& cancel) {
     std::lock_guard lock(mutex_);
-    if (!open_) {
-        const SourceInfo info = SourceInfo::load(source_);
-        open_ = std::make_unique<Source>(Source{info.orientation, platform::VideoDecoder::open(source_), {}});
-    }
-    // Past the end the last frame stays; the overlays still follow the time asked for.
-    const double frameTime = std::min(time, std::max(plan.sourceDuration - 0.001, 0.0));
-    auto frame = open_->decoder.frameAt(frameTime);
-    if (!frame) throw platform::VideoDecodeError("the recording has no frame to show");
-
-    Renderer& r = rendererFor(plan, options);
     try {
-        if (r.baseSerial != frame->serial()) {
-            r.baseSerial = 0;
-            renderBase(r, *frame, plan);
-            r.baseSerial = frame->serial();
+        cancel.throwIfCancelled();
+        if (!open_) {
+            const SourceInfo info = SourceInfo::load(source_);
+            open_ = std::make_unique<Source>(Source{info.orientation, platform::VideoDecoder::open(source_)});
         }
-        if (r.drawnYuv) {
-            const RectI canvas = r.renderer.canvas();
-            r.frame.reset(canvas.width, canvas.height);
-            r.renderer.composeYuv(r.frame.planes(), time);
-            StillImage still{canvas.width, canvas.height, {}};
-            still.rgba.resize(size_t(canvas.width) * size_t(canvas.height) * 4);
-            toRgba(r.frame.planes(), still.rgba.data(), ptrdiff_t(canvas.width) * 4, conversionThreads());
-            return still;
+        // Past the end the last frame stays; the overlays still follow the time asked for.
+        const double frameTime = std::min(time, std::max(plan.sourceDuration - 0.001, 0.0));
+        auto frame = open_->decoder.frameAt(frameTime, platform::VideoDecoder::Accuracy::exact, &cancel);
+        if (!frame) throw platform::VideoDecodeError("the recording has no frame to show");
+        cancel.throwIfCancelled();
+
+        Renderer& r = rendererFor(plan, options);
+        StillImage still;
+        try {
+            r.renderer.draw(*frame, time, FrameTarget::image(still, plan.outputSize));
+        } catch (const ExportError&) {
+            throw ExportError::readerFailed("couldn't draw the preview frame");
         }
-        const RgbaImage* image = &r.base;
-        if (r.renderer.hasOverlays()) {
-            r.renderer.renderOverlays(r.base, r.output, time);
-            image = &r.output;
-        }
-        StillImage still{image->width(), image->height(), {}};
-        toStraightRgba(*image, still.rgba);
         return still;
-    } catch (const ExportError&) {
-        throw ExportError::readerFailed("couldn't draw the preview frame");
+    } catch (const platform::Cancelled&) {
+        throw ExportError::cancelled();
     }
 }
 
 bool writePng(const StillImage& still, const std::filesystem::path& path) {
     if (still.width <= 0 || still.height <= 0 || still.rgba.size() < size_t(still.width) * size_t(still.height) * 4)
         return false;
-    RgbaImage image(still.width, still.height);
+    platform::RgbaImage image(still.width, still.height);
     const uint8_t* in = still.rgba.data();
     for (int y = 0; y < still.height; ++y) {
         uint32_t* row = image.row(y);
         for (int x = 0; x < still.width; ++x, in += 4) {
             const unsigned a = in[3];
             const auto premultiplied = [a](uint8_t c) { return uint8_t((c * a + 127) / 255); };
-            row[x] = pixel::make(premultiplied(in[0]), premultiplied(in[1]), premultiplied(in[2]), uint8_t(a));
+            row[x] =
+                platform::pixel::make(premultiplied(in[0]), premultiplied(in[1]), premultiplied(in[2]), uint8_t(a));
         }
     }
-    return writePng(image, path.string());
+    return platform::writePng(image, path.string());
 }
 
 }  // namespace reelcore

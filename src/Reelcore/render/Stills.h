@@ -7,6 +7,7 @@
 
 #include "Reelcore/model/ExportOptions.h"
 #include "Reelcore/model/Planner.h"
+#include "Reelcore/platform/Concurrency.h"
 #include "Reelcore/platform/VideoDecoder.h"
 #include "Reelcore/render/FrameRenderer.h"
 
@@ -37,14 +38,16 @@ public:
     // recording throws (ExportError readerFailed or noVideoTrack, platform::MediaOpenError,
     // platform::VideoDecodeError), and ExportError readerFailed "couldn't draw the preview frame"
     // when the frame cannot be drawn; std::invalid_argument for a time that is not a number.
-    StillImage render(double time, const ExportPlan& plan, const ExportOptions& options);
+    // Once `cancel` is cancelled it stops within a decoded frame's work (the frame drawn is one)
+    // with ExportError cancelled.
+    StillImage render(double time, const ExportPlan& plan, const ExportOptions& options,
+                      const platform::CancelToken& cancel = platform::CancelToken());
 
 private:
     struct Renderer;
     struct Source;
 
     Renderer& rendererFor(const ExportPlan& plan, const ExportOptions& options);
-    void renderBase(Renderer& renderer, const platform::VideoFrame& frame, const ExportPlan& plan);
 
     std::filesystem::path source_;
     std::mutex mutex_;

@@ -9,7 +9,7 @@
 #include "Reelcore/model/Planner.h"
 #include "Reelcore/platform/AudioDecoder.h"
 #include "Reelcore/platform/MediaProbe.h"
-#include "Reelcore/platform/VideoFrames.h"
+#include "Reelcore/platform/VideoDecoder.h"
 
 namespace reelcore {
 
@@ -20,27 +20,62 @@ constexpr int waveformRate = 8'000;
 // Times are asked for on the 1/600 s grid that movie time scales share.
 double onTimeGrid(double seconds) { return std::round(seconds * 600) / 600; }
 
-RgbaImage picture(platform::VideoFrames& frames, double seconds, platform::VideoFrames::Accuracy accuracy,
-                  PixelSize size) {
-    RgbaImage image;
-    frames.frame(seconds, accuracy, size, image);
-    return image;
-}
+// One movie's pictures as thumbnails: upright as the track's transform shows them, scaled to a size.
+class Pictures {
+public:
+    // Throws platform::MediaOpenError and platform::VideoDecodeError (also for a file without video).
+    explicit Pictures(const std::filesystem::path& url)
+        : track_(firstVideoTrack(url)),
+          orientation_(imageOrientation(track_.preferredTransform)),
+          shown_(displaySize(PixelSize(track_.width, track_.height), track_.preferredTransform)),
+          // Thumbnails are small: each is converted on the calling thread alone.
+          decoder_(platform::VideoDecoder::open(url, {.conversionThreads = 1})) {}
 
-platform::VideoFrames openFrames(const std::filesystem::path& url) {
-    platform::VideoTrack track;
-    {
-        platform::MediaProbe probe = platform::MediaProbe::open(url, platform::MediaKind::movie);
-        if (probe.videoTracks().empty()) throw platform::VideoFrameError("the movie has no video track");
-        track = probe.videoTracks().front();
+    // The shown size scaled down to fit `box` with its shape kept (a side of 0 or less does not
+    // limit), never enlarged, at least 1×1.
+    PixelSize fitted(PixelSize box) const {
+        double scale = 1;
+        if (box.width > 0 && shown_.width > 0) scale = std::min(scale, double(box.width) / double(shown_.width));
+        if (box.height > 0 && shown_.height > 0) scale = std::min(scale, double(box.height) / double(shown_.height));
+        return PixelSize(std::max<int64_t>(1, std::llround(double(shown_.width) * scale)),
+                         std::max<int64_t>(1, std::llround(double(shown_.height) * scale)));
     }
-    return platform::VideoFrames::open(url, track);
-}
+
+    // The picture at `seconds`, upright at `size`. Throws platform::VideoDecodeError and
+    // platform::Cancelled.
+    platform::RgbaImage at(double seconds, platform::VideoDecoder::Accuracy accuracy, PixelSize size,
+                           const platform::CancelToken* cancel = nullptr) {
+        const std::optional<platform::VideoFrame> frame = decoder_.frameAt(seconds, accuracy, cancel);
+        if (!frame) throw platform::VideoDecodeError("the movie has no frames");
+        const bool turned = int(orientation_) >= 5;
+        const int width = int(turned ? size.height : size.width), height = int(turned ? size.width : size.height);
+        platform::RgbaImage image;
+        platform::RgbaImage& stored = orientation_ == ImageOrientation::up ? image : stored_;
+        stored.reset(width, height);
+        frame->convertTo(stored.data(), int(stored.stride()), width, height, platform::VideoFrame::Filter::area);
+        if (orientation_ != ImageOrientation::up) platform::orient(stored_, int(orientation_), image);
+        return image;
+    }
+
+private:
+    static platform::VideoTrack firstVideoTrack(const std::filesystem::path& url) {
+        platform::MediaProbe probe = platform::MediaProbe::open(url, platform::MediaKind::movie);
+        if (probe.videoTracks().empty()) throw platform::VideoDecodeError("the movie has no video track");
+        return probe.videoTracks().front();
+    }
+
+    platform::VideoTrack track_;
+    ImageOrientation orientation_;
+    PixelSize shown_;
+    platform::VideoDecoder decoder_;
+    platform::RgbaImage stored_;  // a turned picture as stored
+};
 
 }  // namespace
 
-Waveform Waveform::load(const std::filesystem::path& url, int bins) {
+Waveform Waveform::load(const std::filesystem::path& url, int bins, const platform::CancelToken& cancel) {
     if (bins < 1) throw std::invalid_argument("a waveform needs at least one bin");
+    if (cancel.isCancelled()) throw ExportError::cancelled();
     const std::string name = url.filename().string();
     std::vector<platform::AudioTrack> tracks;
     double duration = 0;
@@ -62,6 +97,7 @@ Waveform Waveform::load(const std::filesystem::path& url, int bins) {
     try {
         platform::decodeAudio({url, platform::MediaKind::song, tracks, waveformRate, 1},
                               [&](const int16_t* samples, size_t count) {
+                                  cancel.throwIfCancelled();
                                   for (size_t i = 0; i < count; ++i, ++sample) {
                                       float& peak = peaks[size_t(std::min<int64_t>(sample / perBin, bins - 1))];
                                       peak = std::max(peak, float(std::abs(int(samples[i]))) / 32768.0f);
@@ -70,6 +106,8 @@ Waveform Waveform::load(const std::filesystem::path& url, int bins) {
     } catch (const platform::AudioDecodeError& e) {
         if (e.kind() == platform::AudioDecodeError::Kind::cannotDecode) throw MusicError::noAudio(name);
         throw ExportError::readerFailed(*e.what() ? e.what() : "audio");
+    } catch (const platform::Cancelled&) {
+        throw ExportError::cancelled();
     }
     const float loudest = *std::max_element(peaks.begin(), peaks.end());
     if (loudest > 0)
@@ -86,30 +124,37 @@ std::vector<double> stripTimes(double duration, int count) {
     return times;
 }
 
-std::vector<RgbaImage> strip(const std::filesystem::path& url, double duration, int count, int64_t height) {
-    std::vector<RgbaImage> images;
+std::vector<platform::RgbaImage> strip(const std::filesystem::path& url, double duration, int count, int64_t height,
+                                       const platform::CancelToken& cancel, const StripPicture& onPicture) {
+    std::vector<platform::RgbaImage> images;
     const std::vector<double> times = stripTimes(duration, count);
     if (times.empty()) return images;
-    std::optional<platform::VideoFrames> frames;
+    if (cancel.isCancelled()) throw ExportError::cancelled();
+    std::optional<Pictures> pictures;
     try {
-        frames.emplace(openFrames(url));
+        pictures.emplace(url);
     } catch (const std::exception&) {
         return images;
     }
-    const PixelSize size = frames->fittedSize(PixelSize(2 * height, height));
-    for (double t : times) {
+    const PixelSize size = pictures->fitted(PixelSize(2 * height, height));
+    for (size_t i = 0; i < times.size(); ++i) {
         try {
-            images.push_back(picture(*frames, t, platform::VideoFrames::Accuracy::nearby, size));
+            images.push_back(pictures->at(times[i], platform::VideoDecoder::Accuracy::nearby, size, &cancel));
+        } catch (const platform::Cancelled&) {
+            throw ExportError::cancelled();
         } catch (const std::exception&) {
-            // A picture that cannot be made is left out.
+            continue;  // a picture that cannot be made is left out
         }
+        if (onPicture) onPicture(i, images.back());
+        if (cancel.isCancelled()) throw ExportError::cancelled();
     }
     return images;
 }
 
-RgbaImage frame(const std::filesystem::path& url, double seconds, PixelSize maxSize) {
-    platform::VideoFrames frames = openFrames(url);
-    return picture(frames, onTimeGrid(seconds), platform::VideoFrames::Accuracy::exact, frames.fittedSize(maxSize));
+platform::RgbaImage frame(const std::filesystem::path& url, double seconds, PixelSize maxSize) {
+    if (std::isnan(seconds)) throw platform::VideoDecodeError("no time");
+    Pictures pictures(url);
+    return pictures.at(onTimeGrid(seconds), platform::VideoDecoder::Accuracy::exact, pictures.fitted(maxSize));
 }
 
 }  // namespace Thumbnails

@@ -8,6 +8,7 @@
 
 #include "Reelcore/model/ExportOptions.h"
 #include "Reelcore/model/PreviewSpec.h"
+#include "Reelcore/platform/Concurrency.h"
 #include "Reelcore/platform/Image.h"
 
 namespace reelcore {
@@ -23,8 +24,10 @@ struct Waveform {
     // peaks of 8,000 × duration / bins samples each; samples past that count go to the last bin.
     // Throws MusicError::noAudio (naming the file) when the file holds no sound that can be
     // decoded here, ExportError::readerFailed when reading fails part way, and
-    // platform::MediaOpenError when the file cannot be read at all.
-    static Waveform load(const std::filesystem::path& url, int bins);
+    // platform::MediaOpenError when the file cannot be read at all. Once `cancel` is cancelled it
+    // stops within a chunk of sound with ExportError cancelled.
+    static Waveform load(const std::filesystem::path& url, int bins,
+                         const platform::CancelToken& cancel = platform::CancelToken());
 
     friend bool operator==(const Waveform&, const Waveform&) = default;
 };
@@ -38,13 +41,18 @@ std::vector<double> stripTimes(double duration, int count);
 // Opaque pictures of the movie at stripTimes(duration, count), upright, each fitted into 2 × height
 // by height. A picture may come from the key frame before its time. Pictures that cannot be
 // made are left out, so an unreadable file gives none; count ≤ 0 or duration ≤ 0 gives none
-// without opening the file.
-std::vector<RgbaImage> strip(const std::filesystem::path& url, double duration, int count, int64_t height);
+// without opening the file. `onPicture`, when given, gets each picture as soon as it is made,
+// with the number of its time, so that a filmstrip fills in while the rest are made. Once
+// `cancel` is cancelled it stops within a picture's work with ExportError cancelled.
+using StripPicture = std::function<void(size_t index, const platform::RgbaImage& picture)>;
+std::vector<platform::RgbaImage> strip(const std::filesystem::path& url, double duration, int count, int64_t height,
+                                       const platform::CancelToken& cancel = platform::CancelToken(),
+                                       const StripPicture& onPicture = {});
 
 // The movie's frame at exactly `seconds` (on a 1/600 s grid; past the last frame: the last
 // frame), upright, fitted into `maxSize` (a side of 0 or less does not limit). Throws
-// platform::MediaOpenError and platform::VideoFrameError (also for a file without video).
-RgbaImage frame(const std::filesystem::path& url, double seconds, PixelSize maxSize);
+// platform::MediaOpenError and platform::VideoDecodeError (also for a file without video).
+platform::RgbaImage frame(const std::filesystem::path& url, double seconds, PixelSize maxSize);
 
 }  // namespace Thumbnails
 

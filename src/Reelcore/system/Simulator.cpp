@@ -6,7 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/model/JsonCoding.h"
+#include "Reelcore/platform/TextUtil.h"
 #include "Reelcore/system/SimctlOutput.h"
 
 namespace reelcore {
@@ -16,86 +17,6 @@ namespace {
 using nlohmann::json;
 
 // --- Text --------------------------------------------------------------------------------
-
-bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// Decodes UTF-8; every ill-formed part (a lead byte with the continuation bytes that fit it
-// so far, or a stray byte) becomes one U+FFFD.
-std::u32string decodeUtf8(std::string_view bytes) {
-    std::u32string out;
-    size_t i = 0;
-    while (i < bytes.size()) {
-        unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x80) {
-            out.push_back(c);
-            ++i;
-            continue;
-        }
-        int length = 0;
-        char32_t value = 0;
-        unsigned char low = 0x80, high = 0xBF;  // allowed range of the first continuation byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-            value = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            value = c & 0x0F;
-            if (c == 0xE0) low = 0xA0;
-            if (c == 0xED) high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            value = c & 0x07;
-            if (c == 0xF0) low = 0x90;
-            if (c == 0xF4) high = 0x8F;
-        }
-        size_t j = i + 1;
-        bool ok = length > 0;
-        for (int k = 1; ok && k < length; ++k, ++j) {
-            if (j >= bytes.size()) {
-                ok = false;
-                break;
-            }
-            unsigned char d = static_cast<unsigned char>(bytes[j]);
-            if (!isContinuation(d) || (k == 1 && (d < low || d > high))) {
-                ok = false;
-                break;
-            }
-            value = (value << 6) | (d & 0x3F);
-        }
-        out.push_back(ok ? value : char32_t(0xFFFD));
-        i = j;
-    }
-    return out;
-}
-
-std::string encodeUtf8(std::u32string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char32_t c : text) {
-        if (c < 0x80) {
-            out.push_back(char(c));
-        } else if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(char(0xE0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | (c >> 18)));
-            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
-// Unicode white space and line breaks.
-bool isWhiteSpace(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
 
 // Compares texts with runs of digits taken as numbers, so "18.10" is above "18.9".
 int compareNumerically(std::string_view a, std::string_view b) {
@@ -125,7 +46,7 @@ int compareNumerically(std::string_view a, std::string_view b) {
 }
 
 std::vector<std::string> nonEmptyPieces(std::string_view text, char separator) {
-    auto pieces = text::split(text, separator);
+    auto pieces = platform::text::split(text, separator);
     std::erase_if(pieces, [](const std::string& p) { return p.empty(); });
     return pieces;
 }
@@ -154,46 +75,50 @@ public:
         throw SimulatorError::unreadableOutput(listing_, problem);
     }
 
-    const json& member(const json& object, const std::string& key, const std::string& where) const {
-        auto it = object.find(key);
-        if (it == object.end()) fail(fmt::format("“{}” is missing{}", key, in(where)));
-        return *it;
+private:
+    static std::string in(const std::string& where) { return where.empty() ? "" : " in " + where; }
+
+    // A member read by `read`, its failure told in the listing's words.
+    template <class Read>
+    decltype(auto) field(const json& object, const std::string& key, const std::string& where, const char* kind,
+                         Read read) const {
+        try {
+            return read(object, key);
+        } catch (const JsonCoding::DecodeError& error) {
+            if (error.kind() == JsonCoding::DecodeError::Kind::missingKey)
+                fail(fmt::format("“{}” is missing{}", key, in(where)));
+            fail(fmt::format("“{}” is not {}{}", key, kind, in(where)));
+        }
     }
 
+public:
     const json& object(const json& value, const std::string& where) const {
         if (!value.is_object()) fail(fmt::format("{} is not an object", where));
         return value;
     }
 
-    const json& typed(const json& object, const std::string& key, const std::string& where, json::value_t type,
-                      const char* kind) const {
-        const json& value = member(object, key, where);
-        if (value.type() != type) fail(fmt::format("“{}” is not {}{}", key, kind, in(where)));
-        return value;
-    }
-
     std::string text(const json& object, const std::string& key, const std::string& where) const {
-        return typed(object, key, where, json::value_t::string, "a text").get<std::string>();
+        return field(object, key, where, "a text", JsonCoding::requiredString);
     }
 
     // Absent or null: nothing.
     std::optional<std::string> optionalText(const json& object, const std::string& key, const std::string& where) const {
-        auto it = object.find(key);
-        if (it == object.end() || it->is_null()) return std::nullopt;
-        if (!it->is_string()) fail(fmt::format("“{}” is not a text{}", key, in(where)));
-        return it->get<std::string>();
+        return field(object, key, where, "a text", JsonCoding::optionalString);
     }
 
     bool flag(const json& object, const std::string& key, const std::string& where) const {
-        return typed(object, key, where, json::value_t::boolean, "true or false").get<bool>();
+        return field(object, key, where, "true or false", JsonCoding::requiredBool);
     }
 
     const json& list(const json& object, const std::string& key, const std::string& where) const {
-        return typed(object, key, where, json::value_t::array, "a list");
+        return field(object, key, where, "a list", JsonCoding::requiredArray);
+    }
+
+    const json& members(const json& object, const std::string& key, const std::string& where) const {
+        return field(object, key, where, "an object", JsonCoding::requiredObject);
     }
 
 private:
-    static std::string in(const std::string& where) { return where.empty() ? "" : " in " + where; }
     std::string listing_;
 };
 
@@ -224,11 +149,7 @@ void removeOldTake(const std::filesystem::path& path) {
 namespace simctl {
 
 std::string messageText(std::string_view bytes) {
-    std::u32string text = decodeUtf8(bytes);
-    size_t begin = 0, end = text.size();
-    while (begin < end && isWhiteSpace(text[begin])) ++begin;
-    while (end > begin && isWhiteSpace(text[end - 1])) --end;
-    return encodeUtf8(std::u32string_view(text).substr(begin, end - begin));
+    return std::string(platform::text::trimmed(platform::text::validUtf8(bytes)));
 }
 
 }  // namespace simctl
@@ -291,7 +212,7 @@ std::vector<SimulatorRuntime> simctl::runtimes(std::string_view output) {
 std::vector<SimulatorDevice> simctl::bootedDevices(std::string_view output) {
     ListingReader reader("device list");
     json listing = reader.parse(output);
-    const json& byRuntime = reader.typed(listing, "devices", "", json::value_t::object, "an object");
+    const json& byRuntime = reader.members(listing, "devices", "");
     std::vector<SimulatorDevice> result;
     for (const auto& [identifier, items] : byRuntime.items()) {
         if (!items.is_array()) reader.fail(fmt::format("“{}” is not a list in “devices”", identifier));
@@ -345,7 +266,7 @@ std::string Simulator::runtimeDisplayName(const std::string& identifier) {
     const std::string& last = pieces.back();
     auto parts = nonEmptyPieces(last, '-');
     if (parts.empty()) return last;
-    return parts.front() + " " + text::join(std::vector<std::string>(parts.begin() + 1, parts.end()), ".");
+    return parts.front() + " " + platform::text::join(std::vector<std::string>(parts.begin() + 1, parts.end()), ".");
 }
 
 }  // namespace reelcore

@@ -20,7 +20,7 @@ SimulatorRecording::SimulatorRecording(SimulatorRecording&&) noexcept = default;
 
 SimulatorRecording& SimulatorRecording::operator=(SimulatorRecording&& other) noexcept {
     if (this != &other) {
-        process_.detach();  // the take this object held runs on, as when it is destroyed
+        end();  // the take this object held ends, as when it is destroyed
         url_ = std::move(other.url_);
         startedAt_ = other.startedAt_;
         steadyStart_ = other.steadyStart_;
@@ -30,9 +30,22 @@ SimulatorRecording& SimulatorRecording::operator=(SimulatorRecording&& other) no
     return *this;
 }
 
-SimulatorRecording::~SimulatorRecording() { process_.detach(); }
+SimulatorRecording::~SimulatorRecording() { end(); }
 
-bool SimulatorRecording::isRunning() { return !result_ && process_.isRunning(); }
+void SimulatorRecording::end() noexcept {
+    if (!process_.holdsChild() || result_) return;
+    try {
+        if (process_.isRunning()) {
+            process_.interrupt();
+            if (!process_.waitFor(endLimit)) process_.kill();
+        }
+        result_ = process_.wait();
+    } catch (...) {
+        // Out of memory while collecting its output: the Process still kills and reaps the child.
+    }
+}
+
+bool SimulatorRecording::isRunning() { return process_.holdsChild() && !result_ && process_.isRunning(); }
 
 double SimulatorRecording::elapsed() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - steadyStart_).count();

@@ -9,11 +9,18 @@
 namespace reelcore {
 
 // One running `simctl io … recordVideo`, made by Simulator::startRecording(). simctl finishes
-// the movie when it gets SIGINT. Destroying a recording leaves a simctl that still runs
-// alone: it is neither stopped nor waited for.
+// the movie when it gets SIGINT.
+//
+// A recording never outlives its owner: left alone, a simctl would keep recording and hold the
+// Simulator's status-bar override. Destroying (or assigning over) a recording whose simctl still
+// runs ends it as stop() does — SIGINT, then a wait — but waits at most `endLimit` before it kills
+// simctl. So it may block that long: release a running take off the main thread, or stop() it.
 class SimulatorRecording {
 public:
     using Clock = std::chrono::system_clock;
+
+    // How long releasing a running recording waits for simctl to finish the movie.
+    static constexpr std::chrono::seconds endLimit{5};
 
     SimulatorRecording(std::filesystem::path url, platform::Process process, Clock::time_point startedAt = Clock::now());
     SimulatorRecording(SimulatorRecording&&) noexcept;
@@ -35,6 +42,9 @@ public:
     std::filesystem::path finish();
 
 private:
+    // Ends a simctl that still runs: SIGINT, at most endLimit of waiting, then SIGKILL.
+    void end() noexcept;
+
     std::filesystem::path url_;
     Clock::time_point startedAt_;
     std::chrono::steady_clock::time_point steadyStart_;  // startedAt on a clock that never jumps

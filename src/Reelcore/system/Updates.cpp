@@ -1,54 +1,16 @@
 #include "Reelcore/system/Updates.h"
 
-#include <nlohmann/json.hpp>
-
 #include <charconv>
 #include <cmath>
 #include <utility>
 #include <vector>
 
-#include "Reelcore/model/TextUtil.h"
+#include "Reelcore/model/JsonCoding.h"
+#include "Reelcore/platform/TextUtil.h"
 
 namespace reelcore {
 
 namespace {
-
-using nlohmann::json;
-
-std::optional<std::string> requiredText(const json& object, const char* key) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
-// Text, or absent for a missing key or null; false when the value is of another kind.
-bool optionalText(const json& object, const char* key, std::optional<std::string>& out) {
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return true;
-    if (!it->is_string()) return false;
-    out = it->get<std::string>();
-    return true;
-}
-
-// A whole number that fits 64 bits; a number written with a fraction or exponent counts
-// when its value is whole.
-std::optional<int64_t> requiredInteger(const json& object, const char* key) {
-    auto it = object.find(key);
-    if (it == object.end()) return std::nullopt;
-    if (it->is_number_unsigned()) {
-        const auto value = it->get<uint64_t>();
-        if (value > uint64_t(INT64_MAX)) return std::nullopt;
-        return int64_t(value);
-    }
-    if (it->is_number_integer()) return it->get<int64_t>();
-    if (it->is_number_float()) {
-        const double value = it->get<double>();
-        if (!std::isfinite(value) || value != std::trunc(value) || value < -0x1p63 || value >= 0x1p63)
-            return std::nullopt;
-        return int64_t(value);
-    }
-    return std::nullopt;
-}
 
 // A decimal integer with an optional sign and nothing else, within 64 bits.
 std::optional<int64_t> integer(std::string_view text) {
@@ -73,41 +35,47 @@ UpdateFeed::UpdateFeed(std::string version, int64_t build, std::string url, std:
       minimumSystemVersion(std::move(minimumSystemVersion)) {}
 
 std::optional<UpdateFeed> UpdateFeed::decode(std::string_view text) {
-    const json document = json::parse(text.begin(), text.end(), nullptr, false);
-    if (!document.is_object()) return std::nullopt;
-    auto version = requiredText(document, "version");
-    auto build = requiredInteger(document, "build");
-    auto url = requiredText(document, "url");
-    if (!version || !build || !url) return std::nullopt;
-    std::optional<std::string> notes, minimumSystemVersion;
-    if (!optionalText(document, "notes", notes) ||
-        !optionalText(document, "minimumSystemVersion", minimumSystemVersion))
+    using namespace JsonCoding;
+    try {
+        const Json document = parse(text);
+        requireObject(document);
+        return UpdateFeed(requiredString(document, "version"), requiredInteger(document, "build"),
+                          requiredString(document, "url"), optionalString(document, "notes"),
+                          optionalString(document, "minimumSystemVersion"));
+    } catch (const DecodeError&) {
         return std::nullopt;
-    return UpdateFeed(std::move(*version), *build, std::move(*url), std::move(notes), std::move(minimumSystemVersion));
+    }
 }
 
-bool UpdateFeed::isNewer(int64_t thanBuild, const OperatingSystemVersion& system) const {
+bool UpdateFeed::isNewer(int64_t thanBuild, const platform::OperatingSystemVersion& system) const {
     if (thanBuild >= build) return false;
     if (!minimumSystemVersion) return true;
 
     // Pieces that are not numbers are skipped, so the numbers after them move up.
     std::vector<int64_t> numbers;
-    for (const auto& piece : text::split(*minimumSystemVersion, '.'))
+    for (const auto& piece : platform::text::split(*minimumSystemVersion, '.'))
         if (auto number = integer(piece)) numbers.push_back(*number);
     numbers.resize(3, 0);
-    return system >= OperatingSystemVersion{numbers[0], numbers[1], numbers[2]};
+    return system >= platform::OperatingSystemVersion{numbers[0], numbers[1], numbers[2]};
 }
 
 std::optional<UpdateFeed> UpdateCheck::newer(int64_t thanBuild, const std::string& feed, double timeout,
-                                             const HttpTrust& trust) {
-    auto response = httpsGet({.url = feed,
-                              .accept = "application/json",
-                              .timeout = timeout,
-                              .maxBodyBytes = maxFeedBytes,
-                              .trust = trust});
+                                             const platform::HttpTrust& trust, const platform::CancelToken& cancel) {
+    std::optional<platform::HttpResponse> response;
+    try {
+        response = platform::httpsGet({.url = feed,
+                                       .accept = "application/json",
+                                       .timeout = timeout,
+                                       .maxBodyBytes = maxFeedBytes,
+                                       .trust = trust},
+                                      cancel);
+    } catch (const platform::Cancelled&) {
+        return std::nullopt;  // a cancelled check is a check that found nothing
+    }
     if (!response || response->status < 200 || response->status > 299) return std::nullopt;
     auto update = UpdateFeed::decode(response->body);
-    if (!update || !isHttpsUrl(update->url) || !update->isNewer(thanBuild, runningSystemVersion())) return std::nullopt;
+    if (!update || !platform::isHttpsUrl(update->url) || !update->isNewer(thanBuild, platform::runningSystemVersion()))
+        return std::nullopt;
     return update;
 }
 

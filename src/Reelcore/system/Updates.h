@@ -28,7 +28,7 @@ struct UpdateFeed {
     static std::optional<UpdateFeed> decode(std::string_view json);
 
     // Whether this release is newer than the running build and runs on the given system.
-    bool isNewer(int64_t thanBuild, const OperatingSystemVersion& system) const;
+    bool isNewer(int64_t thanBuild, const platform::OperatingSystemVersion& system) const;
 
     friend bool operator==(const UpdateFeed&, const UpdateFeed&) = default;
 };
@@ -41,10 +41,12 @@ public:
     // Fetches the feed over HTTPS and returns it when it announces a release newer than
     // thanBuild for the running system, with an https download address. Any failure — of
     // the transport, an HTTP status outside 200…299, an undecodable document — gives
-    // nothing, as does a time-out after timeout seconds. Blocks the calling thread; nothing
-    // it downloads is run. trust is for tests against a local server.
+    // nothing, as does a time-out after timeout seconds and a cancellation, which ends the
+    // exchange at once. Blocks the calling thread; nothing it downloads is run. trust is for
+    // tests against a local server.
     static std::optional<UpdateFeed> newer(int64_t thanBuild, const std::string& feed, double timeout,
-                                           const HttpTrust& trust = {});
+                                           const platform::HttpTrust& trust = {},
+                                           const platform::CancelToken& cancel = platform::CancelToken());
 };
 
 }  // namespace reelcore

@@ -59,7 +59,7 @@ public:
         return runTask(tasks_->general(), [=] {
             std::vector<FilmstripPicture> pictures;
             for (auto& image : Thumbnails::strip(recording, duration, count, height))
-                pictures.push_back(std::make_shared<const RgbaImage>(std::move(image)));
+                pictures.push_back(std::make_shared<const platform::RgbaImage>(std::move(image)));
             return pictures;
         });
     }
@@ -96,7 +96,7 @@ public:
 
     QFuture<Result<std::vector<RenderResult>>> run(const std::vector<RenderJob>& jobs, const fs::path& recording,
                                                    std::function<void(size_t, double)> progress,
-                                                   CancelToken cancel) override {
+                                                   platform::CancelToken cancel) override {
         return runTask(tasks_->general(), [=] { return BatchRenderer::run(jobs, recording, progress, cancel); });
     }
 

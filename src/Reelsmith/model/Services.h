@@ -40,7 +40,7 @@ namespace reelsmith {
 // A still of the stage, shared by the model and every view that shows it; compared by identity.
 using StillPicture = std::shared_ptr<const reelcore::StillImage>;
 // One picture of the filmstrip.
-using FilmstripPicture = std::shared_ptr<const reelcore::RgbaImage>;
+using FilmstripPicture = std::shared_ptr<const reelcore::platform::RgbaImage>;
 
 // Renders single frames of one recording. Calls come from the still lane, one at a time.
 class StillSource {
@@ -85,7 +85,7 @@ public:
     // from the renderer's threads. Cancelling `cancel` stops the run with a cancelled result.
     virtual QFuture<Result<std::vector<reelcore::RenderResult>>> run(
         const std::vector<reelcore::RenderJob>& jobs, const std::filesystem::path& recording,
-        std::function<void(size_t job, double fraction)> progress, reelcore::CancelToken cancel) = 0;
+        std::function<void(size_t job, double fraction)> progress, reelcore::platform::CancelToken cancel) = 0;
 };
 
 // A Simulator screen recording under way.

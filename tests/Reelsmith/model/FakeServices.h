@@ -247,7 +247,7 @@ public:
     QFuture<Result<std::vector<reelcore::RenderResult>>> run(const std::vector<reelcore::RenderJob>& jobs,
                                                              const std::filesystem::path& recording,
                                                              std::function<void(size_t, double)> progress,
-                                                             reelcore::CancelToken cancel) override {
+                                                             reelcore::platform::CancelToken cancel) override {
         ranJobs.push_back(jobs);
         progressHandlers.push_back(std::move(progress));
         cancelTokens.push_back(cancel);
@@ -260,7 +260,7 @@ public:
     std::vector<reelcore::PreviewProject> projects;
     std::vector<std::vector<reelcore::RenderJob>> ranJobs;
     std::vector<std::function<void(size_t, double)>> progressHandlers;
-    std::vector<reelcore::CancelToken> cancelTokens;
+    std::vector<reelcore::platform::CancelToken> cancelTokens;
     PendingCalls<std::vector<reelcore::RenderResult>> runs;
 
 private:

@@ -5,7 +5,7 @@
 #include "Reelcore/model/Project.h"
 #include "Reelcore/model/Translations.h"
 #include "Reelcore/platform/Paths.h"
-#include "Reelcore/render/BatchRenderer.h"
+#include "Reelcore/model/RenderJob.h"
 #include "support/TestFiles.h"
 
 using namespace reelcore;
@@ -339,7 +339,8 @@ TEST(BatchRenderer, RefusedProjects) {
     } catch (const ProjectError& error) {
         EXPECT_EQ(error, ProjectError::sameStoreLocale("de-DE", {"de", "de-AT"}));
     }
-    EXPECT_THROW(BatchRenderer::jobs(project, projectFile, phoneRecording, &escaping), paths::FolderNameError);
+    EXPECT_THROW(BatchRenderer::jobs(project, projectFile, phoneRecording, &escaping),
+                 platform::paths::FolderNameError);
     project.locales = {{"xx", "xx"}};
     EXPECT_THROW(BatchRenderer::jobs(project, projectFile, phoneRecording, &unknownCodes), SameOutputError);
 }
