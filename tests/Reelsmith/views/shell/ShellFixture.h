@@ -3,6 +3,8 @@
 // The shell's views over a model on fake services, each test with its own runtime folder (so no
 // running reelsmith ever hears the tests' socket traffic) and a settings store that has seen the
 // welcome screen unless the test says otherwise.
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QKeySequence>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,9 +37,18 @@ protected:
     static void press(QWidget* window, const QKeySequence& keys) {
         const QKeyCombination combination = keys[0];
         QTest::keyClick(window, combination.key(), combination.keyboardModifiers());
-        QTest::qWait(kShortcutClickMs);
+        // Waits for the click itself, not a fixed time: under a sanitizer on a busy machine the
+        // button's timer fires late.
+        const bool released = QTest::qWaitFor(
+            [&] {
+                for (const QAbstractButton* button : window->findChildren<const QAbstractButton*>())
+                    if (button->isDown()) return false;
+                return true;
+            },
+            10000);
+        EXPECT_TRUE(released) << "a button stayed pressed";
+        QCoreApplication::processEvents();
     }
-    static constexpr int kShortcutClickMs = 150;
 
     // A device as `xcrun simctl` lists a booted one.
     static reelcore::SimulatorDevice device(const std::string& name, const std::string& runtime) {
