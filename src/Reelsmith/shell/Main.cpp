@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "Reelsmith/editor/EditorView.h"
 #include "Reelsmith/model/AppModel.h"
 #include "Reelsmith/model/LibraryServices.h"
 #include "Reelsmith/model/Prefs.h"
@@ -58,7 +59,9 @@ int main(int argc, char** argv) {
         services.dialogs = dialogs;
         services.fileManager = std::make_shared<FileManagerReveal>();
         AppModel model(std::move(services), false);
-        MainWindow window(model, launchFiles);
+        RootView::Screens screens;
+        screens.editor = EditorView::factory();
+        MainWindow window(model, launchFiles, std::move(screens));
         dialogs->setWindow(&window);
         QObject::connect(&instance, &SingleInstance::filesArrived, &window, [&](const QStringList& files) {
             launchFiles.add(files);
