@@ -151,7 +151,7 @@ void ClipSection::resizeEvent(QResizeEvent* event) {
 
 void ClipSection::relayout() {
     const int left = kBleed;
-    const int w = std::max(width() - left, 0);
+    const int w = std::max(width() - 2 * kBleed, 0);
     const int header = headerHeight();
     const QSize labelSize = label_->sizeHint();
     label_->setGeometry(left, (header - labelSize.height()) / 2, labelSize.width(), labelSize.height());

@@ -15,9 +15,9 @@ class TrimBar;
 // the playhead's time; ← and → step the playhead by a frame while the section is shown and enabled.
 // Every edit is the model's; the section shows what is enabled and calls the operation.
 //
-// The tool row reaches kBleed points past the section's leading edge, so that the first tool's
-// title lines up with the texts above while its pressed fill has room: the section's content starts
-// kBleed points in.
+// The section's content lies kBleed points in from both its edges; only the tool row starts at the
+// leading edge, so that the first tool's title lines up with the texts above while its pressed fill
+// has room.
 class ClipSection : public QWidget {
     Q_OBJECT
 public:
