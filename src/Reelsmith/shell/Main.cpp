@@ -12,6 +12,7 @@
 #include "Reelsmith/shell/FileManagerReveal.h"
 #include "Reelsmith/shell/LaunchFiles.h"
 #include "Reelsmith/shell/MainWindow.h"
+#include "Reelsmith/shell/QuitSignals.h"
 #include "Reelsmith/shell/SingleInstance.h"
 #include "Reelsmith/theme/Theme.h"
 
@@ -49,6 +50,9 @@ int main(int argc, char** argv) {
         case SingleInstance::Start::primary:
         case SingleInstance::Start::alone: break;
     }
+
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::received, &app, &QApplication::quit);
 
     int status = 0;
     {

@@ -21,8 +21,9 @@ MainWindow::MainWindow(AppModel& model, LaunchFiles& launchFiles, RootView::Scre
     quit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit_->setMenuRole(QAction::QuitRole);
     connect(quit_, &QAction::triggered, qApp, &QApplication::quit, Qt::QueuedConnection);
-    resize(1000, 660);
-    setMinimumSize(940, 640);
+    // The root view opens at 1000 × 660 and keeps at least 940 × 640; a menu bar in the window
+    // (where no global menu takes it) lies above it and adds its height to the window's.
+    resize(sizeHint());
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

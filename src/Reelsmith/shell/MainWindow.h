@@ -14,8 +14,9 @@ class AppModel;
 class LaunchFiles;
 class UrlOpener;
 
-// The application's one window: "Reelsmith", 1000 × 660 points, no smaller than 940 × 640, with
-// the window manager's title bar and a menu bar of its own, around the root view of the model.
+// The application's one window: "Reelsmith", with the window manager's title bar and a menu bar
+// of its own over the root view of the model, which opens at 1000 × 660 points and can be made
+// no smaller than 940 × 640.
 // Each time it is shown it hands the model to the launch files (which open what waits and, the
 // first time, check for updates).
 class MainWindow : public QMainWindow {

@@ -68,6 +68,7 @@ RootView::RootView(AppModel& model, Screens screens, std::shared_ptr<UrlOpener> 
       banner_(new ErrorBanner(model, this)),
       dropFrame_(new DropFrame(this)) {
     setAcceptDrops(true);
+    setMinimumSize(kMinimumSize);
     // The backdrop covers every pixel: nothing behind the view needs painting.
     setAttribute(Qt::WA_OpaquePaintEvent);
     dropFrame_->hide();

@@ -77,6 +77,11 @@ public:
     // How many times the backdrop image has been made.
     int backdropsMade() const { return backdrop_.imagesMade(); }
 
+    // The size the window's content opens at, and the least it can be made.
+    QSize sizeHint() const override { return kOpeningSize; }
+    static constexpr QSize kOpeningSize{1000, 660};
+    static constexpr QSize kMinimumSize{940, 640};
+
     static constexpr int kRuleHeight = 1;
     static constexpr qreal kDropFrameInset = 10;
     static constexpr qreal kDropFrameRadius = 14;

@@ -11,7 +11,7 @@ const QList<Symbol>& all() {
     // package). Where the font has no picture of the same thing, the nearest in meaning.
     static const QList<Symbol> table = {
         {"aspectratio", "aspect_ratio", 0xe85b},
-        {"arrow.down.circle.fill", "arrow_circle_down", 0xf181},
+        {"arrow.down.circle.fill", "download_for_offline", 0xf000},
         {"arrow.down.right", "south_east", 0xf1e4},
         {"arrow.left.to.line", "first_page", 0xe5dc},
         {"arrow.right.to.line", "last_page", 0xe5dd},

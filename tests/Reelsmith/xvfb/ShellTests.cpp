@@ -1,9 +1,12 @@
 // The real window: its size and limits as the X server sees them, the open dialog from the
-// keyboard, a second start that hands over and ends, and quitting from the keyboard.
+// keyboard, a second start that hands over and ends, and quitting from the keyboard or by a signal.
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
+
+#include <csignal>
 
 #include "xvfb/RunningApp.h"
 
@@ -38,10 +41,20 @@ TEST(ShellWindow, OpensAtItsSizeAndKeepsItsMinimum) {
     RunningApp app;
     const auto window = app.waitForWindow("Reelsmith", 20);
     ASSERT_TRUE(window) << "no window named Reelsmith within 20 s";
+    // The screens open at 1000 × 660 and keep 940 × 640; the window's menu bar adds its height to
+    // both.
     const QString hints = app.xprop({"-id", *window, "WM_NORMAL_HINTS"}).output;
-    EXPECT_TRUE(hints.contains("minimum size: 940 by 640")) << hints.toStdString();
+    const QRegularExpressionMatch minimum = QRegularExpression("minimum size: (\\d+) by (\\d+)").match(hints);
+    ASSERT_TRUE(minimum.hasMatch()) << hints.toStdString();
     const QString geometry = app.xdotool({"getwindowgeometry", *window}).output;
-    EXPECT_TRUE(geometry.contains("Geometry: 1000x660")) << geometry.toStdString();
+    const QRegularExpressionMatch size = QRegularExpression("Geometry: (\\d+)x(\\d+)").match(geometry);
+    ASSERT_TRUE(size.hasMatch()) << geometry.toStdString();
+    EXPECT_EQ(minimum.captured(1).toInt(), 940);
+    EXPECT_EQ(size.captured(1).toInt(), 1000);
+    const int menu = size.captured(2).toInt() - 660;
+    EXPECT_GT(menu, 10) << "a menu bar above the screens";
+    EXPECT_LT(menu, 60);
+    EXPECT_EQ(minimum.captured(2).toInt(), 640 + menu);
 }
 
 TEST(ShellWindow, ControlOOpensTheOpenDialogAndEscapeShutsIt) {
@@ -76,6 +89,21 @@ TEST(ShellWindow, ControlQQuitsAndTakesItsSocketAlong) {
     ASSERT_TRUE(app.waitForExit(20000)) << "still running";
     EXPECT_EQ(app.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(socket));
+}
+
+TEST(ShellWindow, InterruptAndTerminateQuitThroughTheEventLoop) {
+    // Ctrl+C in the terminal that started it, or a polite kill: the program ends as by Ctrl+Q,
+    // and its socket goes with it.
+    for (const int signal : {SIGINT, SIGTERM}) {
+        RunningApp app;
+        ASSERT_TRUE(app.waitForWindow("Reelsmith", 20));
+        const QString socket = app.home() + "/runtime/reelsmith.sock";
+        ASSERT_TRUE(QFileInfo::exists(socket));
+        ::kill(static_cast<pid_t>(app.pid()), signal);
+        ASSERT_TRUE(app.waitForExit(20000)) << "still running after signal " << signal;
+        EXPECT_EQ(app.exitCode(), 0) << signal;
+        EXPECT_FALSE(QFileInfo::exists(socket)) << signal;
+    }
 }
 
 }  // namespace
