@@ -46,8 +46,17 @@ TEST(EditorWindow, KeysCutTheTakeAndTheProjectKeepsTheCut) {
     RunningApp app({take});
     const auto window = app.waitForWindow("Reelsmith", 20);
     ASSERT_TRUE(window);
-    // Loading runs on a worker; until the editor shows, the keys below would reach the prompt.
-    QThread::msleep(3000);
+    // Loading runs on a worker; until the editor shows, the keys below would reach the prompt. Save
+    // works only once a recording is loaded: its dialog says the editor is there.
+    std::optional<QString> early;
+    for (int i = 0; i < 30 && !early; ++i) {
+        keys(app, *window, {"ctrl+s"});
+        early = app.waitForWindow(kSaveDialog, 1);
+    }
+    ASSERT_TRUE(early) << "the recording never loaded";
+    keys(app, *early, {"Escape"});
+    QThread::msleep(500);
+
     QStringList steps;
     for (int i = 0; i < 30; ++i) steps << "Right";
     keys(app, *window, steps);
