@@ -51,8 +51,7 @@ int main(int argc, char** argv) {
         case SingleInstance::Start::alone: break;
     }
 
-    QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitSignals::received, &app, &QApplication::quit);
+    const QuitSignals quitSignals([](int) { QApplication::quit(); });
 
     int status = 0;
     {

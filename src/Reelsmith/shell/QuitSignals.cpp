@@ -24,10 +24,13 @@ void handle(int signal) {
 
 }  // namespace
 
-QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {
+QuitSignals::QuitSignals(std::function<void(int)> received) : received_(std::move(received)) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends) != 0) return;
-    notifier_ = new QSocketNotifier(ends[1], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &QuitSignals::take);
+    notifier_ = std::make_unique<QSocketNotifier>(ends[1], QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] {
+        unsigned char byte = 0;
+        while (::read(ends[1], &byte, 1) == 1) received_(byte);
+    });
     struct sigaction action {};
     action.sa_handler = handle;
     sigemptyset(&action.sa_mask);
@@ -40,15 +43,10 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {
 QuitSignals::~QuitSignals() {
     if (!notifier_) return;
     for (int signal : kSignals) std::signal(signal, SIG_DFL);
-    delete notifier_;
+    notifier_.reset();
     ::close(ends[0]);
     ::close(ends[1]);
     ends[0] = ends[1] = -1;
-}
-
-void QuitSignals::take() {
-    unsigned char byte = 0;
-    while (::read(ends[1], &byte, 1) == 1) emit received(byte);
 }
 
 }  // namespace reelsmith
