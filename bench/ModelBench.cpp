@@ -61,10 +61,11 @@ double milliseconds(std::chrono::steady_clock::duration d) {
 class CountingStillSource : public StillSource {
 public:
     explicit CountingStillSource(std::shared_ptr<StillSource> real) : real_(std::move(real)) {}
-    Result<StillPicture> render(double time, const ExportPlan& plan, const ExportOptions& options) override {
+    Result<StillPicture> render(double time, const ExportPlan& plan, const ExportOptions& options,
+                                const platform::CancelToken& cancel) override {
         lastStart = std::chrono::steady_clock::now().time_since_epoch().count();
         ++started;
-        return real_->render(time, plan, options);
+        return real_->render(time, plan, options, cancel);
     }
     std::atomic<int> started{0};
     std::atomic<std::chrono::steady_clock::rep> lastStart{0};
@@ -83,12 +84,12 @@ public:
         stills = std::make_shared<CountingStillSource>(real_->stillSource(p));
         return stills;
     }
-    QFuture<Result<std::vector<FilmstripPicture>>> filmstrip(const std::filesystem::path& p, double d, int c,
-                                                             int h) override {
-        return real_->filmstrip(p, d, c, h);
+    QFuture<Result<std::vector<FilmstripPicture>>> filmstrip(const std::filesystem::path& p, double d, int c, int h,
+                                                             platform::CancelToken cancel) override {
+        return real_->filmstrip(p, d, c, h, cancel);
     }
-    QFuture<Result<Waveform>> waveform(const std::filesystem::path& p, int bins) override {
-        return real_->waveform(p, bins);
+    QFuture<Result<Waveform>> waveform(const std::filesystem::path& p, int bins, platform::CancelToken cancel) override {
+        return real_->waveform(p, bins, cancel);
     }
     QFuture<Result<CaptionStrings>> loadStrings(const std::filesystem::path& p) override {
         return real_->loadStrings(p);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -305,4 +306,23 @@ TEST(BatchRun, RunProgressIsTheMeanOfTheJobsFractions) {
     EXPECT_DOUBLE_EQ(progress.update(3, 0.5), 0.875);
     EXPECT_DOUBLE_EQ(progress.update(3, 1.0), 1.0);
     EXPECT_DOUBLE_EQ(BatchRenderer::RunProgress(0).update(0, 1.0), 0.0);
+    EXPECT_EQ(BatchRenderer::RunProgress(0).firstUnfinished(), 0u);
+}
+
+TEST(BatchRun, RunProgressNeverFallsBackAndNamesTheFirstUnfinishedJob) {
+    BatchRenderer::RunProgress progress(3);
+    EXPECT_EQ(progress.firstUnfinished(), 0u);
+    EXPECT_DOUBLE_EQ(progress.update(1, 0.6), 0.2);
+    // A late report, one that is not a number, one below 0 or above 1, and one for a job the run
+    // does not have.
+    const struct {
+        size_t job;
+        double fraction;
+        double run;
+    } cases[] = {{1, 0.3, 0.2}, {1, std::nan(""), 0.2}, {0, -1, 0.2}, {7, 0.5, 0.2}, {0, 1.5, 0.2 + 1.0 / 3}};
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(progress.update(c.job, c.fraction), c.run) << c.job << " " << c.fraction;
+    EXPECT_EQ(progress.firstUnfinished(), 1u);
+    progress.update(1, 1.0);
+    progress.update(2, 1.0);
+    EXPECT_EQ(progress.firstUnfinished(), 2u) << "all done: the last job";
 }

@@ -19,10 +19,17 @@ namespace BatchRenderer {
 
 double RunProgress::update(size_t job, double fraction) {
     std::lock_guard lock(mutex_);
-    if (job < fractions_.size()) fractions_[job] = fraction;
+    if (job < fractions_.size() && fraction >= 0) fractions_[job] = std::max(fractions_[job], std::min(fraction, 1.0));
     double sum = 0;
     for (double f : fractions_) sum += f;
     return fractions_.empty() ? 0 : sum / double(fractions_.size());
+}
+
+size_t RunProgress::firstUnfinished() const {
+    std::lock_guard lock(mutex_);
+    const auto unfinished = std::find_if(fractions_.begin(), fractions_.end(), [](double f) { return f < 1.0; });
+    if (unfinished == fractions_.end()) return fractions_.empty() ? 0 : fractions_.size() - 1;
+    return size_t(unfinished - fractions_.begin());
 }
 
 std::vector<CaptionIssue> checkCaptions(const RenderJob& job, const ExportOptions& options, const ExportPlan& plan,

@@ -53,16 +53,20 @@ using BatchProgress = std::function<void(size_t job, double fraction)>;
 
 // The fraction of a whole run from the fractions its jobs report: the sum of every job's latest
 // fraction over the number of jobs, which is (index + fraction) / count when they run one after
-// another. Safe to call from the threads of several exports at once.
+// another. A job's fraction only rises: a report below its last one (it came late from another
+// thread), one that is not a number and one for a job the run does not have change nothing.
+// Safe to call from the threads of several exports at once.
 class RunProgress {
 public:
     explicit RunProgress(size_t jobCount) : fractions_(jobCount, 0.0) {}
 
-    // Takes job `job`'s fraction and returns the run's, 0 … 1.
+    // Takes job `job`'s fraction (held to 0 … 1) and returns the run's, 0 … 1.
     double update(size_t job, double fraction);
+    // The first job not yet done; the last one once all are (0 for a run without jobs).
+    size_t firstUnfinished() const;
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::vector<double> fractions_;
 };
 

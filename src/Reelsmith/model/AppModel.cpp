@@ -83,6 +83,11 @@ AppModel::AppModel(ModelServices services, bool snapshotMode, QObject* parent)
 // Work still under way finds its request superseded, and its answer has nowhere to land.
 AppModel::~AppModel() {
     stillRequests_.advance();
+    // Nothing of it would land now: the work under way stops instead of keeping the pool busy.
+    stillWork_.cancel();
+    loadWork_.cancel();
+    songWork_.cancel();
+    updateWork_.cancel();
     finishWorkAtExit();
 }
 

@@ -567,6 +567,8 @@ private:
     std::optional<StillRequest> pendingStill_;
     QTimer* stillTimer_ = nullptr;
     Generation stillRequests_;
+    // Stops the still under way once a newer request (or none) takes its place.
+    LatestWork stillWork_;
 
     // MARK: Opening, loading, project and song
 
@@ -574,8 +576,10 @@ private:
     // Tells the caller of load() how it ended.
     void finishLoad(quint64 ticket, const std::function<void(bool)>& then, bool loaded);
     void loadFailed(quint64 ticket, const std::function<void(bool)>& then, const QString& message);
-    void installRecording(quint64 ticket, const std::filesystem::path& url, const reelcore::SourceSummary& summary,
-                          reelcore::MediaReport report, const std::function<void(bool)>& then);
+    // `work`: the load's token, which its filmstrip takes.
+    void installRecording(quint64 ticket, const reelcore::platform::CancelToken& work, const std::filesystem::path& url,
+                          const reelcore::SourceSummary& summary, reelcore::MediaReport report,
+                          const std::function<void(bool)>& then);
     // The steps of loadProject() after its recording loaded as load `ticket`.
     void continueProject(quint64 ticket, const std::filesystem::path& url, const reelcore::PreviewProject& project);
     void applyProject(quint64 ticket, const std::filesystem::path& url, const reelcore::PreviewProject& project);
@@ -588,6 +592,12 @@ private:
     Generation projects_;
     Generation checks_;
     Generation songs_;
+    // Stop the filmstrip of a load that a newer one replaced, and the waveform of a song that a
+    // newer one replaced.
+    LatestWork loadWork_;
+    LatestWork songWork_;
+    // Stops an update check under way when the model goes.
+    LatestWork updateWork_;
 
     // MARK: Export, Simulator and updates
 

@@ -18,9 +18,6 @@ namespace {
 
 constexpr int filmstripPictures = 14;
 constexpr int filmstripHeight = 120;
-// A new recording's first clip is its length held to these bounds; a shorter one is padded.
-constexpr double shortestFirstClip = 15;
-constexpr double longestFirstClip = 30;
 
 bool isProjectFile(const fs::path& url) {
     std::string extension = url.extension().string();
@@ -73,6 +70,7 @@ void AppModel::showOpenPanel() {
 void AppModel::load(const fs::path& url, std::function<void(bool)> then) {
     requireOwnThread();
     const quint64 ticket = loads_.advance();
+    const platform::CancelToken work = loadWork_.renew();
     cancelStill();
     abandonExport();
     setMode(Mode::make);
@@ -82,14 +80,14 @@ void AppModel::load(const fs::path& url, std::function<void(bool)> then) {
     setOutputReport(std::nullopt);
     setBatchResults({});
 
-    whenDone(this, services_.media->summary(url), [this, ticket, url, then](Result<SourceSummary> summary) {
+    whenDone(this, services_.media->summary(url), [this, ticket, work, url, then](Result<SourceSummary> summary) {
         if (!loads_.isCurrent(ticket)) return finishLoad(ticket, then, false);
         if (!summary.ok()) return loadFailed(ticket, then, summary.message());
         whenDone(this, services_.media->inspect(url),
-                 [this, ticket, url, then, summary = summary.value()](Result<MediaReport> report) {
+                 [this, ticket, work, url, then, summary = summary.value()](Result<MediaReport> report) {
                      if (!report.ok()) return loadFailed(ticket, then, report.message());
                      if (!loads_.isCurrent(ticket)) return finishLoad(ticket, then, false);
-                     installRecording(ticket, url, summary, std::move(report.value()), then);
+                     installRecording(ticket, work, url, summary, std::move(report.value()), then);
                  });
     });
 }
@@ -107,8 +105,9 @@ void AppModel::loadFailed(quint64 ticket, const std::function<void(bool)>& then,
     finishLoad(ticket, then, false);
 }
 
-void AppModel::installRecording(quint64 ticket, const fs::path& url, const SourceSummary& summary,
-                                MediaReport report, const std::function<void(bool)>& then) {
+void AppModel::installRecording(quint64 ticket, const platform::CancelToken& work, const fs::path& url,
+                                const SourceSummary& summary, MediaReport report,
+                                const std::function<void(bool)>& then) {
     setSourceURL(url);
     setSource(summary);
     setSourceReport(std::move(report));
@@ -122,8 +121,9 @@ void AppModel::installRecording(quint64 ticket, const fs::path& url, const Sourc
     replanSuspended_ = true;
     setTarget(PreviewTarget::suggested(summary.displaySize));
     setFit(Prefs::defaultFit(*services_.settings));
-    setPadShortClips(summary.duration < shortestFirstClip);
-    setClips({ClipRange{0, std::clamp(summary.duration, shortestFirstClip, longestFirstClip)}});
+    // A recording shorter than a preview may be is padded.
+    setPadShortClips(summary.duration < PreviewRules::durationRange.lowerBound);
+    setClips({PreviewExporter::defaultClip(summary.duration)});
     setSelectedClip(std::nullopt);
     setCleanStatusBar(PreviewExporter::isPhoneScreenRecording(url) &&
                       PreviewExporter::canCleanStatusBar(summary.displaySize));
@@ -139,7 +139,7 @@ void AppModel::installRecording(quint64 ticket, const fs::path& url, const Sourc
 
     // The editor is up; the trim bar's pictures follow when they are made.
     whenCurrent(this, loads_, ticket,
-                services_.media->filmstrip(url, summary.duration, filmstripPictures, filmstripHeight),
+                services_.media->filmstrip(url, summary.duration, filmstripPictures, filmstripHeight, work),
                 [this](Result<std::vector<FilmstripPicture>> pictures) {
                     if (pictures.ok()) setFilmstrip(std::move(pictures.value()));
                 });
@@ -188,12 +188,11 @@ void AppModel::applyProject(quint64 ticket, const fs::path& url, const PreviewPr
     if (project.clips && !project.clips->empty()) {
         setClips(*project.clips);
     } else if (source_) {
-        // The clip from `start`; without a duration, what the recording holds after the start,
-        // held to the first clip's bounds (so a start of 10 in 20 s gives 10–25, as reelcut cuts it).
+        // The clip from `start`; without a duration, the one reelcut cuts (so a start of 10 in
+        // 20 s gives 10–25).
         const double start = project.start.value_or(0);
-        const double length = project.duration.value_or(
-            std::clamp(source_->duration - start, shortestFirstClip, longestFirstClip));
-        setClips({ClipRange{start, start + length}});
+        setClips({project.duration ? ClipRange{start, start + *project.duration}
+                                   : PreviewExporter::defaultClip(source_->duration, start)});
     }
     setSelectedClip(std::nullopt);
     if (project.pad) setPadShortClips(*project.pad);

@@ -126,7 +126,7 @@ void AppModel::setMusic(MusicTrack track, bool reveal) {
 
 void AppModel::loadSong(MusicTrack track, bool reveal, std::function<void(SongOutcome)> done) {
     const quint64 ticket = songs_.advance();
-    whenDone(this, services_.media->waveform(track.url(), waveformBins),
+    whenDone(this, services_.media->waveform(track.url(), waveformBins, songWork_.renew()),
              [this, ticket, track, reveal, done = std::move(done)](Result<Waveform> waveform) {
                  auto tell = [&](SongOutcome outcome) {
                      if (done) done(outcome);

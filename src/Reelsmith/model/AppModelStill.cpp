@@ -32,6 +32,7 @@ void AppModel::scheduleStill(bool immediately) {
 
 void AppModel::cancelStill() {
     stillRequests_.advance();
+    stillWork_.cancel();
     stillTimer_->stop();
     pendingStill_.reset();
 }
@@ -41,10 +42,11 @@ void AppModel::renderStill() {
     StillRequest request = std::move(*pendingStill_);
     pendingStill_.reset();
     // The worker owns what it uses: the source stays alive even if a new recording replaces it.
-    auto work = [source = stillSource_, latest = stillRequests_.shared(), request] {
-        // The renderer takes one still at a time; a request superseded while it waited is skipped.
+    auto work = [source = stillSource_, latest = stillRequests_.shared(), request, cancel = stillWork_.renew()] {
+        // The renderer takes one still at a time; a request superseded while it waited is skipped,
+        // and one superseded while it renders stops.
         if (latest->load() != request.ticket) return Result<StillPicture>::cancelled();
-        return source->render(request.time, request.plan, request.options);
+        return source->render(request.time, request.plan, request.options, cancel);
     };
     whenCurrent(this, stillRequests_, request.ticket, QtConcurrent::run(&services_.tasks->stillLane(), std::move(work)),
                 [this](Result<StillPicture> result) {

@@ -46,7 +46,7 @@ void AppModel::checkForUpdates(bool manual) {
     }
     // Counted before asking, so that a failing feed is not asked again all day.
     services_.settings->setValue(lastCheckKey, now);
-    whenDone(this, services_.updates->newer(currentBuild(), *feed, requestTimeoutSeconds),
+    whenDone(this, services_.updates->newer(currentBuild(), *feed, requestTimeoutSeconds, updateWork_.current()),
              [this, manual](Result<std::optional<UpdateFeed>> answer) {
                  // A failed request counts as no newer release, and clears an earlier find.
                  std::optional<UpdateFeed> newer = answer.ok() ? std::move(answer.value()) : std::nullopt;

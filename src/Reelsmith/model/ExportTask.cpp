@@ -2,31 +2,25 @@
 
 #include <QPromise>
 
-#include <algorithm>
 #include <cmath>
 #include <mutex>
-#include <numeric>
 
 namespace reelsmith {
 
 struct ExportTask::State {
-    explicit State(size_t jobCount) : fractions(jobCount, 0.0) {
+    explicit State(size_t jobCount) : run(jobCount) {
         promise.start();
         promise.setProgressRange(0, progressScale);
     }
 
     void report(size_t job, double fraction) {
+        // One report at a time, so that the promise never gets an older run fraction after a newer.
         std::lock_guard lock(mutex);
-        if (done || job >= fractions.size() || !(fraction >= 0)) return;
-        // A job's own fractions only rise; keep the latest, which is the largest.
-        fractions[job] = std::max(fractions[job], std::min(fraction, 1.0));
-        const double sum = std::accumulate(fractions.begin(), fractions.end(), 0.0);
+        if (done) return;
         // Rounded down, so that the value rises whenever a job finishes: a value not above the
         // last one is dropped, its text with it.
-        const int value = static_cast<int>(std::floor(sum / double(fractions.size()) * progressScale));
-        const auto unfinished = std::find_if(fractions.begin(), fractions.end(), [](double f) { return f < 1.0; });
-        const size_t first = unfinished == fractions.end() ? fractions.size() - 1 : size_t(unfinished - fractions.begin());
-        promise.setProgressValueAndText(value, QString::number(first));
+        const int value = static_cast<int>(std::floor(run.update(job, fraction) * progressScale));
+        promise.setProgressValueAndText(value, QString::number(run.firstUnfinished()));
     }
 
     void finish(Result<Results> result) {
@@ -38,7 +32,7 @@ struct ExportTask::State {
     }
 
     std::mutex mutex;
-    std::vector<double> fractions;
+    reelcore::BatchRenderer::RunProgress run;
     QPromise<Result<Results>> promise;
     bool done = false;
 };

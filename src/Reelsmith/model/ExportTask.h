@@ -32,9 +32,9 @@ public:
     bool isCancelled() const;
     const reelcore::platform::CancelToken& cancelToken() const { return cancel_; }
 
-    // Progress: the sum of every job's latest fraction over the number of jobs (jobs run side by
-    // side, so this is what rises steadily), with the index of the first unfinished job as the
-    // progress text. Then the run's results.
+    // Progress: the run's fraction as BatchRenderer::RunProgress sums it from its jobs' (jobs run
+    // side by side, so this is what rises steadily), with the index of the first unfinished job
+    // as the progress text. Then the run's results.
     QFuture<Result<Results>> future() const;
 
     // For the renderer: job `index` is `fraction` done. Safe from any thread.

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "Reelcore/BuildInfo.h"
+#include "Reelcore/model/RenderJob.h"
 #include "Reelcore/model/SourceInfo.h"
 #include "Reelcore/render/Stills.h"
 #include "Reelcore/system/SimulatorRecording.h"
@@ -26,8 +27,10 @@ class LibraryStillSource : public StillSource {
 public:
     explicit LibraryStillSource(fs::path recording) : renderer_(std::move(recording)) {}
 
-    Result<StillPicture> render(double time, const ExportPlan& plan, const ExportOptions& options) override {
-        return attempt([&] { return StillPicture(std::make_shared<const StillImage>(renderer_.render(time, plan, options))); });
+    Result<StillPicture> render(double time, const ExportPlan& plan, const ExportOptions& options,
+                                const platform::CancelToken& cancel) override {
+        return attempt(
+            [&] { return StillPicture(std::make_shared<const StillImage>(renderer_.render(time, plan, options, cancel))); });
     }
 
 private:
@@ -55,17 +58,17 @@ public:
     }
 
     QFuture<Result<std::vector<FilmstripPicture>>> filmstrip(const fs::path& recording, double duration, int count,
-                                                             int height) override {
+                                                             int height, platform::CancelToken cancel) override {
         return runTask(tasks_->general(), [=] {
             std::vector<FilmstripPicture> pictures;
-            for (auto& image : Thumbnails::strip(recording, duration, count, height))
+            for (auto& image : Thumbnails::strip(recording, duration, count, height, cancel))
                 pictures.push_back(std::make_shared<const platform::RgbaImage>(std::move(image)));
             return pictures;
         });
     }
 
-    QFuture<Result<Waveform>> waveform(const fs::path& song, int bins) override {
-        return runTask(tasks_->general(), [=] { return Waveform::load(song, bins); });
+    QFuture<Result<Waveform>> waveform(const fs::path& song, int bins, platform::CancelToken cancel) override {
+        return runTask(tasks_->general(), [=] { return Waveform::load(song, bins, cancel); });
     }
 
     QFuture<Result<CaptionStrings>> loadStrings(const fs::path& url) override {
@@ -165,9 +168,14 @@ class LibraryUpdateService : public UpdateService {
 public:
     explicit LibraryUpdateService(std::shared_ptr<TaskPool> tasks) : tasks_(std::move(tasks)) {}
 
-    QFuture<Result<std::optional<UpdateFeed>>> newer(int64_t thanBuild, const std::string& feed,
-                                                    double timeoutSeconds) override {
-        return runTask(tasks_->general(), [=] { return UpdateCheck::newer(thanBuild, feed, timeoutSeconds); });
+    QFuture<Result<std::optional<UpdateFeed>>> newer(int64_t thanBuild, const std::string& feed, double timeoutSeconds,
+                                                    platform::CancelToken cancel) override {
+        return runTask(tasks_->general(), [=] {
+            std::optional<UpdateFeed> found = UpdateCheck::newer(thanBuild, feed, timeoutSeconds, {}, cancel);
+            // A cancelled check finds nothing, which is no answer for whoever cancelled it.
+            cancel.throwIfCancelled();
+            return found;
+        });
     }
 
 private:

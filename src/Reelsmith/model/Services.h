@@ -6,7 +6,8 @@
 // the shell for dialogs and the file manager) call the library and the system; the tests' fakes
 // record the calls and answer when the test says so.
 //
-// Slow calls return a future of a Result and run on the bundle's TaskPool.
+// Slow calls return a future of a Result and run on the bundle's TaskPool. Those that take a
+// cancel token stop soon after it is cancelled, with a cancelled Result.
 #include <QDateTime>
 #include <QFuture>
 #include <QString>
@@ -26,7 +27,9 @@
 #include "Reelcore/model/Planner.h"
 #include "Reelcore/model/Preflight.h"
 #include "Reelcore/model/Project.h"
+#include "Reelcore/model/RenderJob.h"
 #include "Reelcore/model/Translations.h"
+#include "Reelcore/platform/Concurrency.h"
 #include "Reelcore/platform/Image.h"
 #include "Reelcore/render/BatchRenderer.h"
 #include "Reelcore/render/FrameRenderer.h"
@@ -49,7 +52,8 @@ public:
     // The output frame of `plan` at a recording time with the overlays of `options` (already in
     // the stage's language). Blocks while it renders.
     virtual Result<StillPicture> render(double time, const reelcore::ExportPlan& plan,
-                                        const reelcore::ExportOptions& options) = 0;
+                                        const reelcore::ExportOptions& options,
+                                        const reelcore::platform::CancelToken& cancel) = 0;
 };
 
 // Reading recordings, songs, translations and project files.
@@ -64,8 +68,10 @@ public:
     // `count` pictures at equal spacing over `duration`, `height` pixels high; pictures that cannot
     // be made are left out.
     virtual QFuture<Result<std::vector<FilmstripPicture>>> filmstrip(const std::filesystem::path& recording,
-                                                                     double duration, int count, int height) = 0;
-    virtual QFuture<Result<reelcore::Waveform>> waveform(const std::filesystem::path& song, int bins) = 0;
+                                                                     double duration, int count, int height,
+                                                                     reelcore::platform::CancelToken cancel) = 0;
+    virtual QFuture<Result<reelcore::Waveform>> waveform(const std::filesystem::path& song, int bins,
+                                                         reelcore::platform::CancelToken cancel) = 0;
     virtual QFuture<Result<reelcore::CaptionStrings>> loadStrings(const std::filesystem::path& url) = 0;
     virtual QFuture<Result<reelcore::PreviewProject>> loadProject(const std::filesystem::path& url) = 0;
     virtual QFuture<Result<Done>> writeProject(const reelcore::PreviewProject& project,
@@ -122,7 +128,8 @@ public:
     // The feed's release when it is newer than `thanBuild` and runs here; nothing otherwise, also
     // when the feed cannot be read within `timeoutSeconds`.
     virtual QFuture<Result<std::optional<reelcore::UpdateFeed>>> newer(int64_t thanBuild, const std::string& feed,
-                                                                      double timeoutSeconds) = 0;
+                                                                      double timeoutSeconds,
+                                                                      reelcore::platform::CancelToken cancel) = 0;
 };
 
 // The desktop's file manager (it needs D-Bus, so the shell provides it).

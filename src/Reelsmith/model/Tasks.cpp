@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Reelcore/model/Planner.h"
+#include "Reelcore/platform/Concurrency.h"
 
 namespace reelsmith {
 
@@ -23,6 +24,8 @@ bool currentExceptionIsCancellation() {
         throw;
     } catch (const reelcore::ExportError& e) {
         return e.kind() == reelcore::ExportError::Case::cancelled;
+    } catch (const reelcore::platform::Cancelled&) {
+        return true;
     } catch (...) {
         return false;
     }

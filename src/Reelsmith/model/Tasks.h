@@ -16,6 +16,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "Reelcore/platform/Concurrency.h"
+
 namespace reelsmith {
 
 // The value of a call that returns nothing.
@@ -131,6 +133,24 @@ public:
 
 private:
     std::shared_ptr<std::atomic<quint64>> value_;
+};
+
+// The cancel token of the newest request of one kind of work. A new request cancels the one before
+// it, so that a superseded worker stops instead of finishing what nobody will use.
+class LatestWork {
+public:
+    // Cancels the token handed out before and returns a fresh one.
+    reelcore::platform::CancelToken renew() {
+        token_.cancel();
+        token_ = reelcore::platform::CancelToken();
+        return token_;
+    }
+    // The token of the newest request, without superseding it.
+    const reelcore::platform::CancelToken& current() const { return token_; }
+    void cancel() { token_.cancel(); }
+
+private:
+    reelcore::platform::CancelToken token_;
 };
 
 // Calls `fn` with the future's Result on the thread of `owner` (the main thread for the model)

@@ -96,6 +96,7 @@ public:
         double time = 0;
         reelcore::ExportPlan plan;
         reelcore::ExportOptions options;
+        reelcore::platform::CancelToken cancel;
     };
 
     explicit FakeStillSource(std::filesystem::path recording) : recording_(std::move(recording)) {}
@@ -108,11 +109,11 @@ public:
         changed_.notify_all();
     }
 
-    Result<StillPicture> render(double time, const reelcore::ExportPlan& plan,
-                                const reelcore::ExportOptions& options) override {
+    Result<StillPicture> render(double time, const reelcore::ExportPlan& plan, const reelcore::ExportOptions& options,
+                                const reelcore::platform::CancelToken& cancel) override {
         std::unique_lock lock(mutex_);
         const size_t index = requests_.size();
-        requests_.push_back({time, plan, options});
+        requests_.push_back({time, plan, options, cancel});
         answers_.emplace_back();
         if (automatic_) answers_[index] = Result<StillPicture>::success(picture());
         changed_.notify_all();
@@ -191,14 +192,18 @@ public:
         return stillSources.back();
     }
     QFuture<Result<std::vector<FilmstripPicture>>> filmstrip(const std::filesystem::path& recording, double duration,
-                                                             int count, int height) override {
+                                                             int count, int height,
+                                                             reelcore::platform::CancelToken cancel) override {
+        filmstripTokens.push_back(cancel);
         return filmstrips.add(*log_, QStringLiteral("media.filmstrip %1 %2 %3 %4")
                                          .arg(describe(recording))
                                          .arg(duration)
                                          .arg(count)
                                          .arg(height));
     }
-    QFuture<Result<reelcore::Waveform>> waveform(const std::filesystem::path& song, int bins) override {
+    QFuture<Result<reelcore::Waveform>> waveform(const std::filesystem::path& song, int bins,
+                                                 reelcore::platform::CancelToken cancel) override {
+        waveformTokens.push_back(cancel);
         return waveforms.add(*log_, QStringLiteral("media.waveform %1 %2").arg(describe(song)).arg(bins));
     }
     QFuture<Result<reelcore::CaptionStrings>> loadStrings(const std::filesystem::path& url) override {
@@ -223,6 +228,9 @@ public:
     PendingCalls<Done> writes;
     std::vector<reelcore::PreviewProject> written;
     std::vector<std::shared_ptr<FakeStillSource>> stillSources;
+    // The tokens each filmstrip and waveform call was given, in call order.
+    std::vector<reelcore::platform::CancelToken> filmstripTokens;
+    std::vector<reelcore::platform::CancelToken> waveformTokens;
 
 private:
     std::shared_ptr<CallLog> log_;
@@ -325,13 +333,16 @@ class FakeUpdateService : public UpdateService {
 public:
     explicit FakeUpdateService(std::shared_ptr<CallLog> log) : log_(std::move(log)) {}
     QFuture<Result<std::optional<reelcore::UpdateFeed>>> newer(int64_t thanBuild, const std::string& feed,
-                                                              double timeoutSeconds) override {
+                                                              double timeoutSeconds,
+                                                              reelcore::platform::CancelToken cancel) override {
+        tokens.push_back(cancel);
         return checks.add(*log_, QStringLiteral("updates.newer %1 %2 %3")
                                      .arg(thanBuild)
                                      .arg(QString::fromStdString(feed))
                                      .arg(timeoutSeconds));
     }
     PendingCalls<std::optional<reelcore::UpdateFeed>> checks;
+    std::vector<reelcore::platform::CancelToken> tokens;
 
 private:
     std::shared_ptr<CallLog> log_;

@@ -44,15 +44,33 @@ TEST_F(LibraryServices, ReadRecordingsAndRenderStills) {
     options.padShortClips = true;
     const ExportPlan plan = PreviewExporter::plan(summary.value(), options);
     auto stills = services.media->stillSource(movie);
-    const auto still = stills->render(0.5, plan, options);
+    const auto still = stills->render(0.5, plan, options, platform::CancelToken());
     ASSERT_TRUE(still.ok()) << still.message().toStdString();
     EXPECT_EQ(still.value()->width, plan.outputSize.width);
     EXPECT_EQ(still.value()->height, plan.outputSize.height);
 
-    const auto strip = wait(services.media->filmstrip(movie, summary.value().duration, 3, 40));
+    const auto strip = wait(services.media->filmstrip(movie, summary.value().duration, 3, 40, platform::CancelToken()));
     ASSERT_TRUE(strip.ok());
     ASSERT_EQ(strip.value().size(), 3u);
     EXPECT_EQ(strip.value()[0]->height(), 40);
+}
+
+TEST_F(LibraryServices, CancelledCallsEndCancelled) {
+    const auto movie = reelcore::testing::movie(reelcore::testing::smallSpec("services-small.mov"));
+    platform::CancelToken cancelled;
+    cancelled.cancel();
+    const auto strip = wait(services.media->filmstrip(movie, 1, 3, 40, cancelled));
+    EXPECT_TRUE(strip.isCancelled()) << strip.message().toStdString();
+    const auto waveform = wait(services.media->waveform(movie, 16, cancelled));
+    EXPECT_TRUE(waveform.isCancelled()) << waveform.message().toStdString();
+    const auto update = wait(services.updates->newer(1, "https://127.0.0.1:9/feed.json", 30, cancelled));
+    EXPECT_TRUE(update.isCancelled());
+
+    ExportOptions options;
+    options.padShortClips = true;
+    const ExportPlan plan = PreviewExporter::plan(SourceSummary{{320, 240}, 1, true}, options);
+    const auto still = services.media->stillSource(movie)->render(0.5, plan, options, cancelled);
+    EXPECT_TRUE(still.isCancelled()) << still.message().toStdString();
 }
 
 TEST_F(LibraryServices, FailuresCarryTheLibrarysMessage) {
@@ -65,7 +83,7 @@ TEST_F(LibraryServices, FailuresCarryTheLibrarysMessage) {
     ExportOptions options;
     options.padShortClips = true;
     const ExportPlan plan = PreviewExporter::plan(SourceSummary{{886, 1920}, 1, false}, options);
-    const auto still = services.media->stillSource(missing)->render(0, plan, options);
+    const auto still = services.media->stillSource(missing)->render(0, plan, options, platform::CancelToken());
     EXPECT_FALSE(still.ok());
     EXPECT_FALSE(still.message().isEmpty());
 }

@@ -154,6 +154,9 @@ TEST_F(Loading, OfOverlappingOpensTheNewestWins) {
     // A's strip arrives after B replaced A.
     loadNow("/recordings/A.mov");
     loadNow("/recordings/B.mov");
+    ASSERT_EQ(fakes.media->filmstripTokens.size(), 2u);
+    EXPECT_TRUE(fakes.media->filmstripTokens[0].isCancelled()) << "A's strip is no longer made";
+    EXPECT_FALSE(fakes.media->filmstripTokens[1].isCancelled());
     const FilmstripPicture b = std::make_shared<const platform::RgbaImage>(platform::RgbaImage(20, 10));
     const FilmstripPicture a = std::make_shared<const platform::RgbaImage>(platform::RgbaImage(20, 10));
     fakes.media->filmstrips[1].finish({b});
@@ -175,6 +178,22 @@ TEST_F(Loading, OfOverlappingOpensTheNewestWins) {
     EXPECT_EQ(m.phase(), Phase::editing);
     EXPECT_FALSE(m.errorMessage());
     EXPECT_EQ(m.sourceURL(), fs::path("/recordings/D.mov"));
+}
+
+TEST_F(Loading, DestroyingTheModelStopsItsWork) {
+    fakes.build.updateFeedURL = QStringLiteral("https://updates.example/reelsmith.json");
+    AppModel& m = model();
+    loadNow("/recordings/A.mov");
+    m.setMusic(MusicTrack("/songs/a.m4a", 0, 1, 0.5, 1.5), false);
+    m.checkForUpdates(true);
+    peer().fireStillTimer();
+    auto stills = fakes.media->stillSources.back();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stills->requestCount() >= 1; }, 2000));
+    const std::vector<platform::CancelToken> work{fakes.media->filmstripTokens.at(0), fakes.media->waveformTokens.at(0),
+                                                  fakes.updates->tokens.at(0), stills->request(0).cancel};
+    for (const auto& token : work) EXPECT_FALSE(token.isCancelled());
+    destroyModel();
+    for (const auto& token : work) EXPECT_TRUE(token.isCancelled());
 }
 
 TEST_F(Loading, ChecksAFinishedMovieWithoutTouchingTheDocument) {

@@ -392,6 +392,9 @@ TEST_F(Projects, TheSongChosenLastStays) {
     fakes.dialogs->answers = {fs::path("/songs/A.m4a"), fs::path("/songs/B.m4a")};
     m.showMusicPanel();
     m.showMusicPanel();
+    ASSERT_EQ(fakes.media->waveformTokens.size(), 2u);
+    EXPECT_TRUE(fakes.media->waveformTokens[0].isCancelled()) << "A's waveform is no longer read";
+    EXPECT_FALSE(fakes.media->waveformTokens[1].isCancelled());
     EXPECT_EQ(fakes.dialogs->opened[0].message, "Choose a song to play under the preview");
     EXPECT_EQ(fakes.dialogs->opened[0].kinds, std::vector<FileKind>{FileKind::audio});
     answerSong(1, 40);

@@ -113,13 +113,16 @@ TEST_F(Stills, ADraggedPlayheadQueuesNoStaleRenders) {
     // superseded before the lane is free: it never reaches the renderer.
     renderAt(1);
     ASSERT_TRUE(waitForRequests(2));
+    EXPECT_FALSE(source->request(1).cancel.isCancelled());
     renderAt(2);
+    EXPECT_TRUE(source->request(1).cancel.isCancelled()) << "a superseded render is told to stop";
     renderAt(3);
     source->finish(1);  // answers the request for 1 s, superseded: dropped
     ASSERT_TRUE(waitForRequests(3));
     settle();
     ASSERT_EQ(source->requestCount(), 3u);
     EXPECT_EQ(source->request(2).time, 3);
+    EXPECT_FALSE(source->request(2).cancel.isCancelled());
     EXPECT_EQ(model().stillGeneration(), 1u);
     const StillPicture last = source->finish(2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model().still() == last; }, 5000));
