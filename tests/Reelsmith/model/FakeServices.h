@@ -102,10 +102,13 @@ public:
     explicit FakeStillSource(std::filesystem::path recording) : recording_(std::move(recording)) {}
     ~FakeStillSource() override { releaseAll(); }
 
-    // Answers every render at once with a new picture, from now on.
+    // Answers every render at once with a new picture, from now on, and the renders that already
+    // wait: one of them would hold the still lane for the rest of the test.
     void answerAutomatically() {
         std::lock_guard lock(mutex_);
         automatic_ = true;
+        for (auto& answer : answers_)
+            if (!answer) answer = Result<StillPicture>::success(picture());
         changed_.notify_all();
     }
 
