@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <future>
 #include <utility>
 
 #include "Reelcore/platform/VideoDecoder.h"
@@ -251,14 +252,26 @@ void LivePreviewPlayback::run() {
             return -1;
         };
 
+        // Going to a time decodes up to its frame, which takes a while: the spare goes on a thread of
+        // its own while the worker draws from the current one.
+        std::unique_ptr<FrameSource> spare;
+        // Declared after `spare`: its end waits for the preparation, before the spare goes away.
+        std::future<void> spareReady;
+        int64_t spareAt = -1;
+        const auto prepare = [&](int64_t after) {
+            spareAt = nextJoin(after);
+            if (spareAt < 0) return;
+            const double time = step(spareAt).frameTime;
+            spareReady = std::async(std::launch::async, [&spare, &open, time] {
+                if (!spare) spare = open();
+                spare->seek(time);
+            });
+        };
         std::unique_ptr<FrameSource> current = open();
         current->seek(step(0).frameTime);
-        std::unique_ptr<FrameSource> spare;
-        int64_t spareAt = nextJoin(0);
-        if (spareAt >= 0) {
-            spare = open();
-            spare->seek(step(spareAt).frameTime);
-        }
+        // The first frame has the cores to itself; the spare starts once it is out.
+        spareAt = nextJoin(0);
+        bool first = true;
 
         StillImage drawn;
         for (int64_t index = 0; index <= lastIndex;) {
@@ -279,9 +292,9 @@ void LivePreviewPlayback::run() {
             const auto began = std::chrono::steady_clock::now();
             const Step s = step(target);
             if (target == spareAt) {
+                spareReady.get();
                 std::swap(current, spare);
-                spareAt = nextJoin(target);
-                if (spareAt >= 0) spare->seek(step(spareAt).frameTime);
+                prepare(target);
             }
             const platform::VideoFrame* decoded = current->frame(s.frameTime);
             if (!decoded) throw ExportError::readerFailed("the recording has no frame to show");
@@ -304,6 +317,10 @@ void LivePreviewPlayback::run() {
                 if (options_.keepTimings) timings_.push_back(ms);
             }
             if (options_.onFrame) options_.onFrame();
+            if (first) {
+                first = false;
+                if (spareAt > target) prepare(target);
+            }
             index = target + 1;
         }
     } catch (const std::exception& e) {
