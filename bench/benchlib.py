@@ -302,3 +302,19 @@ def header(options, what):
     size = SOCIAL_SIZE if options.social else OUTPUT_SIZE
     print(f"{what}: {SOURCE.name} → {size[0]}×{size[1]} ({variant}), {cores}, "
           f"{options.runs} runs each", flush=True)
+
+
+def run_program(doc, name, words, runs, what):
+    """The main of a benchmark that runs one program of the Release build: reads --build, --cores
+    and --runs (default `runs`, counting `what`), then runs `name` with words(options) and --runs,
+    under taskset when asked, and exits with its status."""
+    parser = argparse.ArgumentParser(description=doc.splitlines()[0])
+    parser.add_argument("--build", type=Path, default=ROOT / "build-release",
+                        help="the Release build folder (default: build-release)")
+    parser.add_argument("--cores", help="run under taskset -c CORES, e.g. 0,1")
+    parser.add_argument("--runs", type=int, default=runs, help=f"{what} (default: {runs})")
+    options = parser.parse_args()
+    args = [str(program(options.build, name))] + words(options) + ["--runs", str(options.runs)]
+    if options.cores:
+        args = ["taskset", "-c", options.cores] + args
+    sys.exit(subprocess.run(args).returncode)

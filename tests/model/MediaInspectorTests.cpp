@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "Reelcore/model/JsonCoding.h"
 #include "Reelcore/model/MediaInspector.h"
+#include "Reelcore/model/Preflight.h"
 #include "Reelcore/platform/MediaProbe.h"
+#include "Reelcore/platform/MovieBoxes.h"
 #include "Reelcore/platform/Process.h"
 #include "support/MovieFixtures.h"
 #include "support/OpenWatch.h"
@@ -234,6 +237,67 @@ TEST(MediaInspectorMovies, FieldOrderMarksInterlacedVideo) {
     MediaReport r = MediaInspector::inspect(movie(spec));
     ASSERT_TRUE(r.video);
     EXPECT_TRUE(r.video->isInterlaced);
+}
+
+// The field box of a ProRes movie, patched to each statement: two fields in an unstated order
+// (detail byte 0) reach FFmpeg as an unknown order, the same as no box, yet they are interlaced.
+TEST(MediaInspectorMovies, FieldCountItselfMarksInterlacedVideo) {
+    MovieSpec spec = smallSpec("progressive-prores.mov");
+    spec.audio = FixtureAudio::none;
+    spec.videoCodec = {"-c:v", "prores_ks", "-field_order", "progressive"};
+    const fs::path original = movie(spec);
+    std::string bytes;
+    {
+        std::ifstream in(original, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t at = bytes.find(std::string("fiel\x01\x00", 6));
+    ASSERT_NE(at, std::string::npos) << "ffmpeg wrote no field box";
+
+    struct Case {
+        unsigned char count, detail;
+        bool interlaced;
+    };
+    for (Case c : {Case{1, 0, false}, Case{2, 0, true}, Case{2, 1, true}, Case{2, 6, true}}) {
+        SCOPED_TRACE(::testing::Message() << "fiel " << int(c.count) << " " << int(c.detail));
+        std::string patched = bytes;
+        patched[at + 4] = char(c.count);
+        patched[at + 5] = char(c.detail);
+        const fs::path file = fixtureDir() / ("fiel-" + std::to_string(c.count) + std::to_string(c.detail) + ".mov");
+        std::ofstream(file, std::ios::binary) << patched;
+        MediaReport r = MediaInspector::inspect(file);
+        ASSERT_TRUE(r.video);
+        EXPECT_EQ(r.video->isInterlaced, c.interlaced);
+        const PreflightReport report = Preflight::run(r);
+        const auto scan = std::find_if(report.results.begin(), report.results.end(),
+                                       [](const CheckResult& row) { return row.id == "scan"; });
+        ASSERT_NE(scan, report.results.end());
+        EXPECT_EQ(scan->status, c.interlaced ? CheckResult::Status::fail : CheckResult::Status::pass);
+    }
+}
+
+// A movie cut off inside its movie box, or one whose boxes claim absurd sizes, gives no count and
+// no fault.
+TEST(MovieBoxes, DamagedFilesGiveNoFieldCounts) {
+    MovieSpec spec = smallSpec("prores-for-damage.mov");
+    spec.audio = FixtureAudio::none;
+    spec.videoCodec = {"-c:v", "prores_ks", "-field_order", "tt"};
+    const fs::path original = movie(spec);
+    EXPECT_EQ(platform::sampleFieldCounts(original), (std::map<int, int>{{1, 2}}));
+    std::string bytes;
+    {
+        std::ifstream in(original, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t moov = bytes.find("moov");
+    ASSERT_NE(moov, std::string::npos);
+    std::string absurd = bytes;
+    absurd.replace(moov - 4, 4, std::string("\xff\xff\xff\xff", 4));
+    for (const std::string& damaged : {bytes.substr(0, moov + 40), absurd, std::string("\0\0\0\1moov", 8)}) {
+        const fs::path file = fixtureDir() / "damaged-boxes.mov";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+        EXPECT_TRUE(platform::sampleFieldCounts(file).empty());
+    }
 }
 
 TEST(MediaInspectorMovies, CoverArtIsNotAVideoTrack) {

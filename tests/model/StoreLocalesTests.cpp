@@ -35,3 +35,18 @@ TEST(AppStoreLocale, CodeForTag) {
             EXPECT_EQ(got, std::nullopt) << c.tag;
     }
 }
+
+// A script is four characters and a region two or three: characters, not bytes.
+TEST(AppStoreLocale, CodeForTagMeasuresPartsInCharacters) {
+    struct Case { const char* tag; const char* code; };
+    const Case cases[] = {
+        {"es-\u00c4\u00d6", "es-MX"},            // a two-character region, four bytes
+        {"es-\u00c4", "es-ES"},                   // one character is no region, two bytes
+        {"pt-\u00c4\u00d6-PT", "pt-BR"},         // the first region is the non-ASCII one
+        {"en-\u00c4\u00d6-GB", "en-US"},
+        {"zh-\u00c4\u00d6-TW", "zh-Hans"},
+        {"zh-\u00c4\u00d6\u00dc\u00df-TW", "zh-Hant"},  // a four-character script that is not hant
+    };
+    for (const auto& c : cases) EXPECT_EQ(AppStoreLocale::code(c.tag), std::optional<std::string>(c.code)) << c.tag;
+}
+

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "Reelcore/render/CaptionTypesetter.h"
 
@@ -164,4 +167,64 @@ TEST(CaptionTypesetter, CardImage) {
         }
         EXPECT_GT(text, 10) << c.name;
     }
+}
+
+TEST(CaptionTypesetter, KeepsLayoutsByTextLanguageAndFrameSize) {
+    const std::string text = "Plan trips with friends and share every moment";
+    const auto first = CaptionTypesetter::typeset(text, noLanguage, appStore);
+    const auto again = CaptionTypesetter::typeset(text, noLanguage, appStore, Color{1, 0, 0, 1});
+    EXPECT_EQ(again.text, first.text) << "laid out once";
+    EXPECT_EQ(again.layout, first.layout);
+    EXPECT_EQ(again.color, (Color{1, 0, 0, 1})) << "the colour is the caller's";
+    // Another recording in the same frame: the same layout.
+    const FrameGeometry otherRecording({1206, 2622}, {886, 1920}, FitMode::fill, OutputLayout::appStore());
+    EXPECT_EQ(CaptionTypesetter::typeset(text, noLanguage, otherRecording).text, first.text);
+
+    const FrameGeometry larger({1179, 2556}, {1080, 1920}, FitMode::fit, OutputLayout::appStore());
+    const FrameGeometry social({1179, 2556}, {886, 1920}, FitMode::fit, OutputLayout::social());
+    EXPECT_NE(CaptionTypesetter::typeset(text, "de", appStore).text, first.text);
+    EXPECT_NE(CaptionTypesetter::typeset(text, noLanguage, larger).text, first.text);
+    const auto socialSet = CaptionTypesetter::typeset(text, noLanguage, social);
+    EXPECT_NE(socialSet.text, first.text);
+    EXPECT_GT(socialSet.layout.fontSize, first.layout.fontSize);
+    EXPECT_NE(CaptionTypesetter::typeset(text + "!", noLanguage, appStore).text, first.text);
+}
+
+TEST(CaptionTypesetter, KeepsABoundedNumberOfLayouts) {
+    const size_t capacity = CaptionTypesetter::layoutCacheCapacity;
+    const auto oldest = CaptionTypesetter::typeset("Caption 0", noLanguage, appStore);
+    for (size_t i = 1; i < capacity + 20; ++i) CaptionTypesetter::layout("Caption " + std::to_string(i), noLanguage, appStore);
+    EXPECT_EQ(CaptionTypesetter::cachedLayouts(), capacity);
+    const std::string newest = "Caption " + std::to_string(capacity + 19);
+    EXPECT_EQ(CaptionTypesetter::typeset(newest, noLanguage, appStore).text,
+              CaptionTypesetter::typeset(newest, noLanguage, appStore).text);
+    const auto again = CaptionTypesetter::typeset("Caption 0", noLanguage, appStore);
+    EXPECT_NE(again.text, oldest.text) << "the oldest layout was let go, and made anew";
+    EXPECT_EQ(again.layout, oldest.layout);
+}
+
+TEST(CaptionTypesetter, ThreadsShareTheKeptLayouts) {
+    // Threads look up the same captions while others lay out new ones until the oldest are let go.
+    std::vector<std::string> texts;
+    std::vector<CaptionLayout> expected;
+    for (int i = 0; i < 24; ++i) {
+        texts.push_back("Share every moment of trip number " + std::to_string(i) + " with your friends");
+        expected.push_back(CaptionTypesetter::layout(texts.back(), noLanguage, appStore));
+    }
+    const int threadCount = 6;
+    const int newPerThread = int(CaptionTypesetter::layoutCacheCapacity) / threadCount + 10;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int n = 0; n < threadCount; ++n) {
+        threads.emplace_back([&, n] {
+            for (int i = 0; i < newPerThread; ++i) {
+                CaptionTypesetter::layout("New " + std::to_string(n) + "/" + std::to_string(i), noLanguage, appStore);
+                const size_t k = size_t(i + n * 5) % texts.size();
+                if (CaptionTypesetter::layout(texts[k], noLanguage, appStore) != expected[k]) ++wrong;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(CaptionTypesetter::cachedLayouts(), CaptionTypesetter::layoutCacheCapacity);
 }

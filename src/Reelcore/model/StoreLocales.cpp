@@ -92,8 +92,9 @@ std::optional<std::string> code(std::string_view tag) {
     if (language.empty()) return std::nullopt;
     std::optional<std::string> script, region;
     for (size_t i = 1; i < parts.size(); ++i) {
-        if (!script && parts[i].size() == 4) script = platform::text::asciiLower(parts[i]);
-        if (!region && (parts[i].size() == 2 || parts[i].size() == 3)) region = platform::text::asciiUpper(parts[i]);
+        const size_t characters = platform::text::utf8Length(parts[i]);
+        if (!script && characters == 4) script = platform::text::asciiLower(parts[i]);
+        if (!region && (characters == 2 || characters == 3)) region = platform::text::asciiUpper(parts[i]);
     }
 
     if (language == "en") {

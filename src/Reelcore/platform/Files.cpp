@@ -81,7 +81,13 @@ void writeThroughTemporary(const std::filesystem::path& path, std::string_view d
     TemporaryFile temporary{{}, false};
     Descriptor file{-1};
     for (int attempt = 0; file.fd < 0; ++attempt) {
-        temporary.path = folder / ("." + path.filename().string().substr(0, 160) + "." + Uuid::random().string() + ".tmp");
+        // Appended piece by piece: GCC 12 misreads a chain of `+` on strings as overlapping copies.
+        std::string hidden = ".";
+        hidden += path.filename().string().substr(0, 160);
+        hidden += '.';
+        hidden += Uuid::random().string();
+        hidden += ".tmp";
+        temporary.path = folder / hidden;
         file.fd = ::open(temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (file.fd < 0 && (errno != EEXIST || attempt == 3)) throw fail(lastError());
     }

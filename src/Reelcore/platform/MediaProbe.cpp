@@ -11,6 +11,8 @@ extern "C" {
 #include <libavutil/display.h>
 }
 
+#include "Reelcore/platform/MovieBoxes.h"
+
 namespace reelcore::platform {
 
 namespace {
@@ -151,6 +153,17 @@ MediaProbe MediaProbe::open(const std::filesystem::path& path, MediaKind kind) {
                 break;
             case AVMEDIA_TYPE_AUDIO: state->audio.push_back(readAudioTrack(st)); break;
             default: break;
+        }
+    }
+    // FFmpeg turns two fields in an unstated order into an unknown field order, the same as no
+    // statement at all: the count itself is read from the track's sample description.
+    auto unstated = [](const VideoTrack& t) { return t.format && !t.format->fieldCount; };
+    if (std::any_of(state->video.begin(), state->video.end(), unstated)) {
+        const std::map<int, int> counts = sampleFieldCounts(path);
+        for (VideoTrack& t : state->video) {
+            if (!unstated(t)) continue;
+            auto found = counts.find(ctx->streams[t.streamIndex]->id);
+            if (found != counts.end()) t.format->fieldCount = found->second;
         }
     }
     return MediaProbe(std::move(state));

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
 
 #include "Reelcore/platform/ImageFilters.h"
 #include "Reelcore/platform/Drawing.h"
@@ -28,7 +33,73 @@ CardColors colorsFor(CaptionStyle style) {
     return colorsFor(CaptionStyle::light);
 }
 
+// What a caption's layout depends on: its text and language, and of the frame only the output size
+// and the layout's kind (they give the metrics and the height limit).
+struct LayoutKey {
+    std::string text;
+    std::optional<std::string> language;
+    PixelSize output;
+    bool social = false;
+
+    friend bool operator==(const LayoutKey&, const LayoutKey&) = default;
+};
+
+struct LayoutKeyHash {
+    size_t operator()(const LayoutKey& k) const noexcept {
+        size_t h = std::hash<std::string>()(k.text);
+        detail::hashCombine(h, std::hash<std::optional<std::string>>()(k.language));
+        detail::hashCombine(h, std::hash<PixelSize>()(k.output));
+        detail::hashCombine(h, std::hash<bool>()(k.social));
+        return h;
+    }
+};
+
+// The layouts made last, so that checking every caption in every language again after one of them
+// changed (the editor does it on every key stroke), and drawing what was checked, lays out only
+// what is new. Once full, the layout used longest ago goes. Shared by every thread: layouts are
+// immutable and drawn under the text lock.
+class LayoutCache {
+public:
+    std::optional<CaptionTypesetter::Typeset> find(const LayoutKey& key) {
+        std::lock_guard lock(mutex_);
+        const auto it = index_.find(key);
+        if (it == index_.end()) return std::nullopt;
+        order_.splice(order_.begin(), order_, it->second);
+        return it->second->second;
+    }
+
+    void insert(LayoutKey key, const CaptionTypesetter::Typeset& set) {
+        std::lock_guard lock(mutex_);
+        if (index_.count(key)) return;  // laid out by another thread meanwhile
+        order_.emplace_front(std::move(key), set);
+        index_.emplace(order_.front().first, order_.begin());
+        if (order_.size() > CaptionTypesetter::layoutCacheCapacity) {
+            index_.erase(order_.back().first);
+            order_.pop_back();
+        }
+    }
+
+    size_t size() {
+        std::lock_guard lock(mutex_);
+        return order_.size();
+    }
+
+private:
+    using Entries = std::list<std::pair<LayoutKey, CaptionTypesetter::Typeset>>;
+    std::mutex mutex_;
+    Entries order_;
+    std::unordered_map<LayoutKey, Entries::iterator, LayoutKeyHash> index_;
+};
+
+// Never destroyed: its layouts would outlive the text engine at the program's exit.
+LayoutCache& layoutCache() {
+    static LayoutCache* cache = new LayoutCache;
+    return *cache;
+}
+
 }  // namespace
+
+size_t CaptionTypesetter::cachedLayouts() { return layoutCache().size(); }
 
 CaptionTypesetter::Metrics::Metrics(const FrameGeometry& geometry) {
     const double w = double(geometry.outputSize.width), h = double(geometry.outputSize.height);
@@ -68,6 +139,18 @@ double CaptionTypesetter::balancedWidth(std::string_view text, const platform::T
 
 CaptionTypesetter::Typeset CaptionTypesetter::typeset(std::string_view text, const std::optional<std::string>& language,
                                                       const FrameGeometry& geometry, const platform::Color& color) {
+    LayoutKey key{std::string(text), language, geometry.outputSize, geometry.layout.isSocial()};
+    std::optional<Typeset> set = layoutCache().find(key);
+    if (!set) {
+        set = laidOut(text, language, geometry);
+        layoutCache().insert(std::move(key), *set);
+    }
+    set->color = color;
+    return std::move(*set);
+}
+
+CaptionTypesetter::Typeset CaptionTypesetter::laidOut(std::string_view text, const std::optional<std::string>& language,
+                                                      const FrameGeometry& geometry) {
     const Metrics m(geometry);
     const double limit = m.maxWidth - 2 * m.paddingX;
 
@@ -95,7 +178,6 @@ CaptionTypesetter::Typeset CaptionTypesetter::typeset(std::string_view text, con
 
     Typeset result;
     result.text = std::move(lines);
-    result.color = color;
     result.textSize = {textWidth, textHeight};
     result.layout = CaptionLayout{{cardWidth, cardHeight}, n, size, step < 1.0, n > maxLines};
     return result;

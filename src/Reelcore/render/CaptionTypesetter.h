@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,10 @@ public:
     // Lays out a caption text (as shown: translated and trimmed) in the frame geometry. A text so
     // long that its card would be taller than the frame keeps all its lines in `lineCount` and
     // `overflows`, but its card is cut at the frame's height, so it can still be drawn.
+    //
+    // The layouts of the last `layoutCacheCapacity` texts, languages and frame sizes are kept for
+    // the whole process and shared by every thread, so a text is laid out once however often it is
+    // checked and drawn.
     static Typeset typeset(std::string_view text, const std::optional<std::string>& language,
                            const FrameGeometry& geometry, const platform::Color& color = platform::Color{0, 0, 0, 1});
     static CaptionLayout layout(std::string_view text, const std::optional<std::string>& language,
@@ -80,6 +85,15 @@ public:
     // The caption face at a size: bold interface face for the language, centred lines at 1.04 times
     // the line height, letters tightened by 1.2 % of the size.
     static platform::TextStyle textStyle(double size, const std::optional<std::string>& language);
+
+    static constexpr size_t layoutCacheCapacity = 512;
+    // How many layouts are kept now.
+    static size_t cachedLayouts();
+
+private:
+    // The layout itself, made anew (the colour is the caller's).
+    static Typeset laidOut(std::string_view text, const std::optional<std::string>& language,
+                           const FrameGeometry& geometry);
 };
 
 }  // namespace reelcore

@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 
 int main(int argc, char** argv) {
+    // No test asks the real update feed; the ones that test the check set their own address.
+    qputenv("REELSMITH_UPDATE_FEED_URL", "");
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Reelsmith Tests"));

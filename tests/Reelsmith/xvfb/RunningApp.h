@@ -50,6 +50,11 @@ public:
         environment_.insert("XDG_RUNTIME_DIR", root + "/runtime");
         environment_.insert("XDG_VIDEOS_DIR", root + "/Videos");
         environment_.insert("REELSMITH_UPDATE_FEED_URL", "");
+        // libxkbcommon-x11 hands strndup a keymap name that is not NUL-terminated within its
+        // buffer but is read only up to its length; strict string checks report that as an
+        // overflow, in X11's keyboard set-up, before any code of ours runs.
+        if (environment_.contains("ASAN_OPTIONS"))
+            environment_.insert("ASAN_OPTIONS", environment_.value("ASAN_OPTIONS") + ":strict_string_checks=0");
         start(arguments);
     }
 

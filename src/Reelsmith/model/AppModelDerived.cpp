@@ -1,0 +1,109 @@
+// Values the model derives from its state on demand, and the caption checks.
+#include <algorithm>
+#include <unordered_set>
+
+#include "Reelcore/model/StoreLocales.h"
+#include "Reelcore/render/FrameGeometry.h"
+#include "Reelsmith/model/AppModel.h"
+#include "Reelsmith/model/ClipEditing.h"
+
+namespace reelsmith {
+
+using namespace reelcore;
+
+double AppModel::clipsLength() const {
+    requireOwnThread();
+    return ClipEditing::clipsLength(clips_);
+}
+
+std::vector<PreviewTarget> AppModel::availableTargets() const {
+    requireOwnThread();
+    if (!source_ || !source_->displaySize.isPortrait()) return PreviewTarget::all();
+    std::vector<PreviewTarget> targets;
+    std::copy_if(PreviewTarget::all().begin(), PreviewTarget::all().end(), std::back_inserter(targets),
+                 [](const PreviewTarget& t) { return t.portrait.has_value(); });
+    return targets;
+}
+
+std::vector<std::optional<std::string>> AppModel::exportLocales() const {
+    requireOwnThread();
+    if (!strings_) return {std::nullopt};
+    const std::vector<std::string> all = strings_->locales();
+    std::vector<std::optional<std::string>> locales;
+    for (const auto& locale : all)
+        if (locale != "Base" || all.size() == 1) locales.emplace_back(locale);
+    if (locales.empty()) locales.emplace_back(std::nullopt);
+    return locales;
+}
+
+ExportOptions AppModel::stageOptions() const {
+    ExportOptions o = options();
+    o.overlays = overlays_.localized(strings_ ? &*strings_ : nullptr, previewLocale_).overlays;
+    if (stageLayout_ == StageLayout::social) o.layout = OutputLayout::social(std::string(BatchRenderer::watermark));
+    return o;
+}
+
+std::optional<FrameGeometry> AppModel::stageGeometry() const {
+    requireOwnThread();
+    if (!source_) return std::nullopt;
+    const ExportOptions o = stageOptions();
+    try {
+        const ExportPlan plan = PreviewExporter::plan(*source_, o);
+        return FrameGeometry(plan.sourceSize, plan.outputSize, plan.fit, o.layout);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<CaptionIssue> AppModel::issues(const Uuid& captionID) const {
+    requireOwnThread();
+    std::vector<CaptionIssue> found;
+    std::copy_if(captionIssues_.begin(), captionIssues_.end(), std::back_inserter(found), [&](const CaptionIssue& i) {
+        return i.captionID == captionID && i.status == CheckResult::Status::warn;
+    });
+    return found;
+}
+
+std::optional<std::string> AppModel::storeLocale(const std::string& locale) const {
+    requireOwnThread();
+    if (storeLocaleOverrides_) {
+        if (auto it = storeLocaleOverrides_->find(locale); it != storeLocaleOverrides_->end()) return it->second;
+    }
+    return AppStoreLocale::code(locale);
+}
+
+void AppModel::refreshCaptionChecks() {
+    if (!source_ || !plan_) {
+        setCaptionIssues({});
+        setLocaleSummaries({});
+        return;
+    }
+    // Captions are measured in the App Store frame, also while the stage shows the social one.
+    const FrameGeometry geometry(source_->displaySize, plan_->outputSize, plan_->fit, OutputLayout::appStore());
+    const std::vector<TimeRange> ranges = plan_->shownRanges();
+    const CaptionStrings* strings = strings_ ? &*strings_ : nullptr;
+
+    const Overlays::Localized preview = overlays_.localized(strings, previewLocale_);
+    setCaptionIssues(CaptionCheck::check(preview.overlays, geometry, ranges, previewLocale_, preview.missing));
+    if (!strings) {
+        setLocaleSummaries({});
+        return;
+    }
+
+    const std::vector<Caption> visible = overlays_.visible(ranges).captions;
+    std::vector<LocaleSummary> summaries;
+    for (const auto& locale : exportLocales()) {
+        if (!locale) continue;
+        const Overlays::Localized localized = overlays_.localized(strings, locale);
+        std::unordered_set<Uuid> missing;
+        for (const auto& c : localized.missing) missing.insert(c.id);
+        const auto translated = std::count_if(visible.begin(), visible.end(),
+                                              [&](const Caption& c) { return !missing.count(c.id); });
+        summaries.push_back(LocaleSummary{
+            *locale, storeLocale(*locale), int(translated), int(visible.size()),
+            CaptionCheck::check(localized.overlays, geometry, ranges, locale, localized.missing)});
+    }
+    setLocaleSummaries(std::move(summaries));
+}
+
+}  // namespace reelsmith

@@ -1,0 +1,57 @@
+// The stage's still: a debounced request that renders on the still lane; only the newest
+// request's picture is ever stored.
+#include <QTimer>
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "Reelsmith/model/AppModel.h"
+
+namespace reelsmith {
+
+using namespace reelcore;
+
+void AppModel::scheduleStill(bool immediately) {
+    requireOwnThread();
+    // A request that cannot render still supersedes the pending one: a picture of what was shown
+    // before (an older recording, a layout since changed) must not land after it.
+    if (!stillSource_ || playing_ || replanSuspended_ || !source_) return cancelStill();
+    ExportOptions options = stageOptions();
+    ExportPlan plan;
+    try {
+        plan = PreviewExporter::plan(*source_, options);
+    } catch (const std::exception&) {
+        return cancelStill();
+    }
+    cancelStill();
+    pendingStill_ = StillRequest{stillRequests_.current(), playhead_, std::move(plan), std::move(options)};
+    if (immediately)
+        renderStill();
+    else
+        stillTimer_->start(services_.clock->stillDelay());
+}
+
+void AppModel::cancelStill() {
+    stillRequests_.advance();
+    stillTimer_->stop();
+    pendingStill_.reset();
+}
+
+void AppModel::renderStill() {
+    if (!pendingStill_) return;
+    StillRequest request = std::move(*pendingStill_);
+    pendingStill_.reset();
+    // The worker owns what it uses: the source stays alive even if a new recording replaces it.
+    auto work = [source = stillSource_, latest = stillRequests_.shared(), request] {
+        // The renderer takes one still at a time; a request superseded while it waited is skipped.
+        if (latest->load() != request.ticket) return Result<StillPicture>::cancelled();
+        return source->render(request.time, request.plan, request.options);
+    };
+    whenCurrent(this, stillRequests_, request.ticket, QtConcurrent::run(&services_.tasks->stillLane(), std::move(work)),
+                [this](Result<StillPicture> result) {
+                    if (!result.ok()) return;  // a failed still leaves the old one on the stage
+                    setStill(std::move(result.value()));
+                    setStillGeneration(stillGeneration_ + 1);
+                });
+}
+
+}  // namespace reelsmith

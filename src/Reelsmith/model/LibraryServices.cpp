@@ -1,0 +1,239 @@
+// Every call the model makes into the library, the Simulator's tools and the system, in one place.
+#include "Reelsmith/model/LibraryServices.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <unistd.h>
+
+#include <utility>
+
+#include "Reelcore/BuildInfo.h"
+#include "Reelcore/model/SourceInfo.h"
+#include "Reelcore/render/Stills.h"
+#include "Reelcore/system/SimulatorRecording.h"
+
+namespace reelsmith {
+
+using namespace reelcore;
+namespace fs = std::filesystem;
+
+namespace {
+
+class LibraryStillSource : public StillSource {
+public:
+    explicit LibraryStillSource(fs::path recording) : renderer_(std::move(recording)) {}
+
+    Result<StillPicture> render(double time, const ExportPlan& plan, const ExportOptions& options) override {
+        return attempt([&] { return StillPicture(std::make_shared<const StillImage>(renderer_.render(time, plan, options))); });
+    }
+
+private:
+    StillRenderer renderer_;
+};
+
+class LibraryMediaLibrary : public MediaLibrary {
+public:
+    explicit LibraryMediaLibrary(std::shared_ptr<TaskPool> tasks) : tasks_(std::move(tasks)) {}
+
+    QFuture<Result<SourceSummary>> summary(const fs::path& recording) override {
+        return runTask(tasks_->general(), [recording] { return PreviewExporter::summary(recording); });
+    }
+
+    QFuture<Result<MediaReport>> inspect(const fs::path& movie) override {
+        return runTask(tasks_->general(), [movie] { return MediaInspector::inspect(movie); });
+    }
+
+    QFuture<Result<PreflightReport>> preflight(const MediaReport& report) override {
+        return runTask(tasks_->general(), [report] { return Preflight::run(report); });
+    }
+
+    std::shared_ptr<StillSource> stillSource(const fs::path& recording) override {
+        return std::make_shared<LibraryStillSource>(recording);
+    }
+
+    QFuture<Result<std::vector<FilmstripPicture>>> filmstrip(const fs::path& recording, double duration, int count,
+                                                             int height) override {
+        return runTask(tasks_->general(), [=] {
+            std::vector<FilmstripPicture> pictures;
+            for (auto& image : Thumbnails::strip(recording, duration, count, height))
+                pictures.push_back(std::make_shared<const RgbaImage>(std::move(image)));
+            return pictures;
+        });
+    }
+
+    QFuture<Result<Waveform>> waveform(const fs::path& song, int bins) override {
+        return runTask(tasks_->general(), [=] { return Waveform::load(song, bins); });
+    }
+
+    QFuture<Result<CaptionStrings>> loadStrings(const fs::path& url) override {
+        return runTask(tasks_->general(), [url] { return CaptionStrings::load(url); });
+    }
+
+    QFuture<Result<PreviewProject>> loadProject(const fs::path& url) override {
+        return runTask(tasks_->general(), [url] { return PreviewProject::load(url); });
+    }
+
+    QFuture<Result<Done>> writeProject(const PreviewProject& project, const fs::path& url) override {
+        return runTask(tasks_->general(), [project, url] { project.write(url); });
+    }
+
+private:
+    std::shared_ptr<TaskPool> tasks_;
+};
+
+class LibraryBatchRendering : public BatchRendering {
+public:
+    explicit LibraryBatchRendering(std::shared_ptr<TaskPool> tasks) : tasks_(std::move(tasks)) {}
+
+    Result<std::vector<RenderJob>> jobs(const PreviewProject& project, const fs::path& projectFile,
+                                        const SourceSummary& summary,
+                                        const std::optional<CaptionStrings>& strings) override {
+        return attempt([&] { return BatchRenderer::jobs(project, projectFile, summary, strings ? &*strings : nullptr); });
+    }
+
+    QFuture<Result<std::vector<RenderResult>>> run(const std::vector<RenderJob>& jobs, const fs::path& recording,
+                                                   std::function<void(size_t, double)> progress,
+                                                   CancelToken cancel) override {
+        return runTask(tasks_->general(), [=] { return BatchRenderer::run(jobs, recording, progress, cancel); });
+    }
+
+private:
+    std::shared_ptr<TaskPool> tasks_;
+};
+
+class LibraryScreenRecording : public ScreenRecording {
+public:
+    LibraryScreenRecording(std::shared_ptr<TaskPool> tasks, SimulatorRecording recording)
+        : tasks_(std::move(tasks)), recording_(std::make_shared<SimulatorRecording>(std::move(recording))) {}
+
+    fs::path url() const override { return recording_->url(); }
+
+    QFuture<Result<fs::path>> stop() override {
+        return runTask(tasks_->general(), [recording = recording_] { return recording->stop(); });
+    }
+
+private:
+    std::shared_ptr<TaskPool> tasks_;
+    std::shared_ptr<SimulatorRecording> recording_;
+};
+
+class LibrarySimulatorControl : public SimulatorControl {
+public:
+    explicit LibrarySimulatorControl(std::shared_ptr<TaskPool> tasks) : tasks_(std::move(tasks)) {}
+
+    QFuture<Result<std::vector<SimulatorDevice>>> bootedDevices() override {
+        return runTask(tasks_->general(), [] { return Simulator::bootedDevices(); });
+    }
+
+    QFuture<Result<std::vector<SimulatorRuntime>>> runtimes() override {
+        return runTask(tasks_->general(), [] { return Simulator::runtimes(); });
+    }
+
+    QFuture<Result<Done>> cleanStatusBar(const std::string& device) override {
+        return runTask(tasks_->general(), [device] { Simulator::cleanStatusBar(device); });
+    }
+
+    QFuture<Result<Done>> clearStatusBar(const std::string& device) override {
+        return runTask(tasks_->general(), [device] { Simulator::clearStatusBar(device); });
+    }
+
+    Result<std::shared_ptr<ScreenRecording>> startRecording(const std::string& device, const fs::path& to) override {
+        return attempt([&] {
+            return std::shared_ptr<ScreenRecording>(
+                std::make_shared<LibraryScreenRecording>(tasks_, Simulator::startRecording(device, to)));
+        });
+    }
+
+    void stopAtExit(std::shared_ptr<ScreenRecording> recording, std::optional<std::string> statusBarDevice) override {
+        QFuture<Result<fs::path>> stopped = recording->stop();
+        if (!statusBarDevice) return;
+        // Runs on the worker that stopped the take, and holds nothing of the services: the pool
+        // may be on its way out.
+        stopped.then(QtFuture::Launch::Sync, [device = *statusBarDevice](const Result<fs::path>&) {
+            attempt([&] { Simulator::clearStatusBar(device); });
+        });
+    }
+
+private:
+    std::shared_ptr<TaskPool> tasks_;
+};
+
+class LibraryUpdateService : public UpdateService {
+public:
+    explicit LibraryUpdateService(std::shared_ptr<TaskPool> tasks) : tasks_(std::move(tasks)) {}
+
+    QFuture<Result<std::optional<UpdateFeed>>> newer(int64_t thanBuild, const std::string& feed,
+                                                    double timeoutSeconds) override {
+        return runTask(tasks_->general(), [=] { return UpdateCheck::newer(thanBuild, feed, timeoutSeconds); });
+    }
+
+private:
+    std::shared_ptr<TaskPool> tasks_;
+};
+
+class QSettingsStore : public SettingsStore {
+public:
+    QSettingsStore() = default;
+    explicit QSettingsStore(const QString& path) : settings_(path, QSettings::IniFormat) {}
+
+    QVariant value(const QString& key) const override { return settings_.value(key); }
+    void setValue(const QString& key, const QVariant& value) override { settings_.setValue(key, value); }
+
+private:
+    QSettings settings_;
+};
+
+class SystemClock : public Clock {
+public:
+    QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
+    std::chrono::milliseconds stillDelay() const override { return std::chrono::milliseconds(40); }
+    std::chrono::milliseconds statusDelay() const override { return std::chrono::seconds(4); }
+};
+
+class XdgPlaces : public Places {
+public:
+    // $XDG_VIDEOS_DIR, else the videos folder of the user's XDG folders (~/Videos unless renamed).
+    fs::path moviesFolder() const override {
+        const QString fromEnvironment = qEnvironmentVariable("XDG_VIDEOS_DIR");
+        if (!fromEnvironment.isEmpty()) return fs::path(fromEnvironment.toStdString());
+        const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+        if (!videos.isEmpty()) return fs::path(videos.toStdString());
+        return fs::path(QDir::homePath().toStdString()) / "Videos";
+    }
+
+    bool isWritable(const fs::path& folder) const override { return ::access(folder.c_str(), W_OK) == 0; }
+};
+
+QString overridden(const char* variable, const char* built) {
+    return qEnvironmentVariableIsSet(variable) ? qEnvironmentVariable(variable) : QString::fromUtf8(built);
+}
+
+}  // namespace
+
+BuildInfo BuildInfo::current() {
+    return BuildInfo{overridden("REELSMITH_VERSION", build::version), overridden("REELSMITH_BUILD", build::buildNumber),
+                     overridden("REELSMITH_UPDATE_FEED_URL", build::updateFeedURL)};
+}
+
+std::shared_ptr<SettingsStore> applicationSettings() { return std::make_shared<QSettingsStore>(); }
+
+std::shared_ptr<SettingsStore> settingsFile(const QString& path) { return std::make_shared<QSettingsStore>(path); }
+
+ModelServices libraryServices() {
+    ModelServices s;
+    s.tasks = std::make_shared<TaskPool>();
+    s.media = std::make_shared<LibraryMediaLibrary>(s.tasks);
+    s.batch = std::make_shared<LibraryBatchRendering>(s.tasks);
+    s.simulator = std::make_shared<LibrarySimulatorControl>(s.tasks);
+    s.updates = std::make_shared<LibraryUpdateService>(s.tasks);
+    s.settings = applicationSettings();
+    s.clock = std::make_shared<SystemClock>();
+    s.places = std::make_shared<XdgPlaces>();
+    s.build = BuildInfo::current();
+    return s;
+}
+
+}  // namespace reelsmith

@@ -1,0 +1,22 @@
+#pragma once
+
+// The real services: the library, the Simulator's tools, the update feed, QSettings, the system
+// clock and the XDG folders. Dialogs and the file manager need widgets or D-Bus; the shell adds
+// them to the bundle.
+#include <QString>
+
+#include <memory>
+
+#include "Reelsmith/model/Services.h"
+
+namespace reelsmith {
+
+// A bundle of every real service but the dialogs and the file manager, on one new TaskPool.
+ModelServices libraryServices();
+
+// The application's settings (QSettings with the application's organisation and name).
+std::shared_ptr<SettingsStore> applicationSettings();
+// Settings kept in one INI file, as QSettings writes it.
+std::shared_ptr<SettingsStore> settingsFile(const QString& path);
+
+}  // namespace reelsmith

@@ -1,0 +1,283 @@
+// The export on a fake renderer with the library's own job layout: where files go, progress over
+// jobs that run side by side, the end of a run and what may overtake it.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <thread>
+
+#include "Reelcore/model/StoreLocales.h"
+#include "model/LoadFixture.h"
+
+namespace reelsmith::testing {
+namespace {
+
+using namespace reelcore;
+using Phase = AppModel::Phase;
+namespace fs = std::filesystem;
+using Results = std::vector<RenderResult>;
+
+const fs::path take = "/work/ScreenRecording 1.mov";
+
+CaptionStrings strings(std::vector<std::string> locales) {
+    CaptionStrings s;
+    for (const auto& locale : locales) s.table[locale]["Hello"] = "Hello " + locale;
+    return s;
+}
+
+// A result for each job, the App Store files checked as the renderer checks them.
+Results resultsFor(const std::vector<RenderJob>& jobs) {
+    Results results;
+    for (const RenderJob& job : jobs) {
+        MediaReport media;
+        media.url = job.output;
+        std::optional<PreflightReport> report;
+        if (!job.isSocial()) report = Preflight::run(media);
+        results.push_back(RenderResult{job, ExportPlan{}, report, {}});
+    }
+    return results;
+}
+
+class Exporting : public LoadTest {
+protected:
+    Exporting() {
+        fakes.batch->layOutJobs = true;
+        fakes.places->movies = movies.path().toStdString();
+    }
+
+    // A 30 s recording loaded from /work.
+    void loadTake() { loadNow(take); }
+
+    // Starts an export and returns the index of its run.
+    size_t startExport() {
+        model().exportPreview();
+        EXPECT_TRUE(model().phase().isExporting());
+        return fakes.batch->runs.size() - 1;
+    }
+
+    // Reports progress from a renderer thread, spaced so that no report is merged into the next.
+    void report(size_t run, size_t job, double fraction) {
+        std::thread([&] { fakes.batch->progressHandlers.at(run)(job, fraction); }).join();
+        QTest::qWait(60);
+    }
+
+    // Answers run `run` with a result per job.
+    void finishRun(size_t run) {
+        fakes.batch->runs[run].finish(resultsFor(fakes.batch->ranJobs[run]));
+        settle();
+    }
+
+    QTemporaryDir movies;
+};
+
+TEST_F(Exporting, FilesGoBesideTheRecordingOrIntoAFolderOfTheirOwn) {
+    struct Case {
+        const char* name;
+        std::function<void(AppModel&)> setUp;
+        std::string output;
+        size_t jobs;
+        fs::path outputURL;
+    };
+    const Case cases[] = {
+        {"one language", [](AppModel&) {}, ".", 1, "/work/ScreenRecording 1-iphone.mp4"},
+        {"with the social version: the App Store file", [](AppModel& m) { m.setSocial(true); }, ".", 2,
+         "/work/ScreenRecording 1-iphone.mp4"},
+        {"fastlane names", [](AppModel& m) { m.setFastlane(true); }, "ScreenRecording 1 App Previews", 1,
+         "/work/ScreenRecording 1 App Previews"},
+        {"translations", [](AppModel& m) { m.setStrings(strings({"de", "fr"})); }, "ScreenRecording 1 App Previews",
+         2, "/work/ScreenRecording 1 App Previews"},
+    };
+    for (const auto& c : cases) {
+        destroyModel();
+        loadTake();
+        AppModel& m = model();
+        c.setUp(m);
+        const size_t run = startExport();
+        EXPECT_EQ(fakes.batch->projects.back().output, c.output) << c.name;
+        EXPECT_EQ(fakes.log->calls().filter("batch.jobs").last(), "batch.jobs /work/ScreenRecording 1.preview.json")
+            << c.name;
+        const auto& jobs = fakes.batch->ranJobs[run];
+        ASSERT_EQ(jobs.size(), c.jobs) << c.name;
+        EXPECT_EQ(m.exportingLabel(), AppModel::label(jobs.front())) << c.name;
+        EXPECT_EQ(m.phase(), Phase::exporting(0)) << c.name;
+        EXPECT_FALSE(m.fastlaneCommand()) << c.name << ": not while exporting";
+
+        finishRun(run);
+        EXPECT_EQ(m.phase(), Phase::exported) << c.name;
+        EXPECT_EQ(m.outputURL(), c.outputURL) << c.name;
+        EXPECT_EQ(m.batchResults().size(), c.jobs) << c.name;
+        ASSERT_TRUE(m.outputReport()) << c.name;
+        EXPECT_EQ(m.outputReport()->media.url, jobs.front().output) << c.name;
+        if (m.fastlane())
+            EXPECT_EQ(m.fastlaneCommand(),
+                      QString::fromStdString(BatchRenderer::fastlaneCommand("/work/ScreenRecording 1 App Previews")))
+                << c.name;
+        else
+            EXPECT_FALSE(m.fastlaneCommand()) << c.name;
+    }
+}
+
+TEST_F(Exporting, AReadOnlyFolderOrThePreferenceSendsFilesToTheLibrary) {
+    const fs::path library = fs::path(movies.path().toStdString()) / "App Previews";
+    loadTake();
+    fakes.places->readOnly = {"/work"};
+    startExport();
+    EXPECT_EQ(fakes.log->calls().filter("batch.jobs").last(), "batch.jobs " + describe(library / "ScreenRecording 1.preview.json"));
+    EXPECT_TRUE(fs::is_directory(library)) << "made on demand";
+    EXPECT_EQ(fakes.batch->ranJobs[0].front().output.lexically_normal(), library / "ScreenRecording 1-iphone.mp4");
+    fakes.batch->runs[0].cancel();
+    settle();
+
+    fakes.places->readOnly.clear();
+    fakes.settings->values.insert("saveNextToRecording", false);
+    startExport();
+    EXPECT_EQ(fakes.log->calls().filter("batch.jobs").last(), "batch.jobs " + describe(library / "ScreenRecording 1.preview.json"));
+}
+
+TEST_F(Exporting, ProgressRisesOverJobsThatRunSideBySide) {
+    AppModel& m = model();
+    loadTake();
+    m.setStrings(strings({"de", "fr"}));
+    const size_t run = startExport();
+    model().exportPreview();
+    EXPECT_EQ(fakes.batch->runs.size(), 1u) << "a second click while exporting starts nothing";
+    const QString german = AppModel::label(fakes.batch->ranJobs[run][0]);
+    const QString french = AppModel::label(fakes.batch->ranJobs[run][1]);
+    EXPECT_EQ(german, "German · iPhone");
+
+    struct Step {
+        size_t job;
+        double fraction;
+        double phase;
+        QString label;
+    };
+    const Step steps[] = {{1, 0.5, 0.25, german}, {0, 0.2, 0.35, german}, {0, 1.0, 0.75, french}, {1, 0.4, 0.75, french}};
+    for (const auto& step : steps) {
+        report(run, step.job, step.fraction);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m.phase() == Phase::exporting(step.phase); }, 2000))
+            << "job " << step.job << " at " << step.fraction << ": " << m.phase().fraction();
+        EXPECT_EQ(m.exportingLabel(), step.label);
+    }
+    finishRun(run);
+    EXPECT_EQ(m.phase(), Phase::exported);
+    EXPECT_EQ(m.exportingLabel(), french) << "the last job's label stays";
+}
+
+TEST_F(Exporting, ACancelledOrFailedRunEndsInEditing) {
+    AppModel& m = model();
+    loadTake();
+    m.setFastlane(true);
+    size_t run = startExport();
+    report(run, 0, 0.3);
+    m.exportTask()->cancel();
+    EXPECT_TRUE(fakes.batch->cancelTokens[run].isCancelled());
+    fakes.batch->runs[run].cancel();
+    settle();
+    EXPECT_EQ(m.phase(), Phase::editing);
+    EXPECT_FALSE(m.errorMessage());
+    EXPECT_TRUE(m.batchResults().empty());
+
+    run = startExport();
+    fakes.batch->runs[run].fail("Couldn't write the movie: disk full");
+    settle();
+    EXPECT_EQ(m.phase(), Phase::editing);
+    EXPECT_EQ(m.errorMessage(), QStringLiteral("Couldn't write the movie: disk full"));
+    EXPECT_TRUE(m.batchResults().empty());
+    EXPECT_FALSE(m.fastlaneCommand());
+}
+
+TEST_F(Exporting, ALoadDuringARunCancelsItAndItsEndChangesNothing) {
+    AppModel& m = model();
+    loadTake();
+    const size_t run = startExport();
+    m.load("/work/other.mov");
+    EXPECT_TRUE(fakes.batch->cancelTokens[run].isCancelled());
+    EXPECT_EQ(m.phase(), Phase::loading);
+    report(run, 0, 0.5);
+    EXPECT_EQ(m.phase(), Phase::loading);
+
+    // The abandoned run still reports, and ends, while the next export runs.
+    answerLoad(1, phoneSummary());
+    const size_t next = startExport();
+    report(run, 0, 0.9);
+    EXPECT_EQ(m.phase(), Phase::exporting(0));
+    finishRun(run);
+    EXPECT_EQ(m.phase(), Phase::exporting(0));
+    EXPECT_TRUE(m.batchResults().empty());
+    EXPECT_FALSE(m.outputURL());
+    finishRun(next);
+    EXPECT_EQ(m.phase(), Phase::exported);
+}
+
+TEST_F(Exporting, AnEditDuringARunEndsInEditingWithTheResults) {
+    AppModel& m = model();
+    loadTake();
+    const size_t run = startExport();
+    Caption caption;
+    caption.text = "Late";
+    m.editOverlays([&](Overlays& o) { o.captions.push_back(caption); });
+    EXPECT_TRUE(m.phase().isExporting());
+    finishRun(run);
+    EXPECT_EQ(m.phase(), Phase::editing);
+    EXPECT_EQ(m.batchResults().size(), 1u);
+    EXPECT_EQ(m.outputURL(), fs::path("/work/ScreenRecording 1-iphone.mp4"));
+    EXPECT_FALSE(m.outputReport());
+
+    // Changing the tab is no edit.
+    const size_t next = startExport();
+    m.setPanel(AppModel::Panel::music);
+    finishRun(next);
+    EXPECT_EQ(m.phase(), Phase::exported);
+}
+
+TEST_F(Exporting, AModelThatGoesCancelsItsExport) {
+    loadTake();
+    startExport();
+    destroyModel();
+    EXPECT_TRUE(fakes.batch->cancelTokens[0].isCancelled());
+}
+
+TEST_F(Exporting, JobsThatCannotBeLaidOutAreReportedBeforeAnythingStarts) {
+    AppModel& m = model();
+    loadTake();
+    // Two translations that App Store Connect files under one language.
+    m.setStrings(strings({"de", "de-AT"}));
+    ASSERT_EQ(AppStoreLocale::code("de"), AppStoreLocale::code("de-AT"));
+    const PreviewProject document = *m.project("/work/ScreenRecording 1.preview.json");
+    QString expected;
+    try {
+        BatchRenderer::jobs(document, "/work/ScreenRecording 1.preview.json", *m.source(), &*m.strings());
+    } catch (const ProjectError& e) {
+        expected = QString::fromUtf8(e.what());
+    }
+    ASSERT_FALSE(expected.isEmpty());
+    m.exportPreview();
+    EXPECT_EQ(m.errorMessage(), expected);
+    EXPECT_EQ(m.phase(), Phase::editing);
+    EXPECT_TRUE(fakes.batch->runs.size() == 0);
+    EXPECT_FALSE(m.exportTask());
+}
+
+TEST_F(Exporting, NothingWithoutARecordingOrAPlan) {
+    AppModel& m = model();
+    m.exportPreview();
+    loadNow(take, shortPhoneTake());
+    m.setPadShortClips(false);
+    ASSERT_FALSE(m.plan());
+    m.exportPreview();
+    EXPECT_TRUE(fakes.log->calls().filter("batch.").isEmpty());
+    EXPECT_EQ(m.phase(), Phase::editing);
+}
+
+TEST_F(Exporting, RevealShowsTheOutput) {
+    AppModel& m = model();
+    m.revealOutput();
+    loadTake();
+    finishRun(startExport());
+    m.revealOutput();
+    EXPECT_EQ(fakes.log->calls().filter("fileManager."),
+              QStringList{"fileManager.reveal /work/ScreenRecording 1-iphone.mp4"});
+}
+
+}  // namespace
+}  // namespace reelsmith::testing

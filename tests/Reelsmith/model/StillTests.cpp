@@ -1,0 +1,158 @@
+// The stage's still: debounced, superseded by newer requests, never stale.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include "model/ModelFixture.h"
+
+namespace reelsmith::testing {
+namespace {
+
+using namespace reelcore;
+
+class Stills : public ModelTest {
+protected:
+    // A loaded 30 s recording whose renders the test answers; the first still request is
+    // answered, so the stage shows a picture.
+    void SetUp() override {
+        load();
+        source = fakes.media->stillSources.back();
+        peer().fireStillTimer();
+        ASSERT_TRUE(waitForRequests(1));
+        first = source->finish(0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model().stillGeneration() == 1; }, 5000));
+    }
+
+    bool waitForRequests(size_t count) {
+        return QTest::qWaitFor([&] { return source->requestCount() >= count; }, 5000);
+    }
+    // Moves the playhead and lets its still request render without waiting for the delay.
+    void renderAt(double time) {
+        model().setPlayhead(time);
+        peer().fireStillTimer();
+    }
+    // The stage still shows the first still.
+    void expectFirstStill() {
+        settle();
+        EXPECT_EQ(model().still(), first);
+        EXPECT_EQ(model().stillGeneration(), 1u);
+    }
+    // Long enough for a request that should not come to show up.
+    void settle() { QTest::qWait(50); }
+
+    std::shared_ptr<FakeStillSource> source;
+    StillPicture first;
+};
+
+TEST_F(Stills, OnlyTheLastOfQuickRequestsRenders) {
+    EXPECT_EQ(model().still(), first);
+    QSignalSpy generation(&model(), &AppModel::stillGenerationChanged);
+    model().setPlayhead(4);
+    QTest::qWait(10);
+    model().setPlayhead(5);
+    EXPECT_TRUE(peer().hasPendingStill());
+    peer().fireStillTimer();
+    ASSERT_TRUE(waitForRequests(2));
+    settle();
+    ASSERT_EQ(source->requestCount(), 2u);
+    EXPECT_EQ(source->request(1).time, 5);
+
+    const StillPicture second = source->finish(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().still() == second; }, 5000));
+    EXPECT_EQ(model().stillGeneration(), 2u);
+    EXPECT_EQ(generation.count(), 1);
+}
+
+TEST_F(Stills, TheRequestWaitsForTheClocksDelay) {
+    fakes.clock->stillWait = std::chrono::milliseconds(30);
+    model().setPlayhead(6);
+    ASSERT_TRUE(waitForRequests(2));
+    EXPECT_EQ(source->request(1).time, 6);
+}
+
+TEST_F(Stills, NothingRendersWhilePlayingAndStoppingRendersAtOnce) {
+    model().setPlaying(true);
+    model().setPlayhead(3);
+    model().setStageLayout(AppModel::StageLayout::social);
+    EXPECT_FALSE(peer().hasPendingStill());
+    settle();
+    EXPECT_EQ(source->requestCount(), 1u);
+
+    model().setPlaying(false);  // the clock's delay is an hour: only an immediate request renders
+    ASSERT_TRUE(waitForRequests(2));
+    EXPECT_EQ(source->request(1).time, 3);
+    EXPECT_TRUE(source->request(1).options.layout.isSocial());
+    EXPECT_EQ(source->request(1).options.layout.watermark(), "Made with Reelsmith");
+}
+
+TEST_F(Stills, TheStageLayoutRendersAtOnce) {
+    model().setStageLayout(AppModel::StageLayout::appStore);
+    ASSERT_TRUE(waitForRequests(2));
+    EXPECT_FALSE(source->request(1).options.layout.isSocial());
+}
+
+TEST_F(Stills, AFailedRenderKeepsTheOldStill) {
+    renderAt(8);
+    ASSERT_TRUE(waitForRequests(2));
+    source->fail(1, "couldn't draw the preview frame");
+    expectFirstStill();
+}
+
+TEST_F(Stills, ARequestThatCannotRenderDropsTheOneUnderWay) {
+    renderAt(8);
+    ASSERT_TRUE(waitForRequests(2));
+    model().setClips({{0, 10}});  // no plan: the stage cannot be planned either
+    EXPECT_TRUE(model().planError());
+    source->finish(1);
+    expectFirstStill();
+}
+
+TEST_F(Stills, ADraggedPlayheadQueuesNoStaleRenders) {
+    // The lane is busy with one render; two more requests come meanwhile, the first of them
+    // superseded before the lane is free: it never reaches the renderer.
+    renderAt(1);
+    ASSERT_TRUE(waitForRequests(2));
+    renderAt(2);
+    renderAt(3);
+    source->finish(1);  // answers the request for 1 s, superseded: dropped
+    ASSERT_TRUE(waitForRequests(3));
+    settle();
+    ASSERT_EQ(source->requestCount(), 3u);
+    EXPECT_EQ(source->request(2).time, 3);
+    EXPECT_EQ(model().stillGeneration(), 1u);
+    const StillPicture last = source->finish(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().still() == last; }, 5000));
+    EXPECT_EQ(model().stillGeneration(), 2u);
+}
+
+TEST_F(Stills, TheStageShowsTheCaptionsInThePreviewLanguage) {
+    Caption caption;
+    caption.text = "Hello";
+    caption.end = 5;
+    CaptionStrings strings;
+    strings.table["de"]["Hello"] = "Hallo";
+    peer().setStrings(strings);
+    model().setOverlays(Overlays{{caption}, {}, CaptionStyle::light, {}});
+    model().setPreviewLocale("de");
+    peer().fireStillTimer();
+    ASSERT_TRUE(waitForRequests(2));
+    const auto options = source->request(1).options;
+    ASSERT_EQ(options.overlays.captions.size(), 1u);
+    EXPECT_EQ(options.overlays.captions[0].text, "Hallo");
+    EXPECT_EQ(model().options().overlays.captions[0].text, "Hello");
+}
+
+TEST(StillsWithoutARecording, NothingIsRendered) {
+    FakeServices fakes;
+    AppModel model(fakes.bundle(), false);
+    model.setStageLayout(AppModel::StageLayout::social);
+    model.setPlaying(false);
+    model.setPlayhead(3);
+    EXPECT_FALSE(AppModelTestPeer(model).hasPendingStill());
+    EXPECT_FALSE(model.still());
+    EXPECT_TRUE(fakes.log->calls().isEmpty());
+}
+
+}  // namespace
+}  // namespace reelsmith::testing

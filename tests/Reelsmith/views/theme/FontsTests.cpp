@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QImage>
+#include <QPainter>
+#include <QRawFont>
+#include <QSet>
+
+#include "Reelsmith/theme/Fonts.h"
+#include "Reelsmith/theme/Symbols.h"
+#include "Reelsmith/theme/TabularText.h"
+#include "Reelsmith/theme/Theme.h"
+
+namespace reelsmith {
+namespace {
+
+// An image whose logical DPI is `dpi`: another screen's resolution.
+QImage deviceAt(int dpi) {
+    QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
+    const int dotsPerMeter = int(dpi / 0.0254 + 0.5);
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    return image;
+}
+
+TEST(Fonts, NamedFontsHaveTheirExactSizeAndWeight) {
+    struct Case {
+        const char* name;
+        const Font& font;
+        qreal pixels;
+        int weight;
+    };
+    for (const Case& c : {Case{"caption", Theme::caption(), 11.5, 500}, Case{"label", Theme::label(), 13, 500},
+                          Case{"hero", Theme::hero(), 30, 700},
+                          Case{"key cap", Fonts::interfaceFont(10.5, QFont::DemiBold), 10.5, 600}}) {
+        SCOPED_TRACE(c.name);
+        const QRawFont raw = c.font.rawFont();
+        EXPECT_EQ(raw.familyName(), QStringLiteral("Inter"));
+        EXPECT_DOUBLE_EQ(raw.pixelSize(), c.pixels);
+        EXPECT_EQ(raw.weight(), c.weight);
+        // What Qt renders is a whole multiple of the size, drawn scaled back to it.
+        const QRawFont engine = QRawFont::fromFont(c.font.engineFont());
+        EXPECT_DOUBLE_EQ(engine.pixelSize() * c.font.engineScale(), c.pixels);
+        EXPECT_EQ(engine.weight(), c.weight);
+        // Measures scale with the size: the line is the face's line at that size.
+        EXPECT_NEAR(c.font.lineHeight(), (raw.ascent() + raw.descent()), 0.01);
+    }
+}
+
+TEST(Fonts, MeasureTheSameOnEveryDevice) {
+    // Pixel sizes do not go through a device's DPI: a text drawn into an image of another
+    // resolution is as wide as anywhere else.
+    const Font& caption = Theme::caption();
+    const QString text = QStringLiteral("Make preview");
+    const qreal expected = caption.advance(text);
+    for (int dpi : {72, 96, 144}) {
+        QImage device = deviceAt(dpi);
+        QPainter painter(&device);
+        painter.setFont(caption.engineFont());
+        EXPECT_NEAR(painter.fontMetrics().horizontalAdvance(text) * caption.engineScale(), expected, 1.0) << dpi;
+        EXPECT_EQ(QFontInfo(painter.font()).pixelSize(), caption.engineFont().pixelSize()) << dpi;
+    }
+}
+
+TEST(Fonts, AdvancesStayFractional) {
+    // Hinting would round every advance to whole pixels, and an engine at the rounded size (12
+    // for 11.5) would make them 4 % too wide.
+    const Font& caption = Theme::caption();
+    const QString text = QStringLiteral("Make preview");
+    const qreal width = caption.advance(text);
+    EXPECT_GT(std::abs(width - std::round(width)), 1e-3);
+    // Without hinting, a text's width grows in proportion with the size (up to the 1/64 pixel
+    // the face's advances are kept in).
+    EXPECT_NEAR(width, Theme::label().advance(text) * 11.5 / 13, 0.15);
+    EXPECT_NEAR(Fonts::interfaceFont(10.5, QFont::Medium).advance(text), width * 10.5 / 11.5, 0.15);
+}
+
+TEST(Fonts, DrawAtTheExactSize) {
+    // An "I" of the caption face is as tall as the face's cap height at 11.5 pixels, in an image
+    // at pixel ratio 2: 2 × 11.5 × 0.727.
+    QImage image(60, 60, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setPen(Qt::white);
+        Theme::caption().draw(painter, QPointF(5, 20), QStringLiteral("I"));
+    }
+    int top = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 128) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+    const qreal capHeight = Theme::caption().rawFont().capHeight();
+    EXPECT_NEAR(bottom - top + 1, 2 * capHeight, 1.0);
+    EXPECT_NEAR(capHeight, 11.5 * 0.727, 0.1);
+}
+
+TEST(TabularText, DigitsTakeCellsOfOneWidth) {
+    const Font& font = Theme::label();
+    // The face's own digits differ in width, so the cells are what makes these equal.
+    ASSERT_NE(font.advance(QStringLiteral("1:11")), font.advance(QStringLiteral("8:88")));
+    const TabularText text(font);
+    const qreal width = text.width(QStringLiteral("0:00"));
+    EXPECT_DOUBLE_EQ(text.width(QStringLiteral("1:11")), width);
+    EXPECT_DOUBLE_EQ(text.width(QStringLiteral("8:88")), width);
+    EXPECT_NEAR(width, 3 * text.digitWidth() + font.advance(QStringLiteral(":")), 1e-9);
+    // Tracking is added after every character, digits and others alike.
+    const TabularText tracked(font.withTracking(-2));
+    EXPECT_NEAR(tracked.width(QStringLiteral("12:00")), text.width(QStringLiteral("12:00")) - 5 * 2, 1e-6);
+    EXPECT_NEAR(tracked.width(QStringLiteral("15 s")), text.width(QStringLiteral("15 s")) - 4 * 2, 1e-6);
+}
+
+TEST(Symbols, EveryNameHasAGlyphInTheSymbolFont) {
+    const QRawFont raw = Fonts::symbolFont(20).rawFont();
+    ASSERT_EQ(raw.familyName(), QStringLiteral("Material Icons"));
+    QSet<QString> names;
+    for (const Symbols::Symbol& symbol : Symbols::all()) {
+        const QString name = QString::fromLatin1(symbol.name);
+        EXPECT_FALSE(names.contains(name)) << symbol.name << " twice";
+        names.insert(name);
+        EXPECT_TRUE(raw.supportsCharacter(symbol.codePoint)) << symbol.name;
+        EXPECT_EQ(Symbols::glyph(name).toUcs4(), QList<uint>{uint(symbol.codePoint)}) << symbol.name;
+    }
+    // The names the screens use.
+    for (const char* used : {"film.stack", "checkmark.seal", "exclamationmark", "xmark", "checkmark", "info",
+                             "text.bubble.fill", "megaphone.fill", "arrow.right.to.line", "speaker.wave.2.fill"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(used))) << used;
+    EXPECT_TRUE(Symbols::glyph(u"no.such.symbol").isEmpty());
+}
+
+}  // namespace
+}  // namespace reelsmith
