@@ -172,10 +172,10 @@ TEST(CaptionTypesetter, CardImage) {
 TEST(CaptionTypesetter, KeepsLayoutsByTextLanguageAndFrameSize) {
     const std::string text = "Plan trips with friends and share every moment";
     const auto first = CaptionTypesetter::typeset(text, noLanguage, appStore);
-    const auto again = CaptionTypesetter::typeset(text, noLanguage, appStore, Color{1, 0, 0, 1});
+    const auto again = CaptionTypesetter::typeset(text, noLanguage, appStore, platform::Color{1, 0, 0, 1});
     EXPECT_EQ(again.text, first.text) << "laid out once";
     EXPECT_EQ(again.layout, first.layout);
-    EXPECT_EQ(again.color, (Color{1, 0, 0, 1})) << "the colour is the caller's";
+    EXPECT_EQ(again.color, (platform::Color{1, 0, 0, 1})) << "the colour is the caller's";
     // Another recording in the same frame: the same layout.
     const FrameGeometry otherRecording({1206, 2622}, {886, 1920}, FitMode::fill, OutputLayout::appStore());
     EXPECT_EQ(CaptionTypesetter::typeset(text, noLanguage, otherRecording).text, first.text);

@@ -30,7 +30,7 @@ public:
     // Stops the run: no further job starts, and the ones under way stop and delete their files.
     void cancel();
     bool isCancelled() const;
-    const reelcore::CancelToken& cancelToken() const { return cancel_; }
+    const reelcore::platform::CancelToken& cancelToken() const { return cancel_; }
 
     // Progress: the sum of every job's latest fraction over the number of jobs (jobs run side by
     // side, so this is what rises steadily), with the index of the first unfinished job as the
@@ -50,7 +50,7 @@ public:
 private:
     struct State;
     std::shared_ptr<State> state_;
-    reelcore::CancelToken cancel_;
+    reelcore::platform::CancelToken cancel_;
     quint64 generation_ = 0;
 };
 

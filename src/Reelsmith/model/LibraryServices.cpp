@@ -59,13 +59,21 @@ public:
         return runTask(tasks_->general(), [=] {
             std::vector<FilmstripPicture> pictures;
             for (auto& image : Thumbnails::strip(recording, duration, count, height))
-                pictures.push_back(std::make_shared<const RgbaImage>(std::move(image)));
+                pictures.push_back(std::make_shared<const platform::RgbaImage>(std::move(image)));
             return pictures;
         });
     }
 
     QFuture<Result<Waveform>> waveform(const fs::path& song, int bins) override {
         return runTask(tasks_->general(), [=] { return Waveform::load(song, bins); });
+    }
+
+    QFuture<Result<PlayerItem>> livePreviewItem(const fs::path& recording, const ExportPlan& plan,
+                                                     const ExportOptions& options, double sampleRate) override {
+        ExportOptions mixed = options;
+        mixed.encoding.audioSampleRate = sampleRate;
+        return runTask(tasks_->general(),
+                       [=] { return PlayerItem(LivePreview::playerItem(recording, plan, mixed)); });
     }
 
     QFuture<Result<CaptionStrings>> loadStrings(const fs::path& url) override {
@@ -96,7 +104,7 @@ public:
 
     QFuture<Result<std::vector<RenderResult>>> run(const std::vector<RenderJob>& jobs, const fs::path& recording,
                                                    std::function<void(size_t, double)> progress,
-                                                   CancelToken cancel) override {
+                                                   platform::CancelToken cancel) override {
         return runTask(tasks_->general(), [=] { return BatchRenderer::run(jobs, recording, progress, cancel); });
     }
 

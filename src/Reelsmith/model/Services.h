@@ -30,6 +30,7 @@
 #include "Reelcore/platform/Image.h"
 #include "Reelcore/render/BatchRenderer.h"
 #include "Reelcore/render/FrameRenderer.h"
+#include "Reelcore/render/LivePreview.h"
 #include "Reelcore/render/Thumbnails.h"
 #include "Reelcore/system/Simulator.h"
 #include "Reelcore/system/Updates.h"
@@ -40,7 +41,9 @@ namespace reelsmith {
 // A still of the stage, shared by the model and every view that shows it; compared by identity.
 using StillPicture = std::shared_ptr<const reelcore::StillImage>;
 // One picture of the filmstrip.
-using FilmstripPicture = std::shared_ptr<const reelcore::RgbaImage>;
+using FilmstripPicture = std::shared_ptr<const reelcore::platform::RgbaImage>;
+// What the stage's player plays: one plan of a recording, its sound mixed and its renderer made.
+using PlayerItem = std::shared_ptr<const reelcore::LivePreviewItem>;
 
 // Renders single frames of one recording. Calls come from the still lane, one at a time.
 class StillSource {
@@ -66,6 +69,12 @@ public:
     virtual QFuture<Result<std::vector<FilmstripPicture>>> filmstrip(const std::filesystem::path& recording,
                                                                      double duration, int count, int height) = 0;
     virtual QFuture<Result<reelcore::Waveform>> waveform(const std::filesystem::path& song, int bins) = 0;
+    // The live preview item of `plan` with `options` (captions already in the stage's language),
+    // its sound mixed at `sampleRate` (the player's output's).
+    virtual QFuture<Result<PlayerItem>> livePreviewItem(const std::filesystem::path& recording,
+                                                            const reelcore::ExportPlan& plan,
+                                                            const reelcore::ExportOptions& options,
+                                                            double sampleRate) = 0;
     virtual QFuture<Result<reelcore::CaptionStrings>> loadStrings(const std::filesystem::path& url) = 0;
     virtual QFuture<Result<reelcore::PreviewProject>> loadProject(const std::filesystem::path& url) = 0;
     virtual QFuture<Result<Done>> writeProject(const reelcore::PreviewProject& project,
@@ -85,7 +94,7 @@ public:
     // from the renderer's threads. Cancelling `cancel` stops the run with a cancelled result.
     virtual QFuture<Result<std::vector<reelcore::RenderResult>>> run(
         const std::vector<reelcore::RenderJob>& jobs, const std::filesystem::path& recording,
-        std::function<void(size_t job, double fraction)> progress, reelcore::CancelToken cancel) = 0;
+        std::function<void(size_t job, double fraction)> progress, reelcore::platform::CancelToken cancel) = 0;
 };
 
 // A Simulator screen recording under way.

@@ -15,6 +15,7 @@
 #include <QPainter>
 
 #include "Reelcore/platform/Image.h"
+#include "Reelcore/platform/ImageFilters.h"
 #include "Reelsmith/theme/Theme.h"
 
 namespace reelsmith::Painting {
@@ -223,9 +224,9 @@ Cached makeBlurred(QSizeF size, qreal corner, qreal sigma, const QColor& color, 
         p.scale(scale, scale);
         p.fillPath(continuousRect(QRectF(QPointF(0, 0), size), corner), Qt::white);
     }
-    reelcore::RgbaImage pixels(w, h);
+    reelcore::platform::RgbaImage pixels(w, h);
     for (int y = 0; y < h; ++y) std::memcpy(pixels.row(y), shape.constScanLine(y), size_t(w) * 4);
-    reelcore::GaussianBlur().apply(pixels, sigma * scale, reelcore::BlurEdge::transparent);
+    reelcore::platform::GaussianBlur().apply(pixels, sigma * scale, reelcore::platform::BlurEdge::transparent);
 
     // Only the part that shows.
     int top = h, bottom = -1, left = w, right = -1;

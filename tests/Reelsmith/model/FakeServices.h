@@ -201,6 +201,11 @@ public:
     QFuture<Result<reelcore::Waveform>> waveform(const std::filesystem::path& song, int bins) override {
         return waveforms.add(*log_, QStringLiteral("media.waveform %1 %2").arg(describe(song)).arg(bins));
     }
+    QFuture<Result<PlayerItem>> livePreviewItem(const std::filesystem::path& recording,
+                                                     const reelcore::ExportPlan&, const reelcore::ExportOptions&,
+                                                     double sampleRate) override {
+        return liveItems.add(*log_, QStringLiteral("media.livePreviewItem %1 %2").arg(describe(recording)).arg(sampleRate));
+    }
     QFuture<Result<reelcore::CaptionStrings>> loadStrings(const std::filesystem::path& url) override {
         return strings.add(*log_, "media.loadStrings " + describe(url));
     }
@@ -218,6 +223,7 @@ public:
     PendingCalls<reelcore::PreflightReport> preflights;
     PendingCalls<std::vector<FilmstripPicture>> filmstrips;
     PendingCalls<reelcore::Waveform> waveforms;
+    PendingCalls<PlayerItem> liveItems;
     PendingCalls<reelcore::CaptionStrings> strings;
     PendingCalls<reelcore::PreviewProject> projects;
     PendingCalls<Done> writes;
@@ -247,7 +253,7 @@ public:
     QFuture<Result<std::vector<reelcore::RenderResult>>> run(const std::vector<reelcore::RenderJob>& jobs,
                                                              const std::filesystem::path& recording,
                                                              std::function<void(size_t, double)> progress,
-                                                             reelcore::CancelToken cancel) override {
+                                                             reelcore::platform::CancelToken cancel) override {
         ranJobs.push_back(jobs);
         progressHandlers.push_back(std::move(progress));
         cancelTokens.push_back(cancel);
@@ -260,7 +266,7 @@ public:
     std::vector<reelcore::PreviewProject> projects;
     std::vector<std::vector<reelcore::RenderJob>> ranJobs;
     std::vector<std::function<void(size_t, double)>> progressHandlers;
-    std::vector<reelcore::CancelToken> cancelTokens;
+    std::vector<reelcore::platform::CancelToken> cancelTokens;
     PendingCalls<std::vector<reelcore::RenderResult>> runs;
 
 private:

@@ -91,7 +91,7 @@ TEST_F(Loading, ARecordingBecomesAFreshDocumentAndKeepsSongTranslationsAndSwitch
     fakes.media->stillSources.back()->finish(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return m.stillGeneration() == 1; }, 2000));
 
-    const FilmstripPicture picture = std::make_shared<const RgbaImage>(RgbaImage(240, 120));
+    const FilmstripPicture picture = std::make_shared<const platform::RgbaImage>(platform::RgbaImage(240, 120));
     fakes.media->filmstrips.last().finish({picture});
     ASSERT_TRUE(QTest::qWaitFor([&] { return m.filmstrip().size() == 1; }, 2000));
 }
@@ -154,8 +154,8 @@ TEST_F(Loading, OfOverlappingOpensTheNewestWins) {
     // A's strip arrives after B replaced A.
     loadNow("/recordings/A.mov");
     loadNow("/recordings/B.mov");
-    const FilmstripPicture b = std::make_shared<const RgbaImage>(RgbaImage(20, 10));
-    const FilmstripPicture a = std::make_shared<const RgbaImage>(RgbaImage(20, 10));
+    const FilmstripPicture b = std::make_shared<const platform::RgbaImage>(platform::RgbaImage(20, 10));
+    const FilmstripPicture a = std::make_shared<const platform::RgbaImage>(platform::RgbaImage(20, 10));
     fakes.media->filmstrips[1].finish({b});
     settle();
     fakes.media->filmstrips[0].finish({a, a});
