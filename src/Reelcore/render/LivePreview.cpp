@@ -292,8 +292,13 @@ void LivePreviewPlayback::run() {
             const auto began = std::chrono::steady_clock::now();
             const Step s = step(target);
             if (target == spareAt) {
-                spareReady.get();
-                std::swap(current, spare);
+                if (spareReady.valid()) {
+                    spareReady.get();
+                    std::swap(current, spare);
+                } else {
+                    // Skipped to the join before the spare set out: the current source goes there.
+                    current->seek(s.frameTime);
+                }
                 prepare(target);
             }
             const platform::VideoFrame* decoded = current->frame(s.frameTime);
@@ -319,7 +324,7 @@ void LivePreviewPlayback::run() {
             if (options_.onFrame) options_.onFrame();
             if (first) {
                 first = false;
-                if (spareAt > target) prepare(target);
+                if (!spareReady.valid() && spareAt > target) prepare(target);
             }
             index = target + 1;
         }
