@@ -91,6 +91,10 @@ public:
     QFuture<Result<Waveform>> waveform(const std::filesystem::path& p, int bins, platform::CancelToken cancel) override {
         return real_->waveform(p, bins, cancel);
     }
+    QFuture<Result<PlayerItem>> livePreviewItem(const std::filesystem::path& p, const ExportPlan& plan,
+                                                const ExportOptions& options, double rate) override {
+        return real_->livePreviewItem(p, plan, options, rate);
+    }
     QFuture<Result<CaptionStrings>> loadStrings(const std::filesystem::path& p) override {
         return real_->loadStrings(p);
     }

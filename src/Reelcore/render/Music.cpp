@@ -134,14 +134,15 @@ int64_t soundFrames(const ExportPlan& plan, const EncodingSettings& encoding) {
 }
 
 PCMAudio soundTrack(const std::filesystem::path& recording, const std::vector<platform::AudioTrack>& tracks,
-                    const ExportPlan& plan, const ExportOptions& options) {
+                    const ExportPlan& plan, const ExportOptions& options, double shortestSong) {
     const double rate = options.encoding.audioSampleRate;
     PCMAudio sound = plan.keepsSourceAudio
                          ? PCMAudio::read(recording, platform::MediaKind::movie, tracks, plan.clips, rate)
                          : PCMAudio{{}, rate};
     if (!options.music) return sound;
-    return sound.mixed(readSong(*options.music, plan.duration, rate), *options.music,
-                       soundFrames(plan, options.encoding));
+    const PCMAudio song = readSong(*options.music, plan.duration, rate);
+    if (double(song.frameCount()) <= shortestSong * rate) return sound;
+    return sound.mixed(song, *options.music, soundFrames(plan, options.encoding));
 }
 
 }  // namespace reelcore

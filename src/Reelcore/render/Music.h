@@ -67,9 +67,10 @@ int64_t soundFrames(const ExportPlan& plan, const EncodingSettings& encoding);
 // The whole sound track of a preview of `recording`, as the export hands it to the encoder and the
 // live preview plays it: the recording's sound over the plan's clips when the plan keeps it, with
 // the song of `options` laid under it at its gain and fades, then soundFrames() long. Without a
-// song it is the recording's sound as read (silence when none is kept). Throws as readSong and
+// song it is the recording's sound as read (silence when none is kept). A song with no more than
+// `shortestSong` seconds to play is left out as if there were none. Throws as readSong and
 // PCMAudio::read.
 PCMAudio soundTrack(const std::filesystem::path& recording, const std::vector<platform::AudioTrack>& tracks,
-                    const ExportPlan& plan, const ExportOptions& options);
+                    const ExportPlan& plan, const ExportOptions& options, double shortestSong = 0);
 
 }  // namespace reelcore

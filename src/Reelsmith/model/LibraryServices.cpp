@@ -71,6 +71,14 @@ public:
         return runTask(tasks_->general(), [=] { return Waveform::load(song, bins, cancel); });
     }
 
+    QFuture<Result<PlayerItem>> livePreviewItem(const fs::path& recording, const ExportPlan& plan,
+                                                     const ExportOptions& options, double sampleRate) override {
+        ExportOptions mixed = options;
+        mixed.encoding.audioSampleRate = sampleRate;
+        return runTask(tasks_->general(),
+                       [=] { return PlayerItem(LivePreview::playerItem(recording, plan, mixed)); });
+    }
+
     QFuture<Result<CaptionStrings>> loadStrings(const fs::path& url) override {
         return runTask(tasks_->general(), [url] { return CaptionStrings::load(url); });
     }

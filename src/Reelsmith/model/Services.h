@@ -33,6 +33,7 @@
 #include "Reelcore/platform/Image.h"
 #include "Reelcore/render/BatchRenderer.h"
 #include "Reelcore/render/FrameRenderer.h"
+#include "Reelcore/render/LivePreview.h"
 #include "Reelcore/render/Thumbnails.h"
 #include "Reelcore/system/Simulator.h"
 #include "Reelcore/system/Updates.h"
@@ -44,6 +45,8 @@ namespace reelsmith {
 using StillPicture = std::shared_ptr<const reelcore::StillImage>;
 // One picture of the filmstrip.
 using FilmstripPicture = std::shared_ptr<const reelcore::platform::RgbaImage>;
+// What the stage's player plays: one plan of a recording, its sound mixed and its renderer made.
+using PlayerItem = std::shared_ptr<const reelcore::LivePreviewItem>;
 
 // Renders single frames of one recording. Calls come from the still lane, one at a time.
 class StillSource {
@@ -72,6 +75,12 @@ public:
                                                                      reelcore::platform::CancelToken cancel) = 0;
     virtual QFuture<Result<reelcore::Waveform>> waveform(const std::filesystem::path& song, int bins,
                                                          reelcore::platform::CancelToken cancel) = 0;
+    // The live preview item of `plan` with `options` (captions already in the stage's language),
+    // its sound mixed at `sampleRate` (the player's output's).
+    virtual QFuture<Result<PlayerItem>> livePreviewItem(const std::filesystem::path& recording,
+                                                            const reelcore::ExportPlan& plan,
+                                                            const reelcore::ExportOptions& options,
+                                                            double sampleRate) = 0;
     virtual QFuture<Result<reelcore::CaptionStrings>> loadStrings(const std::filesystem::path& url) = 0;
     virtual QFuture<Result<reelcore::PreviewProject>> loadProject(const std::filesystem::path& url) = 0;
     virtual QFuture<Result<Done>> writeProject(const reelcore::PreviewProject& project,

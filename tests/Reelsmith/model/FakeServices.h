@@ -209,6 +209,11 @@ public:
         waveformTokens.push_back(cancel);
         return waveforms.add(*log_, QStringLiteral("media.waveform %1 %2").arg(describe(song)).arg(bins));
     }
+    QFuture<Result<PlayerItem>> livePreviewItem(const std::filesystem::path& recording,
+                                                     const reelcore::ExportPlan&, const reelcore::ExportOptions&,
+                                                     double sampleRate) override {
+        return liveItems.add(*log_, QStringLiteral("media.livePreviewItem %1 %2").arg(describe(recording)).arg(sampleRate));
+    }
     QFuture<Result<reelcore::CaptionStrings>> loadStrings(const std::filesystem::path& url) override {
         return strings.add(*log_, "media.loadStrings " + describe(url));
     }
@@ -226,6 +231,7 @@ public:
     PendingCalls<reelcore::PreflightReport> preflights;
     PendingCalls<std::vector<FilmstripPicture>> filmstrips;
     PendingCalls<reelcore::Waveform> waveforms;
+    PendingCalls<PlayerItem> liveItems;
     PendingCalls<reelcore::CaptionStrings> strings;
     PendingCalls<reelcore::PreviewProject> projects;
     PendingCalls<Done> writes;

@@ -1,0 +1,342 @@
+#include "Reelcore/render/LivePreview.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <future>
+#include <utility>
+
+#include "Reelcore/platform/VideoDecoder.h"
+#include "Reelcore/render/ExportJob.h"
+#include "Reelcore/render/OverlayRenderer.h"
+
+namespace reelcore {
+
+namespace {
+
+// A song with no more than this to play is left out of the live preview.
+constexpr double shortestSong = 0.05;
+// Drawn frames waiting to be shown, the one on screen included, and the buffers they take turns in
+// (one more: the view may still paint the frame before).
+constexpr size_t readyFrames = 3;
+constexpr size_t bufferCount = 4;
+// Times this close count as the same moment of the frame grid.
+constexpr double gridTolerance = 1e-6;
+
+// Straight RGBA from the frame renderer to premultiplied BGRA, in place.
+void toPremultipliedBgra(platform::PixelBytes& pixels) {
+    uint8_t* p = pixels.data();
+    const size_t n = pixels.size() / 4;
+    for (size_t i = 0; i < n; ++i, p += 4) {
+        const unsigned a = p[3];
+        std::swap(p[0], p[2]);
+        if (a != 255)
+            for (int c = 0; c < 3; ++c) p[c] = uint8_t((p[c] * a + 127) / 255);
+    }
+}
+
+}  // namespace
+
+LivePreviewItem::LivePreviewItem(SourceInfo source, ExportPlan plan, ExportOptions options, PCMAudio sound,
+                                 FrameRenderer renderer)
+    : source_(std::move(source)),
+      plan_(std::move(plan)),
+      options_(std::move(options)),
+      sound_(std::move(sound)),
+      renderer_(std::move(renderer)) {}
+
+std::shared_ptr<const LivePreviewItem> LivePreview::playerItem(const std::filesystem::path& source,
+                                                               const ExportPlan& plan, const ExportOptions& options) {
+    SourceInfo info = SourceInfo::load(source);
+    PCMAudio sound = soundTrack(source, info.audioTracks, plan, options, shortestSong);
+
+    FrameGeometry geometry(plan.sourceSize, plan.outputSize, plan.fit, options.layout);
+    auto overlays = std::make_shared<const OverlayRenderer>(options.overlays, geometry, options.layout.watermark());
+    std::optional<StatusBarCleaner> cleaner;
+    if (plan.cleansStatusBar) cleaner = StatusBarCleaner::make(geometry.sourceSize);
+    // Two threads share a frame's scaling: the decoders keep the other cores busy.
+    const ImageOrientation orientation = info.orientation;
+    FrameRenderer renderer(std::move(geometry), orientation, std::move(overlays), std::move(cleaner), 2);
+    return std::make_shared<const LivePreviewItem>(std::move(info), plan, options, std::move(sound),
+                                                   std::move(renderer));
+}
+
+// MARK: - Loop
+
+PlaybackLoop::PlaybackLoop(double a, double b, double from) : start(std::min(a, b)), end(std::max(a, b)), from(from) {
+    if (!(from >= start && from < end)) this->from = start;
+}
+
+double PlaybackLoop::previewTime(double clock) const {
+    if (length() <= 0) return start;
+    const double t = from + std::max(clock, 0.0);
+    if (t < end) return t;
+    return start + std::fmod(t - end, length());
+}
+
+LoopedSound::LoopedSound(std::shared_ptr<const LivePreviewItem> item, PlaybackLoop loop) : item_(std::move(item)) {
+    const double rate = item_->sound().sampleRate;
+    begin_ = std::llround(loop.start * rate);
+    end_ = std::llround(loop.end * rate);
+    at_ = std::llround(loop.from * rate);
+}
+
+void LoopedSound::read(int16_t* out, int64_t frames) {
+    played_ += std::max<int64_t>(frames, 0);
+    if (end_ <= begin_) {
+        std::fill_n(out, std::max<int64_t>(frames, 0) * PCMAudio::channels, int16_t(0));
+        return;
+    }
+    while (frames > 0) {
+        const int64_t n = std::min(frames, end_ - at_);
+        item_->sound().copyFrames(at_, n, out);
+        out += n * PCMAudio::channels;
+        frames -= n;
+        at_ += n;
+        if (at_ >= end_) at_ = begin_;
+    }
+}
+
+// MARK: - Playback
+
+// One frame of the grid as the run meets it.
+struct LivePreviewPlayback::Step {
+    double previewTime = 0;
+    double frameTime = 0;    // the recording's frame to show
+    double overlayTime = 0;  // the recording time the overlays follow
+    bool join = false;       // the frame before it in playing order shows another clip, or the loop wrapped
+    int64_t index = 0;
+    double clock = 0;
+};
+
+LivePreviewPlayback::LivePreviewPlayback(std::shared_ptr<const LivePreviewItem> item, PlaybackLoop loop,
+                                         Options options)
+    : item_(std::move(item)), loop_(loop), options_(std::move(options)), viewSize_(options_.viewSize) {
+    const ExportPlan& plan = item_->plan();
+    const double rate = item_->frameRate();
+    const std::vector<double> offsets = plan.clipOffsets();
+    const auto clipAt = [&](double t) {
+        return size_t(std::upper_bound(offsets.begin(), offsets.end(), t + gridTolerance) - offsets.begin());
+    };
+    // The frames from `first` up to the loop's end: `first` itself, then the grid's moments after it.
+    const auto pass = [&](double first) {
+        std::vector<Step> steps;
+        double t = first;
+        size_t clip = clipAt(t);
+        for (int64_t k = int64_t(std::floor(first * rate + gridTolerance)) + 1;; ++k) {
+            const SourceTime at = plan.sourceTime(t);
+            const size_t c = clipAt(t);
+            steps.push_back(Step{t, at.frame, at.overlay, steps.empty() || c != clip});
+            clip = c;
+            t = double(k) / rate;
+            if (t >= loop_.end - gridTolerance) break;
+        }
+        return steps;
+    };
+    firstPass_ = pass(loop_.from);
+    if (loop_.length() > 0) pass_ = pass(loop_.start);
+    thread_ = std::thread([this] { run(); });
+}
+
+LivePreviewPlayback::~LivePreviewPlayback() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        changed_.notify_all();
+    }
+    thread_.join();
+}
+
+LivePreviewPlayback::Step LivePreviewPlayback::step(int64_t index) const {
+    Step s;
+    const auto first = int64_t(firstPass_.size());
+    if (index < first) {
+        s = firstPass_[size_t(index)];
+        s.clock = s.previewTime - loop_.from;
+    } else {
+        const int64_t j = index - first;
+        const auto n = int64_t(pass_.size());
+        s = pass_[size_t(j % n)];
+        s.clock = loop_.firstWrap() + double(j / n) * loop_.length() + (s.previewTime - loop_.start);
+    }
+    s.index = index;
+    return s;
+}
+
+int64_t LivePreviewPlayback::indexAt(double clock) const {
+    const auto newestAtOrBefore = [&](const std::vector<Step>& steps, double time) {
+        const auto after = std::upper_bound(steps.begin(), steps.end(), time + gridTolerance,
+                                            [](double t, const Step& s) { return t < s.previewTime; });
+        return std::max<int64_t>(int64_t(after - steps.begin()) - 1, 0);
+    };
+    const auto first = int64_t(firstPass_.size());
+    if (clock < loop_.firstWrap() - gridTolerance || pass_.empty())
+        return std::min(newestAtOrBefore(firstPass_, loop_.from + std::max(clock, 0.0)), first - 1);
+    const double inLoop = clock - loop_.firstWrap();
+    auto passes = int64_t(std::floor((inLoop + gridTolerance) / loop_.length()));
+    const double into = std::max(inLoop - double(passes) * loop_.length(), 0.0);
+    return first + passes * int64_t(pass_.size()) + newestAtOrBefore(pass_, loop_.start + into);
+}
+
+double LivePreviewPlayback::dueClock(int64_t index) const {
+    if (pass_.empty() && index >= int64_t(firstPass_.size())) return INFINITY;
+    return step(std::max<int64_t>(index, 0)).clock;
+}
+
+LivePreviewPlayback::FramePtr LivePreviewPlayback::frame(double clock) {
+    std::lock_guard lock(mutex_);
+    clock_ = clock;
+    size_t due = 0;
+    while (due + 1 < ready_.size() && ready_[due + 1]->clock <= clock + gridTolerance) ++due;
+    if (due > 0) {
+        ready_.erase(ready_.begin(), ready_.begin() + ptrdiff_t(due));
+        changed_.notify_all();
+    }
+    if (ready_.empty() || ready_.front()->clock > clock + gridTolerance) return nullptr;
+    return ready_.front();
+}
+
+void LivePreviewPlayback::setViewSize(PixelSize size) {
+    std::lock_guard lock(mutex_);
+    viewSize_ = size;
+}
+
+std::optional<std::string> LivePreviewPlayback::failure() const {
+    std::lock_guard lock(mutex_);
+    return failure_;
+}
+
+int64_t LivePreviewPlayback::skipped() const {
+    std::lock_guard lock(mutex_);
+    return skipped_;
+}
+
+std::vector<double> LivePreviewPlayback::frameMilliseconds() const {
+    std::lock_guard lock(mutex_);
+    return timings_;
+}
+
+std::shared_ptr<LivePreviewPlayback::Frame> LivePreviewPlayback::freeBuffer(std::unique_lock<std::mutex>& lock) {
+    for (;;) {
+        if (stopping_) return nullptr;
+        if (ready_.size() < readyFrames) {
+            // Only the pool holds a buffer nobody shows or waits to show.
+            for (auto& buffer : pool_)
+                if (buffer.use_count() == 1) return buffer;
+            if (pool_.size() < bufferCount) return pool_.emplace_back(std::make_shared<Frame>());
+        }
+        // The view lets go of the frame it painted without telling: look again after a while.
+        changed_.wait_for(lock, std::chrono::milliseconds(5));
+    }
+}
+
+void LivePreviewPlayback::run() {
+    try {
+        // Every recording time the run shows, so the decoders leave out the pictures none of them needs.
+        platform::VideoDecoder::Options decoding;
+        for (const auto* steps : {&firstPass_, &pass_})
+            for (const Step& s : *steps) decoding.shownTimes.push_back(s.frameTime);
+        std::sort(decoding.shownTimes.begin(), decoding.shownTimes.end());
+        decoding.shownTimes.erase(std::unique(decoding.shownTimes.begin(), decoding.shownTimes.end()),
+                                  decoding.shownTimes.end());
+        decoding.conversionThreads = 1;
+        const auto open = [&] {
+            return std::make_unique<FrameSource>(platform::VideoDecoder::open(item_->source().url, decoding));
+        };
+        const bool loops = !pass_.empty();
+        const auto lastIndex = loops ? INT64_MAX : int64_t(firstPass_.size()) - 1;
+        const auto nextJoin = [&](int64_t after) -> int64_t {
+            for (int64_t i = after + 1; i <= lastIndex; ++i)
+                if (step(i).join) return i;
+            return -1;
+        };
+
+        // Going to a time decodes up to its frame, which takes a while: the spare goes on a thread of
+        // its own while the worker draws from the current one.
+        std::unique_ptr<FrameSource> spare;
+        // Declared after `spare`: its end waits for the preparation, before the spare goes away.
+        std::future<void> spareReady;
+        int64_t spareAt = -1;
+        const auto prepare = [&](int64_t after) {
+            spareAt = nextJoin(after);
+            if (spareAt < 0) return;
+            const double time = step(spareAt).frameTime;
+            spareReady = std::async(std::launch::async, [&spare, &open, time] {
+                if (!spare) spare = open();
+                spare->seek(time);
+            });
+        };
+        std::unique_ptr<FrameSource> current = open();
+        current->seek(step(0).frameTime);
+        // The first frame has the cores to itself; the spare starts once it is out.
+        spareAt = nextJoin(0);
+        bool first = true;
+
+        StillImage drawn;
+        for (int64_t index = 0; index <= lastIndex;) {
+            std::shared_ptr<Frame> buffer;
+            PixelSize size;
+            int64_t target = index;
+            {
+                std::unique_lock lock(mutex_);
+                buffer = freeBuffer(lock);
+                if (!buffer) return;
+                size = viewSize_.width > 0 && viewSize_.height > 0 ? viewSize_ : item_->plan().outputSize;
+                // Behind the clock: pass over what is already due, but never over a join, where the
+                // spare decoder waits.
+                const int64_t limit = spareAt >= 0 ? spareAt : lastIndex;
+                while (target < limit && step(target + 1).clock <= clock_ + gridTolerance) ++target;
+                skipped_ += target - index;
+            }
+            const auto began = std::chrono::steady_clock::now();
+            const Step s = step(target);
+            if (target == spareAt) {
+                if (spareReady.valid()) {
+                    spareReady.get();
+                    std::swap(current, spare);
+                } else {
+                    // Skipped to the join before the spare set out: the current source goes there.
+                    current->seek(s.frameTime);
+                }
+                prepare(target);
+            }
+            const platform::VideoFrame* decoded = current->frame(s.frameTime);
+            if (!decoded) throw ExportError::readerFailed("the recording has no frame to show");
+            drawn.rgba.swap(buffer->bgra);
+            item_->withRenderer(
+                [&](FrameRenderer& renderer) { renderer.draw(*decoded, s.overlayTime, FrameTarget::image(drawn, size)); });
+            toPremultipliedBgra(drawn.rgba);
+            buffer->bgra.swap(drawn.rgba);
+            buffer->index = s.index;
+            buffer->previewTime = s.previewTime;
+            buffer->clock = s.clock;
+            buffer->width = drawn.width;
+            buffer->height = drawn.height;
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+            {
+                std::lock_guard lock(mutex_);
+                if (stopping_) return;
+                ready_.push_back(std::move(buffer));
+                if (options_.keepTimings) timings_.push_back(ms);
+            }
+            if (options_.onFrame) options_.onFrame();
+            if (first) {
+                first = false;
+                if (!spareReady.valid() && spareAt > target) prepare(target);
+            }
+            index = target + 1;
+        }
+    } catch (const std::exception& e) {
+        std::string message = e.what();
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_) return;
+            failure_ = message;
+        }
+        if (options_.onFailure) options_.onFailure(message);
+    }
+}
+
+}  // namespace reelcore

@@ -1,0 +1,66 @@
+#include "Reelsmith/editor/PlayerView.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+
+#include "Reelsmith/editor/PreviewPlayer.h"
+
+namespace reelsmith {
+
+PlayerView::PlayerView(PreviewPlayer* player, QWidget* parent) : QWidget(parent), player_(player) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    if (player_) {
+        connect(player_, &PreviewPlayer::frameChanged, this, [this] { setFrame(player_->frame()); });
+        setFrame(player_->frame());
+    }
+}
+
+QRectF PlayerView::fitted(const QRectF& bounds, double aspect) {
+    if (!(aspect > 0) || bounds.isEmpty()) return bounds;
+    double w = bounds.width(), h = w / aspect;
+    if (h > bounds.height()) {
+        h = bounds.height();
+        w = h * aspect;
+    }
+    return {bounds.x() + (bounds.width() - w) / 2, bounds.y() + (bounds.height() - h) / 2, w, h};
+}
+
+void PlayerView::setFrame(reelcore::LivePreviewPlayback::FramePtr frame) {
+    frame_ = std::move(frame);
+    if (frame_ && frame_->height > 0) {
+        const double aspect = double(frame_->width) / double(frame_->height);
+        // Frames drawn at the view's size keep the output's shape up to a pixel's rounding.
+        if (std::abs(aspect - aspect_) > 0.01) {
+            aspect_ = aspect;
+            tellSize();
+        }
+    }
+    update();
+}
+
+void PlayerView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    tellSize();
+}
+
+void PlayerView::tellSize() {
+    if (!player_ || !(aspect_ > 0)) return;
+    const QRectF place = fitted(QRectF(rect()), aspect_);
+    const double scale = devicePixelRatioF();
+    player_->setViewSize(QSize(int(std::lround(place.width() * scale)), int(std::lround(place.height() * scale))));
+}
+
+void PlayerView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    if (!frame_ || frame_->width <= 0 || frame_->height <= 0) return;
+    const QImage image(frame_->bgra.data(), frame_->width, frame_->height, frame_->width * 4,
+                       QImage::Format_ARGB32_Premultiplied);
+    const QRectF place = fitted(QRectF(rect()), double(frame_->width) / double(frame_->height));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(place, image);
+}
+
+}  // namespace reelsmith

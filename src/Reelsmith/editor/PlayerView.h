@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QRectF>
+#include <QWidget>
+
+#include "Reelcore/render/LivePreview.h"
+
+namespace reelsmith {
+
+class PreviewPlayer;
+
+// Shows a preview player's newest frame, the whole picture fitted into the view on black (bars
+// where the aspect ratios differ). Tells the player the picture's size in device pixels, so
+// frames come drawn at the size they are shown.
+class PlayerView : public QWidget {
+    Q_OBJECT
+public:
+    // `player` may be null: the view then shows what setFrame gives it.
+    explicit PlayerView(PreviewPlayer* player, QWidget* parent = nullptr);
+
+    void setFrame(reelcore::LivePreviewPlayback::FramePtr frame);
+    const reelcore::LivePreviewPlayback::FramePtr& frame() const { return frame_; }
+    // Where the picture lies in the view, for a frame of the given aspect ratio (width / height).
+    static QRectF fitted(const QRectF& bounds, double aspect);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void tellSize();
+
+    PreviewPlayer* player_;
+    reelcore::LivePreviewPlayback::FramePtr frame_;
+    double aspect_ = 0;  // of the frames last shown
+};
+
+}  // namespace reelsmith

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "Reelcore/model/ExportOptions.h"
+#include "Reelcore/model/Planner.h"
+#include "Reelcore/render/LivePreview.h"
+#include "Reelcore/render/Music.h"
+#include "Reelcore/render/Stills.h"
+#include "support/MovieFixtures.h"
+
+using namespace reelcore;
+using namespace reelcore::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int width = 96, height = 192;
+constexpr double fps = 10;   // the recording's
+constexpr double grid = 30;  // the preview's
+constexpr double seconds = 10;
+
+// Ten seconds at 10 fps whose frame n is a flat grey of luma 20 + 2n, with two sound tracks: a
+// tone of 200 + 100 × (whole second) Hz, and a steady 5 kHz one.
+fs::path recording() {
+    return makeOnce("live-preview.mov",
+                    {"-f", "lavfi", "-i",
+                     fmt::format("color=c=black:s={}x{}:r={}:d={},format=yuv420p,geq=lum=20+2*N:cb=128:cr=128", width,
+                                 height, fps, seconds),
+                     "-f", "lavfi", "-i",
+                     fmt::format("aevalsrc=0.5*sin(2*PI*(200+100*floor(t))*t):s=44100:d={}", seconds), "-f", "lavfi",
+                     "-i", fmt::format("sine=f=5000:r=44100:d={}", seconds), "-map", "0:v", "-map", "1:a", "-map",
+                     "2:a", "-c:v", "libx264", "-preset", "superfast", "-g", "10", "-pix_fmt", "yuv420p", "-c:a",
+                     "pcm_s16le"});
+}
+
+// A ten-second song: a steady 1 kHz tone.
+fs::path song() {
+    return makeOnce("live-preview-song.wav", {"-f", "lavfi", "-i", "sine=f=1000:r=44100:d=10", "-c:a", "pcm_s16le"});
+}
+
+ExportPlan planFor(std::vector<ClipRange> clips, double held, bool keepsSound = true) {
+    ExportPlan plan;
+    plan.sourceSize = plan.outputSize = {width, height};
+    plan.sourceDuration = seconds;
+    plan.clips = std::move(clips);
+    plan.start = plan.clips.front().start;
+    plan.paddedSeconds = held;
+    plan.sourceSeconds = 0;
+    for (const auto& c : plan.clips) plan.sourceSeconds += c.length();
+    plan.duration = plan.sourceSeconds + held;
+    plan.frameCount = std::llround(plan.duration * grid);
+    plan.hasSourceAudio = true;
+    plan.keepsSourceAudio = keepsSound;
+    return plan;
+}
+
+// The recording's frame a drawn picture shows, read from its grey level in the middle.
+int frameShown(const LivePreviewPlayback::Frame& frame) {
+    const uint8_t* p = frame.bgra.data() + (size_t(frame.height / 2) * size_t(frame.width) + size_t(frame.width / 2)) * 4;
+    const double luma = 16 + p[1] * 219.0 / 255.0;
+    return int(std::lround((luma - 20) / 2));
+}
+
+// The share of pixels that differ from the grey in the middle: something drawn over the picture.
+double drawnOver(const LivePreviewPlayback::Frame& frame) {
+    const uint8_t* middle = frame.bgra.data() + (size_t(frame.height / 2) * size_t(frame.width) + size_t(frame.width / 2)) * 4;
+    int64_t differ = 0;
+    for (size_t i = 0; i < frame.bgra.size(); i += 4)
+        if (std::abs(int(frame.bgra[i + 1]) - int(middle[1])) > 24) ++differ;
+    return double(differ) / double(frame.bgra.size() / 4);
+}
+
+// The frame a playback shows at a clock time, waiting for the worker to draw it.
+LivePreviewPlayback::FramePtr frameAt(LivePreviewPlayback& playback, double clock) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto frame = playback.frame(clock);
+        if (frame && frame->clock > clock - 1 / grid + 1e-6) return frame;
+        if (playback.failure()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return nullptr;
+}
+
+// The strength of a frequency in the left channel over [from, from + 0.1 s).
+double tone(const PCMAudio& sound, double from, double hz) {
+    const int64_t first = std::llround(from * sound.sampleRate), n = std::llround(0.1 * sound.sampleRate);
+    double re = 0, im = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        const double v = sound.data[size_t((first + i) * 2)] / 32768.0;
+        const double phase = 2 * std::numbers::pi * hz * double(i) / sound.sampleRate;
+        re += v * std::cos(phase);
+        im += v * std::sin(phase);
+    }
+    return 2 * std::hypot(re, im) / double(n);
+}
+
+double rms(const PCMAudio& sound, double from, double length) {
+    const int64_t first = std::llround(from * sound.sampleRate), n = std::llround(length * sound.sampleRate);
+    double sum = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        const double v = sound.data[size_t((first + i) * 2)];
+        sum += v * v;
+    }
+    return std::sqrt(sum / double(n));
+}
+
+TEST(LivePreviewPicture, ShowsTheEditedTimelineWithItsOverlays) {
+    const std::vector<ClipRange> cut{{2, 4}, {6, 8}};
+    Caption caption;
+    caption.text = "Second clip";
+    caption.start = 6.2;  // recording time: inside the second clip, 0.2 s past its offset of 2 s
+    caption.end = 7.0;
+    caption.position = CaptionPosition::top;
+    ExportOptions options;
+    options.overlays.captions.push_back(caption);
+
+    const struct {
+        const char* what;
+        std::vector<ClipRange> clips;
+        double held;
+        double loopStart, loopEnd, from, clock;
+        int frame;        // the recording's frame shown
+        double preview;   // the preview time of the frame drawn
+        bool captioned;
+    } cases[] = {
+        {"the first frame is the first clip's", cut, 1, 0, 5, 0, 0, 20, 0, false},
+        {"the second clip plays from its offset", cut, 1, 0, 5, 0, 2.5, 65, 2.5, true},
+        {"the caption waits for its time", cut, 1, 0, 5, 0, 2.1, 61, 2.1, false},
+        {"the held tail keeps the last clip's last frame", cut, 1, 0, 5, 0, 4.5, 79, 4.5, false},
+        {"a loop over the recorded part never shows the held tail", cut, 1, 0, 4, 0, 4.5, 25, 0.5, false},
+        {"a start off the grid begins exactly there", cut, 1, 0, 5, 1.23, 0, 32, 1.23, false},
+        {"past the loop's end it plays from the loop's start", cut, 1, 1, 3, 2.5, 1.0, 35, 1.5, false},
+        {"one clip loops back to its start", {{1, 3}}, 0, 0, 2, 0.5, 2.0, 15, 0.5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ExportPlan plan = planFor(c.clips, c.held);
+        auto item = LivePreview::playerItem(recording(), plan, options);
+        LivePreviewPlayback playback(item, PlaybackLoop(c.loopStart, c.loopEnd, c.from), {});
+        auto frame = frameAt(playback, c.clock);
+        ASSERT_TRUE(frame) << playback.failure().value_or("no frame");
+        EXPECT_NEAR(frame->previewTime, c.preview, 1e-9);
+        EXPECT_EQ(frame->width, width);
+        EXPECT_EQ(frame->height, height);
+        EXPECT_EQ(frameShown(*frame), c.frame);
+        EXPECT_EQ(drawnOver(*frame) > 0.01, c.captioned) << drawnOver(*frame);
+    }
+}
+
+TEST(LivePreviewPicture, PlaysEveryGridFrameAcrossCutsAndWrapsAtTheViewSize) {
+    const ExportPlan plan = planFor({{2, 4}, {6, 8}}, 0);
+    auto item = LivePreview::playerItem(recording(), plan, ExportOptions());
+    LivePreviewPlayback::Options options;
+    options.viewSize = {48, 96};
+    LivePreviewPlayback playback(item, PlaybackLoop(0, 4, 3.5), options);
+    // From 3.5 to the end, the wrap, the whole loop (a cut at 2), and into the next pass.
+    std::vector<int> shown;
+    for (int k = 0; k < 15 + 120 + 10; ++k) {
+        auto frame = frameAt(playback, k / grid);
+        ASSERT_TRUE(frame) << k;
+        ASSERT_EQ(frame->index, k);
+        EXPECT_EQ(playback.indexAt(frame->clock), k);
+        EXPECT_EQ(playback.indexAt(frame->clock + 0.5 / grid), k);
+        EXPECT_NEAR(playback.dueClock(k), frame->clock, 1e-9);
+        EXPECT_EQ(frame->width, 48);
+        EXPECT_EQ(frame->height, 96);
+        shown.push_back(frameShown(*frame));
+    }
+    EXPECT_EQ(playback.skipped(), 0);
+    const auto expected = [&](int k) {
+        const double preview = PlaybackLoop(0, 4, 3.5).previewTime(k / grid);
+        return int(std::floor(plan.sourceTime(preview).frame * fps + 1e-6));
+    };
+    for (int k = 0; k < int(shown.size()); ++k) EXPECT_NEAR(shown[size_t(k)], expected(k), 1) << k;
+    EXPECT_EQ(shown[15], 20);   // the wrap goes to the loop's start, recording time 2
+    EXPECT_EQ(shown[15 + 60], 60);  // the cut: recording time 6
+}
+
+TEST(LivePreviewPicture, BehindTheClockItPassesOverWhatIsDue) {
+    auto item = LivePreview::playerItem(recording(), planFor({{0, 10}}, 0), ExportOptions());
+    LivePreviewPlayback playback(item, PlaybackLoop(0, 10, 0), {});
+    ASSERT_TRUE(frameAt(playback, 0));
+    auto late = frameAt(playback, 5);
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->index, 150);
+    EXPECT_GT(playback.skipped(), 100);
+}
+
+TEST(LivePreviewPicture, AFailureIsReportedOnceAndNoFrameFollows) {
+    const fs::path copy = fixtureDir() / "live-preview-gone.mov";
+    fs::copy_file(recording(), copy, fs::copy_options::overwrite_existing);
+    auto item = LivePreview::playerItem(copy, planFor({{0, 2}}, 0), ExportOptions());
+    fs::remove(copy);
+    std::atomic<int> failures = 0;
+    LivePreviewPlayback::Options options;
+    options.onFailure = [&](const std::string&) { ++failures; };
+    LivePreviewPlayback playback(item, PlaybackLoop(0, 2, 0), options);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!playback.failure() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_TRUE(playback.failure());
+    EXPECT_EQ(failures, 1);
+    EXPECT_FALSE(playback.frame(1));
+}
+
+TEST(LivePreviewSound, FollowsTheClipsAndTheSong) {
+    const ExportPlan cut = planFor({{2, 4}, {6, 8}}, 1);
+    const PCMAudio kept = LivePreview::playerItem(recording(), cut, ExportOptions())->sound();
+    // Both tracks: the per-second tone and the steady 5 kHz one.
+    EXPECT_GT(tone(kept, 0.5, 400), 0.2);
+    EXPECT_GT(tone(kept, 0.5, 5000), 0.1);  // ffmpeg's sine is at 1/8 of full scale
+    // Preview 2.5 plays recording 6.5.
+    EXPECT_GT(tone(kept, 2.45, 800), 0.2);
+    EXPECT_LT(tone(kept, 2.45, 400), 0.05);
+
+    const PCMAudio muted = LivePreview::playerItem(recording(), planFor({{2, 4}, {6, 8}}, 1, false), ExportOptions())->sound();
+    EXPECT_TRUE(std::all_of(muted.data.begin(), muted.data.end(), [](int16_t v) { return v == 0; }));
+
+    // 0.03 s of song is left out.
+    ExportOptions late;
+    late.music = MusicTrack(song(), 9.97, 1, 0.5, 1.5);
+    EXPECT_EQ(LivePreview::playerItem(recording(), cut, late)->sound(), kept);
+
+    // A fade-in rises from silence at 0.
+    ExportOptions fading;
+    fading.music = MusicTrack(song(), 0, 1, 0.5, 0);
+    const PCMAudio faded = LivePreview::playerItem(recording(), planFor({{2, 4}}, 0, false), fading)->sound();
+    const double full = rms(faded, 1.0, 0.1);
+    EXPECT_GT(full, 2000);
+    EXPECT_LT(rms(faded, 0, 0.005), 0.02 * full);
+    EXPECT_NEAR(rms(faded, 0.24, 0.02) / full, std::sin(std::numbers::pi / 2 * 0.25 / 0.5), 0.05);
+}
+
+TEST(LivePreviewSound, ASongWithoutSoundIsRefused) {
+    MovieSpec silent = smallSpec("live-preview-silent-song.mp4");
+    silent.audio = FixtureAudio::none;
+    ExportOptions options;
+    options.music = MusicTrack(movie(silent), 0, 1, 0.5, 1.5);
+    try {
+        LivePreview::playerItem(recording(), planFor({{2, 4}}, 0), options);
+        FAIL() << "no error";
+    } catch (const MusicError& e) {
+        EXPECT_EQ(e.kind(), MusicError::Case::noAudio);
+    }
+}
+
+TEST(LivePreviewSound, LoopsAsThePictureDoes) {
+    auto item = LivePreview::playerItem(recording(), planFor({{2, 4}, {6, 8}}, 0), ExportOptions());
+    const PlaybackLoop loop(1, 3, 2.5);
+    LoopedSound sound(item, loop);
+    const double rate = sound.sampleRate();
+    std::vector<int16_t> out(size_t(rate * 2 * 2));  // two seconds: 0.5 to the end, then 1.5 of the loop
+    sound.read(out.data(), int64_t(rate));
+    sound.read(out.data() + int64_t(rate) * 2, int64_t(rate));
+    EXPECT_EQ(sound.played(), int64_t(2 * rate));
+    for (const double clock : {0.0, 0.25, 0.5, 0.75, 1.9}) {
+        const int64_t at = std::llround(loop.previewTime(clock) * rate);
+        const int64_t k = std::llround(clock * rate);
+        EXPECT_EQ(out[size_t(k * 2)], item->sound().data[size_t(at * 2)]) << clock;
+    }
+}
+
+TEST(PlaybackLoop, MapsTheClockOntoThePreview) {
+    const struct {
+        double start, end, from, clock, preview;
+    } cases[] = {
+        {0, 10, 0, 3, 3},      {0, 10, 4, 7, 1},   {2, 4, 3.5, 0.25, 3.75}, {2, 4, 3.5, 0.5, 2},
+        {2, 4, 3.5, 4.75, 2.25}, {2, 4, 7, 0, 2},  {4, 2, 3, 1.5, 2.5},     {3, 3, 3, 5, 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(PlaybackLoop(c.start, c.end, c.from).previewTime(c.clock), c.preview, 1e-9)
+            << c.start << "…" << c.end << " from " << c.from << " at " << c.clock;
+}
+
+}  // namespace
