@@ -50,6 +50,12 @@ static std::pair<size_t, size_t> lineAndColumn(std::string_view text, size_t off
 }
 
 Json parse(std::string_view text) {
+    // The parser takes a NUL byte for the end of the text; a JSON text holds none (inside a string
+    // it is written \u0000), so what follows one would be ignored rather than refused.
+    if (const size_t nul = text.find('\0'); nul != text.npos) {
+        auto [line, column] = lineAndColumn(text, nul);
+        throw DecodeError(DecodeError::Kind::corrupt, {}, fmt::format("invalid JSON at line {}, column {}", line, column));
+    }
     try {
         return Json::parse(text);
     } catch (const Json::parse_error& error) {
