@@ -149,6 +149,10 @@ TEST(PreviewProject, DecodingFailuresNameTheValue) {
         {std::string("{\"source\": \"a\"}\0garbage", 23), "invalid JSON at line 1, column 16"},
         {std::string("{\"source\": \"a\0\"}", 16), "invalid JSON at line 1, column 14"},
         {R"({"source": "a"} {"source": "b"})", "invalid JSON at line 1, column 17"},
+        // Texts follow one rule: a NUL would cut a caption or a path short.
+        {R"({"source": "a", "captions": [{"text": "Plan\u0000 it", "start": 0, "end": 2}]})",
+         "captions.0.text: it holds a NUL character"},
+        {R"({"source": "a.mp4\u0000.txt"})", "source: it holds a NUL character"},
     };
     for (const auto& c : cases) {
         put(folder / "p.preview.json", c.json);

@@ -157,6 +157,14 @@ std::string utf8(std::u32string_view scalars) {
 
 std::string validUtf8(std::string_view s) { return utf8(scalars(s)); }
 
+std::optional<std::string> textProblem(std::string_view s) {
+    std::optional<size_t> invalid;
+    scalars(s, &invalid);
+    if (invalid) return "it is not valid UTF-8";
+    if (s.find('\0') != s.npos) return "it holds a NUL character";
+    return std::nullopt;
+}
+
 size_t controlCharacterLength(std::string_view s) {
     if (s.empty()) return 0;
     const auto c = static_cast<unsigned char>(s[0]);

@@ -34,6 +34,11 @@ std::string utf8(std::u32string_view scalars);
 // The text with every ill-formed part replaced by U+FFFD, as `scalars` reads it.
 std::string validUtf8(std::string_view s);
 
+// What keeps a text read from a file (a caption, a translation, a path) from being used as it is:
+// "it is not valid UTF-8" or "it holds a NUL character" (which would cut it short where it is
+// drawn or opened); nothing when it is fine. One rule for every file the texts come from.
+std::optional<std::string> textProblem(std::string_view s);
+
 // The length in bytes of the control character (C0, DEL or C1 in UTF-8) at the start of `s`; 0
 // when it starts with none.
 size_t controlCharacterLength(std::string_view s);
