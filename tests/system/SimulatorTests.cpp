@@ -206,13 +206,15 @@ TEST(Simulator, MisbehavingCallsEndWithAnErrorNamingThem) {
         std::function<void()> call;
         std::string message;
     };
-    const SimctlLimits limits{std::chrono::milliseconds(500), size_t(1) << 20};
+    // One limit at a time: a busy machine may take seconds to start the flood.
+    const SimctlLimits limits{std::chrono::milliseconds(500), size_t(1) << 30};
+    const SimctlLimits floodLimits{std::chrono::minutes(1), size_t(1) << 20};
     const Case cases[] = {
         {"FAKE_XCRUN_HANG", "list", [&] { Simulator::run({"simctl", "list", "devices", "booted", "--json"}, limits); },
          "simctl failed: xcrun simctl list devices did not finish within 0.5 s"},
         {"FAKE_XCRUN_HANG", "status_bar", [&] { Simulator::run({"simctl", "status_bar", "booted", "clear"}, limits); },
          "simctl failed: xcrun simctl status_bar booted did not finish within 0.5 s"},
-        {"FAKE_XCRUN_FLOOD", "list", [&] { Simulator::run({"simctl", "list", "runtimes", "--json"}, limits); },
+        {"FAKE_XCRUN_FLOOD", "list", [&] { Simulator::run({"simctl", "list", "runtimes", "--json"}, floodLimits); },
          "simctl failed: xcrun simctl list runtimes printed more than 1 MB"},
     };
     for (const auto& c : cases) {
