@@ -63,7 +63,7 @@ std::string verdict(const reelcore::PreflightReport& report, bool useColor) {
 }  // namespace
 
 std::vector<std::string> reportLines(const reelcore::PreflightReport& report, bool useColor) {
-    std::vector<std::string> lines{colored(report.media.fileName(), Color::bold, useColor)};
+    std::vector<std::string> lines{colored(shownName(report.media.fileName()), Color::bold, useColor)};
 
     size_t width = 0;
     for (const auto& result : report.results)
@@ -92,7 +92,7 @@ void printReport(const reelcore::PreflightReport& report) {
 }
 
 std::string reportJSON(const reelcore::PreflightReport& report) {
-    const std::string text = nlohmann::json(report).dump(2);
+    const std::string text = nlohmann::json(report).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
     // A "/" can only stand inside a JSON string, so every one of them is escaped.
     std::string escaped;
     escaped.reserve(text.size() + 16);

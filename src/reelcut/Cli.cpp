@@ -5,6 +5,7 @@
 
 #include "reelcut/Arguments.h"
 #include "reelcut/Commands.h"
+#include "reelcut/Interruption.h"
 #include "reelcut/Output.h"
 #include "reelcut/Usage.h"
 
@@ -14,15 +15,21 @@ int run(const std::vector<std::string>& args) {
     const std::string& usageText = usage();
     configureOutput(OutputSettings::detect());
 
-    if (args.empty() || args[0] == "-h" || args[0] == "--help" || args[0] == "help") {
-        printLine(usageText);
-        return 0;
-    }
     try {
+        if (args.empty() || args[0] == "-h" || args[0] == "--help" || args[0] == "help") {
+            printLine(usageText);
+            finishStandardOutput();
+            return 0;
+        }
         // Every option is parsed before the verb is looked at, so a bad option is reported even
         // for an unknown verb.
         const Arguments arguments(std::span<const std::string>(args).subspan(1), Arguments::knownFlags());
-        return runCommand(args[0], arguments);
+        const int code = runCommand(args[0], arguments);
+        finishStandardOutput();
+        return code;
+    } catch (const Interrupted& interrupted) {
+        printError(interrupted.what());
+        return interrupted.exitCode();
     } catch (const std::exception& error) {
         printError(error.what());
     } catch (...) {

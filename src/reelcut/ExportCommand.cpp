@@ -12,6 +12,7 @@
 #include "Reelcore/render/BatchRenderer.h"
 #include "Reelcore/render/Exporter.h"
 #include "reelcut/CheckCommand.h"
+#include "reelcut/Interruption.h"
 #include "reelcut/Output.h"
 
 namespace reelcut {
@@ -102,7 +103,7 @@ std::string audioLine(const ExportPlan& plan, const std::optional<MusicTrack>& m
     std::vector<std::string> parts;
     if (plan.keepsSourceAudio) parts.emplace_back("recording's sound");
     if (music)
-        parts.push_back(platform::files::lastComponent(music->url()) + " from " + Format::timecode(music->offset()));
+        parts.push_back(shownName(platform::files::lastComponent(music->url())) + " from " + Format::timecode(music->offset()));
     if (parts.empty())
         return plan.hasSourceAudio ? "recording muted \u2192 silent stereo AAC track"
                                    : "none in the recording \u2192 silent stereo AAC track";
@@ -112,8 +113,8 @@ std::string audioLine(const ExportPlan& plan, const std::optional<MusicTrack>& m
 std::vector<std::string> summaryLines(const std::string& recordingName, const std::string& outputName,
                                       const ExportPlan& plan, const std::optional<MusicTrack>& music, bool useColor) {
     std::vector<std::string> lines;
-    lines.push_back(colored(recordingName, Color::bold, useColor) + " \u2192 " +
-                    colored(outputName, Color::bold, useColor));
+    lines.push_back(colored(shownName(recordingName), Color::bold, useColor) + " \u2192 " +
+                    colored(shownName(outputName), Color::bold, useColor));
     lines.push_back("  " + plan.sourceSize.description() + " \u2192 " + plan.outputSize.description() + " \u00B7 " +
                     plan.target.name + " (" + platform::text::join(plan.target.covers, ", ") + ")");
     std::vector<std::string> clips;
@@ -134,38 +135,42 @@ int exportRecording(const Arguments& arguments) {
     const ExportOptions options = exportOptions(arguments);
     const fs::path recording = arguments.positional.front();
 
-    const SourceSummary summary = PreviewExporter::summary(recording);
-    const ExportPlan plan = PreviewExporter::plan(summary, options);
-    fs::path output;
-    if (auto path = arguments.option("output")) {
-        output = *path;
-    } else {
-        output = recording.parent_path() / (recording.stem().string() + "-" + plan.target.id + ".mp4");
-    }
+    Interruption interruption;
+    return interruption.run([&] {
+        const SourceSummary summary = PreviewExporter::summary(recording);
+        const ExportPlan plan = PreviewExporter::plan(summary, options);
+        fs::path output;
+        if (auto path = arguments.option("output")) {
+            output = *path;
+        } else {
+            output = recording.parent_path() / (recording.stem().string() + "-" + plan.target.id + ".mp4");
+        }
 
-    for (const auto& line :
-         summaryLines(platform::files::lastComponent(recording), platform::files::lastComponent(output), plan,
-                      options.music, outputSettings().useColor))
-        printLine(line);
+        for (const auto& line :
+             summaryLines(platform::files::lastComponent(recording), platform::files::lastComponent(output), plan,
+                          options.music, outputSettings().useColor))
+            printLine(line);
 
-    const auto started = std::chrono::steady_clock::now();
-    try {
-        PreviewExporter::exportPreview(recording, output, options, [](double fraction) { progressBar(fraction); });
-    } catch (...) {
+        const auto started = std::chrono::steady_clock::now();
+        try {
+            PreviewExporter::exportPreview(
+                recording, output, options, [](double fraction) { progressBar(fraction); }, interruption.token());
+        } catch (...) {
+            clearProgressLine();
+            throw;
+        }
         clearProgressLine();
-        throw;
-    }
-    clearProgressLine();
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
-    printLine(fmt::format("  Exported in {:.1f} s\n", elapsed.count()));
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+        printLine(fmt::format("  Exported in {:.1f} s\n", elapsed.count()));
 
-    if (options.layout.isSocial()) {
-        printLine("Social version written. It's for feeds, not App Store Connect, so it isn't checked.");
-        return 0;
-    }
-    const PreflightReport report = Preflight::run(MediaInspector::inspect(output));
-    printReport(report);
-    return report.passed() ? 0 : 1;
+        if (options.layout.isSocial()) {
+            printLine("Social version written. It's for feeds, not App Store Connect, so it isn't checked.");
+            return 0;
+        }
+        const PreflightReport report = Preflight::run(MediaInspector::inspect(output));
+        printReport(report);
+        return report.passed() ? 0 : 1;
+    });
 }
 
 }  // namespace reelcut

@@ -4,6 +4,7 @@
 
 #include "Reelcore/model/Format.h"
 #include "Reelcore/model/SourceInfo.h"
+#include "Reelcore/platform/Files.h"
 #include "Reelcore/render/BatchRenderer.h"
 #include "Reelcore/render/Stills.h"
 #include "reelcut/Output.h"
@@ -31,14 +32,26 @@ int frame(const Arguments& arguments) {
     if (arguments.has("social")) options.layout = OutputLayout::social(BatchRenderer::watermark);
 
     const ExportPlan plan = PreviewExporter::plan(summary, options);
-    StillRenderer renderer(recording);
-    const StillImage still = renderer.render(*at, plan, options);
     const std::string output = arguments.option("output").value_or("frame.png");
-    if (!writePng(still, output)) throw CLIError("can't write " + output);
+    std::vector<PreviewExporter::Input> inputs{{projectFile, "project file"}, {recording, "recording"}};
+    if (project.strings)
+        inputs.push_back({PreviewProject::resolve(*project.strings, projectFile.parent_path()), "translations file"});
+    PreviewExporter::refuseOverwritingInputs(output, inputs);
+
+    StillRenderer renderer(recording);
+    const std::string png = pngBytes(renderer.render(*at, plan, options));
+    if (png.empty()) throw CLIError("can't write " + output);
+    // Through a temporary file beside it: a full disk or a crash never leaves half a picture in
+    // place of an earlier one, and a link at the path is replaced rather than followed.
+    try {
+        platform::files::writeAtomically(output, png);
+    } catch (const platform::files::WriteError& error) {
+        throw CLIError("can't write " + output + ": " + error.reason());
+    }
 
     const auto issues = BatchRenderer::checkCaptions(job, options, plan, summary.displaySize);
 
-    printLine(output + " \u00B7 " + plan.outputSize.description() + " \u00B7 " + job.locale.value_or("no translations") +
+    printLine(shownName(output) + " \u00B7 " + plan.outputSize.description() + " \u00B7 " + shownName(job.locale.value_or("no translations")) +
               " \u00B7 " + Format::timecode(*at));
     const auto& captions = options.overlays.captions;
     for (const auto& issue : issues) {

@@ -71,9 +71,9 @@ int initProject(const Arguments& arguments) {
         throw;
     }
 
-    const std::string word = platform::shell::quoted(projectName);
-    printLine("Wrote " + projectName);
-    printLine("  " + project.source + " \u00B7 " + summary.displaySize.description() + " \u2192 " + target.name);
+    const std::string word = shownName(platform::shell::quoted(projectName));
+    printLine("Wrote " + shownName(projectName));
+    printLine("  " + shownName(project.source) + " \u00B7 " + summary.displaySize.description() + " \u2192 " + target.name);
     printLine("  Edit the captions (times are seconds into the recording), then:");
     printLine("    reelcut frame " + word + " --at 2 -o frame.png   # look at one frame");
     printLine("    reelcut render " + word);

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <unistd.h>
 
+#include "Reelcore/platform/Files.h"
 #include "Reelcore/platform/TextUtil.h"
 
 namespace reelcut {
@@ -17,6 +18,8 @@ namespace {
 
 OutputSettings settings;
 std::mutex progressMutex;
+// The first failure to write standard output, as errno; 0 while none.
+int firstOutputError = 0;
 
 constexpr int progressCells = 28;
 
@@ -58,8 +61,20 @@ std::string padded(std::string_view text, size_t width) {
 }
 
 void printLine(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
+    errno = 0;
+    const bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size() && std::fputc('\n', stdout) != EOF;
+    if (!written && firstOutputError == 0) firstOutputError = errno != 0 ? errno : EIO;
+}
+
+void finishStandardOutput() {
+    errno = 0;
+    if (std::fflush(stdout) != 0 && firstOutputError == 0) firstOutputError = errno != 0 ? errno : EIO;
+    if (std::ferror(stdout) && firstOutputError == 0) firstOutputError = EIO;
+    if (firstOutputError == 0) return;
+    const int error = firstOutputError;
+    firstOutputError = 0;
+    std::clearerr(stdout);
+    throw reelcore::platform::files::WriteError("standard output", std::error_code(error, std::system_category()));
 }
 
 void writeStandardError(std::string_view bytes) {
@@ -74,8 +89,12 @@ void writeStandardError(std::string_view bytes) {
 }
 
 void printError(std::string_view message) {
-    writeStandardError(colored("error: ", Color::boldRed) + std::string(message) + "\n");
+    // Messages carry names from files and from the file system: shown, never obeyed.
+    writeStandardError(colored("error: ", Color::boldRed) +
+                       reelcore::platform::text::escapedControls(message, true) + "\n");
 }
+
+std::string shownName(std::string_view name) { return reelcore::platform::text::escapedControls(name); }
 
 std::string progressBarText(double fraction) {
     // Callers pass 0…1; anything else is held inside the bar rather than drawn out of it.

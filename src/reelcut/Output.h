@@ -41,8 +41,15 @@ std::string colored(std::string_view text, std::string_view code);
 // The text padded with spaces, or cut, to exactly `width` characters (not bytes).
 std::string padded(std::string_view text, size_t width);
 
+// A name from a file or the file system as a printed line may hold it: control characters
+// (terminal escapes among them) written as \xHH.
+std::string shownName(std::string_view name);
+
 // Prints one line (a line feed is added) to standard output.
 void printLine(std::string_view line);
+// Flushes standard output; throws platform::files::WriteError when anything printed could not be
+// written (a full disk, a closed pipe), so that a lost report is never a success.
+void finishStandardOutput();
 // Writes the bytes to standard error as they are.
 void writeStandardError(std::string_view bytes);
 // "error: " (bold red when colour is on), the message and a line feed, on standard error.

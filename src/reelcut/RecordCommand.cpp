@@ -57,7 +57,7 @@ std::pair<double, std::filesystem::path> takeUntilStopped(SimulatorRecording& re
 void report(const std::filesystem::path& movie, double take) {
     const auto media = reelcore::MediaInspector::inspect(movie);
     const std::string size = media.video ? media.video->displaySize.description() : "?";
-    printLine(fmt::format("Saved {} · {} · {}", movie.string(), size, reelcore::Format::seconds(media.duration)));
+    printLine(fmt::format("Saved {} · {} · {}", shownName(movie.string()), size, reelcore::Format::seconds(media.duration)));
     if (take - media.duration > 2)
         printLine(fmt::format("  The file is {:.1f} s shorter than the take: nothing changed on screen at the end, "
                               "and Simulator only writes frames on changes. Keep the screen moving until you stop, "
@@ -65,7 +65,7 @@ void report(const std::filesystem::path& movie, double take) {
                               take - media.duration));
     if (media.video)
         printLine(fmt::format("Next: reelcut export {} --target {}",
-                              reelcore::platform::shell::quoted(movie.filename().string()),
+                              shownName(reelcore::platform::shell::quoted(movie.filename().string())),
                               reelcore::PreviewTarget::suggested(media.video->displaySize).id));
 }
 
@@ -95,8 +95,8 @@ int record(const Arguments& arguments) {
         // we still have to wait for the movie, report it and restore the status bar.
         std::signal(SIGINT, SIG_IGN);
 
-        printLine(fmt::format("Recording {} → {}{}", device == bootedDevice ? "the booted Simulator" : device,
-                              output.filename().string(), cleanStatusBar ? " · status bar set to 9:41" : ""));
+        printLine(fmt::format("Recording {} → {}{}", device == bootedDevice ? "the booted Simulator" : shownName(device),
+                              shownName(output.filename().string()), cleanStatusBar ? " · status bar set to 9:41" : ""));
         printLine(seconds ? fmt::format("Stops after {} s, or press Ctrl-C.", wholeSeconds(*seconds))
                           : std::string("Press Ctrl-C to stop."));
 
@@ -113,7 +113,7 @@ int record(const Arguments& arguments) {
 void devices() {
     const auto booted = Simulator::bootedDevices();
     if (booted.empty()) throw SimulatorError::noBootedDevice();
-    for (const auto& device : booted) printLine(fmt::format("{}  {}  ({})", device.udid, device.name, device.runtime));
+    for (const auto& device : booted) printLine(fmt::format("{}  {}  ({})", shownName(device.udid), shownName(device.name), shownName(device.runtime)));
 }
 
 }  // namespace reelcut

@@ -9,6 +9,7 @@
 
 #include "Reelcore/model/SourceInfo.h"
 #include "Reelcore/platform/Files.h"
+#include "reelcut/Interruption.h"
 #include "reelcut/Output.h"
 
 namespace reelcut {
@@ -50,7 +51,7 @@ std::string renderHeader(const std::string& projectName, const std::vector<Rende
         locales.insert(job.locale);
         targets.insert(job.target.id);
     }
-    return colored(projectName, Color::bold, useColor) + ": " + counted(jobs.size(), "file") + " \u00B7 " +
+    return colored(shownName(projectName), Color::bold, useColor) + ": " + counted(jobs.size(), "file") + " \u00B7 " +
            counted(locales.size(), "language") + " \u00D7 " + counted(targets.size(), "size");
 }
 
@@ -61,9 +62,10 @@ std::vector<std::string> resultLines(const std::vector<RenderResult>& results, c
     size_t rejected = 0;
     for (const auto& result : results) {
         const RenderJob& job = result.job;
-        lines.push_back("  " + mark(result, useColor) + " " + PreviewProject::relativePath(job.output, projectFolder));
+        lines.push_back("  " + mark(result, useColor) + " " +
+                        shownName(PreviewProject::relativePath(job.output, projectFolder)));
         if (job.locale && !job.storeLocale && !job.isSocial())
-            lines.push_back(colored("      " + *job.locale +
+            lines.push_back(colored("      " + shownName(*job.locale) +
                                         " isn't an App Store language; App Store Connect has nowhere to put this file",
                                     Color::yellow, useColor));
         if (result.report) {
@@ -106,7 +108,9 @@ std::string resultsJSON(const std::vector<RenderResult>& results) {
         row["captionIssues"] = result.issues;
         rows.push_back(std::move(row));
     }
-    return rows.dump(2);
+    // Names from the file system and from translations need not be UTF-8: ill-formed bytes
+    // become U+FFFD, as in the check's report, instead of failing the run after every movie.
+    return rows.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 int render(const Arguments& arguments) {
@@ -117,27 +121,36 @@ int render(const Arguments& arguments) {
     const bool useColor = outputSettings().useColor;
 
     const fs::path recording = project.sourceURL(projectFile);
-    const SourceSummary summary = PreviewExporter::summary(recording);
-    const auto jobs = BatchRenderer::jobs(project, projectFile, summary);
-    if (!json) printLine(renderHeader(platform::files::lastComponent(projectFile), jobs, useColor));
-
-    const auto started = std::chrono::steady_clock::now();
     std::vector<RenderResult> results;
-    try {
-        // Jobs run side by side: the bar shows the run's fraction, whichever job reports, one
-        // report at a time so that a later bar never shows less.
-        BatchRenderer::RunProgress overall(jobs.size());
-        std::mutex mutex;
-        results = BatchRenderer::run(jobs, recording, [&](size_t index, double fraction) {
-            std::lock_guard lock(mutex);
-            progressBar(overall.update(index, fraction));
+    std::chrono::duration<double> elapsed{};
+    {
+        Interruption interruption;
+        interruption.run([&] {
+            const SourceSummary summary = PreviewExporter::summary(recording);
+            const auto jobs = BatchRenderer::jobs(project, projectFile, summary);
+            if (!json) printLine(renderHeader(platform::files::lastComponent(projectFile), jobs, useColor));
+
+            const auto started = std::chrono::steady_clock::now();
+            try {
+                // Jobs run side by side: the bar shows the run's fraction, whichever job reports,
+                // one report at a time so that a later bar never shows less.
+                BatchRenderer::RunProgress overall(jobs.size());
+                std::mutex mutex;
+                results = BatchRenderer::run(
+                    jobs, recording,
+                    [&](size_t index, double fraction) {
+                        std::lock_guard lock(mutex);
+                        progressBar(overall.update(index, fraction));
+                    },
+                    interruption.token());
+            } catch (...) {
+                clearProgressLine();
+                throw;
+            }
+            clearProgressLine();
+            elapsed = std::chrono::steady_clock::now() - started;
         });
-    } catch (...) {
-        clearProgressLine();
-        throw;
     }
-    clearProgressLine();
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
 
     const bool anyRejected =
         std::any_of(results.begin(), results.end(), [](const RenderResult& result) { return !result.passed(); });
@@ -154,7 +167,7 @@ int render(const Arguments& arguments) {
     if (project.fastlane.value_or(false)) {
         const fs::path output = PreviewProject::resolve(project.output.value_or("app-previews"), projectFile.parent_path());
         printLine("Upload with:");
-        printLine("  " + BatchRenderer::fastlaneCommand(PreviewProject::relativePath(output, fs::current_path())));
+        printLine("  " + shownName(BatchRenderer::fastlaneCommand(PreviewProject::relativePath(output, fs::current_path()))));
     }
     return 0;
 }

@@ -340,8 +340,13 @@ TEST(MediaInspectorMovies, EveryAudioTrackInOrderAndUpperCaseExtension) {
 // ---------------------------------------------------------------------------------------------
 // Files that are not movies
 
-TEST(MediaInspectorErrors, MissingFileIsTheFileSystemsError) {
-    EXPECT_THROW(MediaInspector::inspect(fixtureDir() / "no-such-file.mp4"), fs::filesystem_error);
+TEST(MediaInspectorErrors, MissingFileIsNamedWithTheSystemsReason) {
+    try {
+        MediaInspector::inspect(fixtureDir() / "no-such-file.mp4");
+        ADD_FAILURE() << "inspected a missing file";
+    } catch (const InspectionError& e) {
+        EXPECT_STREQ(e.what(), "Can't read no-such-file.mp4: no such file or directory");
+    }
 }
 
 TEST(MediaInspectorErrors, TextAndPlaylistsNamedMovRefusedWithoutOpeningAnythingElse) {

@@ -176,6 +176,8 @@ TEST(Planner, ClipFramesAndLimits) {
         {"limited to the recording", {{-3, 4}, {30, 100}}, true, {{0, 4}, {30, 40}}, 450, 15, 14, 1},
         {"padded clip", {{-3, 4}}, true, {{0, 4}}, 450, 15, 4, 11},
         {"30.0000005 s is accepted", {{0, 15}, {20, 35.0000005}}, false, {{0, 15}, {20, 35.0000005}}, 900, 30, 30, 0},
+        // 2.1 + 12.9 is 14.999999999999998 in binary: as 15 s as the upper bound's 30.
+        {"15 s in decimals is accepted", {{0.1, 2.2}, {2.2, 15.1}}, false, {{0.1, 2.2}, {2.2, 15.1}}, 450, 15, 15, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -133,6 +133,8 @@ TEST(Preflight, RowsForEachKindOfFault) {
          {"frame-rate", "Frame rate", Status::fail, "30 fps", "up to 30 fps", fpsFix, Basis::tested, M1}},
         {"nominal not a number", [&](MediaReport& m) { video(m).nominalFrameRate = std::nan(""); },
          {"frame-rate", "Frame rate", Status::fail, "nan fps", "up to 30 fps", fpsFix, Basis::tested, M1}},
+        {"not measurable (media timescale 0)", [&](MediaReport& m) { video(m).nominalFrameRate = 0; video(m).peakFrameRate = 0; },
+         {"frame-rate", "Frame rate", Status::fail, "0 fps", "up to 30 fps", fpsFix, Basis::tested, M1}},
         {"variable", [&](MediaReport& m) { video(m).isVariableFrameRate = true; video(m).peakFrameRate = 24; },
          {"frame-rate", "Frame rate", Status::fail, "variable, peak 24 fps", "constant, up to 30 fps",
           "Simulator recordings are variable. Export makes it a constant 30 fps.", Basis::tested, M1}},

@@ -113,7 +113,7 @@ TEST(PreviewProject, EveryFieldRoundTrips) {
 TEST(PreviewProject, DecodingFailuresNameTheValue) {
     const auto folder = freshFolder("failures");
     struct Case {
-        const char* json;
+        std::string json;
         const char* reason;
     };
     const Case cases[] = {
@@ -145,6 +145,14 @@ TEST(PreviewProject, DecodingFailuresNameTheValue) {
         {"{\"source\": \"a\",\n  \"start\": }", "invalid JSON at line 2, column 12"},
         {R"({"source": "a", "start": 1e400})", "invalid JSON: number overflow parsing '1e400'"},
         {"", "invalid JSON at line 1, column 1"},
+        // The whole file is one JSON value: nothing may follow it, not even after a NUL byte.
+        {std::string("{\"source\": \"a\"}\0garbage", 23), "invalid JSON at line 1, column 16"},
+        {std::string("{\"source\": \"a\0\"}", 16), "invalid JSON at line 1, column 14"},
+        {R"({"source": "a"} {"source": "b"})", "invalid JSON at line 1, column 17"},
+        // Texts follow one rule: a NUL would cut a caption or a path short.
+        {R"({"source": "a", "captions": [{"text": "Plan\u0000 it", "start": 0, "end": 2}]})",
+         "captions.0.text: it holds a NUL character"},
+        {R"({"source": "a.mp4\u0000.txt"})", "source: it holds a NUL character"},
     };
     for (const auto& c : cases) {
         put(folder / "p.preview.json", c.json);

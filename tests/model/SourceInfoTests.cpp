@@ -2,7 +2,9 @@
 
 #include "Reelcore/model/Planner.h"
 #include "Reelcore/model/SourceInfo.h"
+#include "Reelcore/platform/Files.h"
 #include "support/MovieFixtures.h"
+#include "support/TestFiles.h"
 
 using namespace reelcore;
 using namespace reelcore::testing;
@@ -74,6 +76,8 @@ TEST(SourceInfo, FilesThatAreNoRecording) {
     expectExportError(movie(sound), ExportError::Case::noVideoTrack, "The file has no video track.");
     expectExportError(textFile("letter.mov", "Dear reader,\n"), ExportError::Case::readerFailed,
                       "Couldn't read the recording: not a playable movie");
-    expectExportError(fixtureDir() / "missing.mov", ExportError::Case::readerFailed,
-                      "Couldn't read the recording: No such file or directory");
+    // A missing recording is named, in the same words as every file that cannot be read.
+    EXPECT_EQ(testsupport::messageOf<platform::files::ReadError>(
+                  [] { SourceInfo::load(fixtureDir() / "missing.mov"); }),
+              "Couldn't read missing.mov: no such file or directory.");
 }

@@ -113,6 +113,30 @@ TEST_F(Translations, LoadFailures) {
     for (const auto& [path, error] : cases) expectError(path, error);
 }
 
+// Caption text from every format meets one rule: valid UTF-8 without NUL characters, which would
+// cut a caption short where it is drawn.
+TEST_F(Translations, EveryFormatHoldsTextToOneRule) {
+    // A binary property list whose one string is an 8-bit "ASCII" string of the byte FF: the
+    // dictionary {"k": "\xFF"}, its offset table and its trailer.
+    std::string binary = "bplist00";
+    binary += std::string("\xD1\x01\x02", 3) + std::string("\x51k", 2) + std::string("\x51\xFF", 2);
+    binary += std::string("\x08\x0B\x0D", 3);
+    binary += std::string(6, '\0') + std::string("\x01\x01", 2);
+    binary += std::string(7, '\0') + "\x03" + std::string(8, '\0') + std::string(7, '\0') + "\x0F";
+    write("binary/de.lproj/Localizable.strings", binary);
+    write("nul.json", R"({"de": {"plan": "Plane\u0000 deine Woche"}})");
+    write("nulKey.json", R"({"de": {"pl\u0000an": "Plane"}})");
+    write("nul/de.lproj/Localizable.strings", R"("plan" = "Plane\0 deine Woche";)");
+
+    const std::pair<fs::path, StringsError> cases[] = {
+        {root / "binary", StringsError::unreadable("binary", "the text of \"k\" for de: it is not valid UTF-8")},
+        {root / "nul.json", StringsError::unreadable("nul.json", "the text of \"plan\" for de: it holds a NUL character")},
+        {root / "nulKey.json", StringsError::unreadable("nulKey.json", "the key of \"pl\\x00an\" for de: it holds a NUL character")},
+        {root / "nul", StringsError::unreadable("nul", "the text of \"plan\" for de: it holds a NUL character")},
+    };
+    for (const auto& [path, error] : cases) expectError(path, error);
+}
+
 TEST_F(Translations, PlatformFailuresNameTheFileAndTheReason) {
     const auto broken = write("Localizable.xcstrings", "{\n  \"strings\": {,}\n}");
     try {

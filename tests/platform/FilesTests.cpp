@@ -80,7 +80,7 @@ TEST(Files, FailedWritesLeaveNothingBehind) {
     std::ofstream(folder / "plain").close();
     fs::create_directory(folder / "p.json");
     EXPECT_EQ(writeError([&] { platform::files::writeAtomically(folder / "absent" / "p.json", "x"); }),
-              "Couldn't write p.json: no such file or directory.");
+              "Couldn't write p.json: the folder " + (folder / "absent").string() + " does not exist.");
     EXPECT_EQ(writeError([&] { platform::files::writeAtomically(folder / "plain" / "p.json", "x"); }),
               "Couldn't write p.json: not a directory.");
     // A folder where the file should go is not replaced, and the written temporary file goes away.

@@ -40,7 +40,7 @@ TEST(MediaOpen, MissingFileIsAReadErrorNotAWrongKind) {
         FAIL() << "opened a missing file";
     } catch (const MediaOpenError& e) {
         EXPECT_FALSE(e.notMedia());
-        EXPECT_EQ(e.reason(), "No such file or directory");
+        EXPECT_EQ(e.reason(), "no such file or directory");
     }
 }
 

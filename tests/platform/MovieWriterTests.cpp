@@ -271,6 +271,19 @@ TEST(MovieWriter, PictureKeepsItsColours) {
     }
 }
 
+namespace {
+
+// The hidden temporary files of the movie `file` in its folder.
+std::vector<fs::path> hiddenBeside(const fs::path& file) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+        if (entry.path().filename().string().starts_with("." + file.filename().string() + "."))
+            found.push_back(entry.path());
+    return found;
+}
+
+}  // namespace
+
 TEST(MovieWriter, UnfinishedMovieIsDeleted) {
     const fs::path dir = outputDir();
     std::vector<uint8_t> bgra(size_t(width) * height * 4, 128);
@@ -281,14 +294,17 @@ TEST(MovieWriter, UnfinishedMovieIsDeleted) {
             MovieWriter writer(file, smallSettings());
             for (int i = 0; i < 40; ++i) writer.appendVideo(bgra.data(), width * 4);
             writer.appendAudio(pcm.data(), 4410);
-            EXPECT_TRUE(fs::exists(file));
+            // Until it is finished the movie is a hidden file beside its name.
+            EXPECT_FALSE(fs::exists(file));
+            EXPECT_EQ(hiddenBeside(file).size(), 1u);
             if (explicitCancel) {
                 writer.cancel();
-                EXPECT_FALSE(fs::exists(file));
+                EXPECT_TRUE(hiddenBeside(file).empty());
                 EXPECT_THROW(writer.finish(), MovieWriteError);
             }
         }
         EXPECT_FALSE(fs::exists(file)) << file;
+        EXPECT_TRUE(hiddenBeside(file).empty());
     }
 }
 
@@ -299,7 +315,8 @@ TEST(MovieWriter, FailuresSayWhatWentWrong) {
         MovieWriter writer(missing, smallSettings());
         FAIL() << "wrote into a missing folder";
     } catch (const MovieWriteError& e) {
-        EXPECT_EQ(std::string(e.what()), "can't create " + missing.string() + ": No such file or directory");
+        EXPECT_EQ(std::string(e.what()), "can't create " + missing.string() + ": the folder " +
+                                              missing.parent_path().string() + " does not exist");
     }
     EXPECT_FALSE(fs::exists(missing.parent_path()));
 
@@ -332,7 +349,7 @@ TEST(MovieWriter, FailuresSayWhatWentWrong) {
                 failure = e.what();
             }
         }
-        EXPECT_EQ(failure, "writing the movie: File too large");
+        EXPECT_EQ(failure, "writing the movie: file too large");
         try {
             writer.finish();
             FAIL() << "finished after a failure";

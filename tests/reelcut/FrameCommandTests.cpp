@@ -102,7 +102,8 @@ TEST(FrameCommand, ErrorsEndWithTheirMessage) {
          "\"de\" isn't in the strings file. It has: fr, ja."},
         {{"frame", (folder / "nothing.json").string(), "--at", "1"}, "nothing to draw"},
         {{"frame", plain, "--at", "1", "-o", (folder / "missing" / "f.png").string()},
-         "can't write " + (folder / "missing" / "f.png").string()},
+         "can't write " + (folder / "missing" / "f.png").string() + ": the folder " + (folder / "missing").string() +
+             " does not exist"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

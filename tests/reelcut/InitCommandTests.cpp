@@ -221,9 +221,10 @@ TEST(InitCommand, FailsWithoutWritingWhenTheRecordingIsNoMovie) {
     };
     for (const Case& c : {Case{{"init"}, "error: init needs a recording\n"},
                           Case{{"init", "-o", (folder / "p.json").string()}, "error: init needs a recording\n"},
-                          Case{{"init", (folder / "missing.mov").string()}, unreadable},
+                          Case{{"init", (folder / "missing.mov").string()},
+                               "error: Couldn't read missing.mov: no such file or directory.\n"},
                           Case{{"init", text.string()}, unreadable + "not a playable movie\n"},
-                          Case{{"init", folder.string()}, unreadable}}) {
+                          Case{{"init", folder.string()}, "error: Couldn't read errors: is a directory.\n"}}) {
         SCOPED_TRACE(c.args.back());
         const auto result = runReelcut(c.args);
         EXPECT_EQ(result.exitCode, 2);

@@ -3,19 +3,23 @@
 // error or a complete movie, and never leave half a file at the output path.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Reelcore/model/MediaInspector.h"
 #include "Reelcore/model/Preflight.h"
+#include "Reelcore/platform/Process.h"
 #include "Reelcore/render/Exporter.h"
 #include "reelcut/RunReelcut.h"
 #include "support/MovieFixtures.h"
@@ -148,11 +152,15 @@ void expectFullDiskFailure(double at) {
     FaultRun run;
     {
         FileSizeLimit limit;
-        run = exportWithFault(take, output, at, [&] { limit.set(fs::file_size(output)); });
+        // The movie is being written into a hidden file beside the output.
+        run = exportWithFault(take, output, at, [&] {
+            for (const auto& entry : fs::directory_iterator(folder))
+                if (entry.path().filename().string().starts_with(".preview.mp4.")) limit.set(fs::file_size(entry.path()));
+        });
     }
     EXPECT_EQ(run.kind, ExportError::Case::writerFailed) << run.error;
     EXPECT_TRUE(run.error.starts_with("Couldn't write the preview: ")) << run.error;
-    EXPECT_NE(run.error.find("File too large"), std::string::npos) << run.error;
+    EXPECT_NE(run.error.find("file too large"), std::string::npos) << run.error;
     ASSERT_FALSE(run.progress.empty());
     EXPECT_LT(run.progress.back(), 1.0);  // never reported done
     EXPECT_EQ(entries(folder), std::vector<std::string>{"take.mp4"});
@@ -166,21 +174,26 @@ TEST(ExportFaults, FullDiskWhileWritingFramesFailsAndLeavesNoFile) { expectFullD
 // still to be written.
 TEST(ExportFaultsEndToEnd, FullDiskWhileFinishingFailsAndLeavesNoFile) { expectFullDiskFailure(0.99); }
 
-TEST(ExportFaults, FullDiskEndsTheCommandWithAnError) {
+// The earlier file at the output path stays as it was, and no temporary file is left.
+TEST(ExportFaults, FullDiskEndsTheCommandWithAnErrorAndKeepsTheEarlierFile) {
     const fs::path folder = testFolder();
     const fs::path take = takeIn(folder);
+    const std::string older = "an older preview";
+    std::ofstream(folder / "preview.mp4") << older;
     // A preview of several megabytes into 64 KiB: the limit strikes at the first pictures.
     auto r = reelcore::platform::Process::run({"env", "--ignore-signal=XFSZ", "prlimit", "--fsize=65536",
                                                REELCUT_BINARY, "export", take.string(), "--pad", "--target",
                                                "iphone-4.7", "-o", (folder / "preview.mp4").string()});
     EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
-    EXPECT_EQ(r.err, "error: Couldn't write the preview: writing the movie: File too large\n");
-    EXPECT_EQ(entries(folder), std::vector<std::string>{"take.mp4"});
+    EXPECT_EQ(r.err, "error: Couldn't write the preview: writing the movie: file too large\n");
+    EXPECT_EQ(entries(folder), (std::vector<std::string>{"preview.mp4", "take.mp4"}));
+    std::ifstream in(folder / "preview.mp4");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), older);
 }
 
 // MARK: - Cancelling
 
-TEST(ExportFaultsEndToEnd, CancellingHalfWayRemovesTheOutputAndTheOlderFile) {
+TEST(ExportFaultsEndToEnd, CancellingHalfWayKeepsTheOlderFile) {
     const fs::path folder = testFolder();
     const fs::path take = takeIn(folder);
     const fs::path output = folder / "preview.mov";
@@ -193,8 +206,129 @@ TEST(ExportFaultsEndToEnd, CancellingHalfWayRemovesTheOutputAndTheOlderFile) {
     ASSERT_FALSE(run.progress.empty());
     EXPECT_GE(run.progress.back(), 0.5);
     EXPECT_LT(run.progress.back(), 1.0);
-    // The older file went when the export began writing; the new one went with the cancel.
-    EXPECT_EQ(entries(folder), std::vector<std::string>{"take.mp4"});
+    // The new movie went with the cancel; the older one was never touched.
+    EXPECT_EQ(entries(folder), (std::vector<std::string>{"preview.mov", "take.mp4"}));
+    std::ifstream in(output);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an older preview");
+}
+
+// MARK: - The command interrupted by a signal
+
+// The real reelcut stopped by the user (SIGINT) or the system (SIGTERM) while it writes movies:
+// an earlier file at the output path stays as it was, nothing unfinished is left under any name,
+// files that a batch finished stay, and the exit code tells the signal as a shell does.
+
+namespace {
+
+using platform::Process;
+using platform::ProcessResult;
+
+std::string contentOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Every file and folder under `folder`, hidden ones included, by their paths relative to it.
+std::vector<std::string> tree(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        names.push_back(entry.path().lexically_relative(folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool isHidden(const fs::path& path) { return path.filename().string().starts_with("."); }
+
+// Waits until `ready` holds, for at most a minute, while the child runs.
+bool waitUntil(Process& child, const std::function<bool()>& ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (ready()) return true;
+        if (!child.isRunning()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// The size of the hidden file being written in `folder`, 0 while there is none.
+uintmax_t unfinishedBytes(const fs::path& folder) {
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder, ignored))
+        if (isHidden(entry.path())) return fs::file_size(entry.path(), ignored);
+    return 0;
+}
+
+const std::string olderPreview = "an older preview, kept until a new one is finished";
+
+// Starts an export of a fresh take over an older preview.mp4 in a folder of its own.
+Process startExport(const fs::path& folder) {
+    const fs::path take = takeIn(folder);
+    std::ofstream(folder / "preview.mp4", std::ios::binary) << olderPreview;
+    return Process::spawn({REELCUT_BINARY, "export", take.string(), "--pad", "--target", "iphone-4.7", "-o",
+                           (folder / "preview.mp4").string()});
+}
+
+}  // namespace
+
+TEST(Interruption, ExportStoppedHalfWayKeepsTheEarlierFile) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        const fs::path folder = testFolder();
+        Process child = startExport(folder);
+        // Half-way: the movie being written has grown past its first pictures.
+        ASSERT_TRUE(waitUntil(child, [&] { return unfinishedBytes(folder) > 64 * 1024; }))
+            << child.wait().err;
+        ASSERT_EQ(::kill(child.pid(), signal), 0);
+        const ProcessResult result = child.wait();
+
+        EXPECT_EQ(result.exitCode, 128 + signal) << result.err;
+        EXPECT_EQ(result.err, "error: Export cancelled.\n");
+        EXPECT_EQ(contentOf(folder / "preview.mp4"), olderPreview);
+        EXPECT_EQ(tree(folder), (std::vector<std::string>{"preview.mp4", "take.mp4"}));
+    }
+}
+
+// The user does not wait for the clean-up: the process ends at once, and still no output name
+// holds a partial movie.
+TEST(Interruption, SecondInterruptEndsAtOnceWithoutABrokenMovie) {
+    const fs::path folder = testFolder();
+    Process child = startExport(folder);
+    ASSERT_TRUE(waitUntil(child, [&] { return unfinishedBytes(folder) > 64 * 1024; })) << child.wait().err;
+    ASSERT_EQ(::kill(child.pid(), SIGINT), 0);
+    ASSERT_EQ(::kill(child.pid(), SIGINT), 0);
+    const ProcessResult result = child.wait();
+
+    EXPECT_TRUE(result.termSignal == SIGINT || result.exitCode == 130)
+        << result.exitCode << " " << result.termSignal << " " << result.err;
+    EXPECT_EQ(contentOf(folder / "preview.mp4"), olderPreview);
+    for (const auto& name : tree(folder))
+        EXPECT_TRUE(name == "preview.mp4" || name == "take.mp4" || isHidden(name)) << name;
+}
+
+// Three files from one project, interrupted once the first is written: that file is complete and
+// passes the check; no other file, hidden or not, is left.
+TEST(Interruption, RenderStoppedInTheSecondJobKeepsTheFirstFile) {
+    const fs::path folder = testFolder();
+    takeIn(folder);
+    std::ofstream(folder / "take.preview.json")
+        << R"({"source": "take.mp4", "pad": true, "targets": ["iphone-4.7", "iphone-5.5", "ipad-13"]})";
+    const fs::path output = folder / "app-previews";
+    const fs::path first = output / "take-iphone-4.7.mp4";
+
+    Process child = Process::spawn({REELCUT_BINARY, "render", (folder / "take.preview.json").string()});
+    ASSERT_TRUE(waitUntil(child, [&] { return fs::exists(first); })) << child.wait().err;
+    ASSERT_EQ(::kill(child.pid(), SIGINT), 0);
+    const ProcessResult result = child.wait();
+
+    EXPECT_EQ(result.exitCode, 130) << result.err;
+    EXPECT_EQ(result.err, "error: Export cancelled.\n");
+    const auto written = tree(output);
+    EXPECT_LT(written.size(), 3u) << "every job finished before the interruption";
+    for (const auto& name : written) EXPECT_FALSE(isHidden(name)) << name;
+    const ProcessResult check = runReelcut({"check", first.string()});
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
 }
 
 // MARK: - The recording changes under the reader

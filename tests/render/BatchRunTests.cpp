@@ -274,7 +274,8 @@ TEST(BatchRun, FailsBeforeExportingAnything) {
                                           PreviewExporter::summary(take()), &strings);
 
     // The recording is read first: no folder is made for a missing one.
-    EXPECT_THROW(BatchRenderer::run(jobs, folder / "missing.mov", {}, platform::CancelToken(), quick()), ExportError);
+    EXPECT_THROW(BatchRenderer::run(jobs, folder / "missing.mov", {}, platform::CancelToken(), quick()),
+                 platform::files::ReadError);
     EXPECT_FALSE(fs::exists(folder / "app-previews"));
 
     // Nothing to do is no failure.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -227,4 +228,25 @@ TEST(CaptionTypesetter, ThreadsShareTheKeptLayouts) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(CaptionTypesetter::cachedLayouts(), CaptionTypesetter::layoutCacheCapacity);
+}
+
+// Emoji are drawn from the colour emoji font, in colour, not as boxes of hex digits in the text's
+// one colour.
+TEST(CaptionTypesetter, EmojiAreDrawnInColour) {
+    const auto colourful = [](const platform::RgbaImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const uint32_t p = image.at(x, y);
+                const int r = platform::pixel::red(p), g = platform::pixel::green(p), b = platform::pixel::blue(p);
+                count += std::max({r, g, b}) - std::min({r, g, b}) > 80;
+            }
+        return count;
+    };
+    auto plain = CaptionTypesetter::image("Plan your week", noLanguage, appStore, CaptionStyle::light);
+    auto emoji = CaptionTypesetter::image("Plan your week 🎉🚀", noLanguage, appStore, CaptionStyle::light);
+    ASSERT_TRUE(plain && emoji);
+    EXPECT_EQ(colourful(plain->image), 0);
+    // Two emoji at the caption's size: thousands of coloured pixels.
+    EXPECT_GT(colourful(emoji->image), 2000);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -257,7 +258,7 @@ TEST(Export, ReportsEachWholePercentageThenOne) {
     EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
 }
 
-TEST(Export, CancellingLeavesNoFile) {
+TEST(Export, CancellingKeepsTheOlderFileAndLeavesNoOther) {
     const fs::path dir = outputDir();
     const fs::path file = dir / "cancelled.mp4";
     std::ofstream(file) << "an older preview";
@@ -278,15 +279,18 @@ TEST(Export, CancellingLeavesNoFile) {
         }
         return false;
     };
+    const auto olderKept = [&] {
+        std::ifstream in(file);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "an older preview");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    };
     EXPECT_TRUE(cancelled());
     EXPECT_LT(last.load(), 0.5);
-    EXPECT_FALSE(fs::exists(file));
+    olderKept();
 
     // Cancelled before it starts: the export still opens everything and then stops.
-    std::ofstream(file) << "an older preview";
     EXPECT_TRUE(cancelled());
-    EXPECT_FALSE(fs::exists(file));
-    EXPECT_TRUE(fs::is_empty(dir));
+    olderKept();
 }
 
 TEST(Export, MutedExportHasASilentTrackOfExactLength) {

@@ -357,7 +357,9 @@ TEST(FrameRenderer, DecodedFrameByEitherPath) {
     spec.width = 180;
     spec.height = 390;
     spec.audio = reelcore::testing::FixtureAudio::none;
-    spec.videoSource = "gradients";  // smooth, so that the filters agree and a misplacement shows
+    // Smooth, so that the filters agree and a misplacement shows; seeded, since the source's own
+    // seed is random and some of its pictures have edges sharp enough to part the filters.
+    spec.videoSource = "gradients=seed=1";
     auto decoder = platform::VideoDecoder::open(reelcore::testing::movie(spec));
     auto frame = decoder.next();
     ASSERT_TRUE(frame);

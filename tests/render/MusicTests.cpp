@@ -151,6 +151,36 @@ TEST(PCMAudioRead, OtherRatesAndLayoutsBecomeStereoAtTheAskedRate) {
     }
 }
 
+// A song offset far past the song, as a user or a project may give one: nothing is left to play,
+// whatever the container, and no conversion of the offset overflows.
+TEST(PCMAudioRead, AnOffsetPastTheSongGivesNoSound) {
+    struct Song {
+        std::string name;
+        std::vector<std::string> codec;
+    };
+    const std::vector<Song> songs{
+        {"offset-song.mp3", {"-c:a", "libmp3lame"}},
+        {"offset-song.opus", {"-c:a", "libopus"}},
+        {"offset-song.ogg", {"-c:a", "libvorbis"}},
+        {"offset-song.wav", {"-c:a", "pcm_s16le"}},
+        {"offset-song.m4a", {"-c:a", "aac"}},
+    };
+    for (const auto& song : songs) {
+        std::vector<std::string> args{"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=48000:duration=1"};
+        args.insert(args.end(), song.codec.begin(), song.codec.end());
+        const fs::path file = makeOnce(song.name, args);
+        for (const double offset : {1e15, 1e300, 9.2e18 / rate, 2e9, 5.0}) {
+            SCOPED_TRACE(song.name + " from " + fmt::format("{}", offset));
+            EXPECT_EQ(readRange(file, offset, 15, platform::MediaKind::song).frameCount(), 0);
+            const PCMAudio played = readSong(MusicTrack(file, offset, 1, 0, 0), 15, rate);
+            EXPECT_EQ(played.frameCount(), 0);
+            // Mixed in, the recording's sound stays as it is.
+            const PCMAudio mixed = constant(100, 7, -7).mixed(played, MusicTrack(file, offset, 1, 0, 0), 100);
+            EXPECT_EQ(mixed.data, constant(100, 7, -7).data);
+        }
+    }
+}
+
 TEST(PCMAudioRead, NoTracksOrNoLengthGiveNoSound) {
     fs::path file = countingMovie();
     EXPECT_EQ(PCMAudio::read(file, platform::MediaKind::movie, {}, 0, 1, rate).frameCount(), 0);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "Reelcore/platform/Drawing.h"
+#include "Reelcore/platform/YuvImage.h"
 #include "Reelcore/render/CaptionTypesetter.h"
 #include "Reelcore/render/OverlayRenderer.h"
 
@@ -310,5 +312,29 @@ TEST(OverlayRenderer, SampleFrames) {
         OverlayRenderer(light, social, std::nullopt).composite(frame, 5.1);
         OverlayRenderer(dark, social, watermarkText).composite(frame, 5.1);
         EXPECT_TRUE(writePng(frame, std::string(TEST_BINARY_DIR "/") + s.file)) << s.file;
+    }
+}
+
+// Taps far outside the frame, as a hostile project may place them: both routes draw nothing of
+// them and stay within their arithmetic (the sanitizer pass checks the conversions).
+TEST(OverlayRenderer, TapsFarOutsideTheFrameDrawNothing) {
+    for (const double far : {1e300, -1e300, 1e12}) {
+        SCOPED_TRACE(far);
+        Overlays overlays;
+        overlays.taps = {tap(1.0, far, 0.5), tap(1.0, 0.5, far)};
+        OverlayRenderer renderer(overlays, appStore, std::nullopt);
+
+        platform::RgbaImage frame = frameOf(appStore, platform::Color{0, 0, 0, 1});
+        const uint32_t black = frame.row(0)[0];
+        renderer.composite(frame, 1.0);
+        for (int y = 0; y < frame.height(); ++y)
+            ASSERT_TRUE(std::all_of(frame.row(y), frame.row(y) + frame.width(), [&](uint32_t p) { return p == black; }));
+
+        platform::YuvImage yuv(886, 1920);
+        std::fill(yuv.planes().data[0], yuv.planes().data[0] + yuv.planes().linesize[0] * 1920, uint8_t(16));
+        OverlayRenderer::Layers layers;
+        renderer.composite(yuv.planes(), 1.0, layers);
+        const uint8_t* luma = yuv.planes().data[0];
+        EXPECT_TRUE(std::all_of(luma, luma + yuv.planes().linesize[0] * 1920, [](uint8_t v) { return v == 16; }));
     }
 }

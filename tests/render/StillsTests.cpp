@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "Reelcore/platform/Files.h"
 #include "Reelcore/model/Planner.h"
 #include "Reelcore/platform/Process.h"
 #include "Reelcore/model/RenderJob.h"
@@ -218,7 +219,7 @@ TEST(StillRenderer, ConcurrentCallsGiveWhatSingleCallsGive) {
 TEST(StillRenderer, UnreadableRecordingsAndTimesFailOnRender) {
     const auto folder = testsupport::freshFolder("stills", "unreadable");
     StillRenderer missing(folder / "missing.mov");
-    EXPECT_THROW(missing.render(0, planFor(), {}), ExportError);
+    EXPECT_THROW(missing.render(0, planFor(), {}), platform::files::ReadError);
     StillRenderer text(textFile("not-a-movie.mov", "#EXTM3U\n"));
     EXPECT_THROW(text.render(0, planFor(), {}), ExportError);
     StillRenderer readable(uprightMovie());

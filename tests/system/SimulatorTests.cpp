@@ -197,6 +197,38 @@ TEST(Simulator, ErrorOutputBeyondAPipeBufferDoesNotHang) {
     EXPECT_THAT(message, ::testing::EndsWith("...Unable to locate device set"));
 }
 
+// A call that never ends, or prints without end, is stopped with an error naming it; a grandchild
+// that keeps the outputs open does not hold the caller.
+TEST(Simulator, MisbehavingCallsEndWithAnErrorNamingThem) {
+    struct Case {
+        const char* variable;
+        const char* subcommand;
+        std::function<void()> call;
+        std::string message;
+    };
+    // One limit at a time: a busy machine may take seconds to start the flood.
+    const SimctlLimits limits{std::chrono::milliseconds(500), size_t(1) << 30};
+    const SimctlLimits floodLimits{std::chrono::minutes(1), size_t(1) << 20};
+    const Case cases[] = {
+        {"FAKE_XCRUN_HANG", "list", [&] { Simulator::run({"simctl", "list", "devices", "booted", "--json"}, limits); },
+         "simctl failed: xcrun simctl list devices did not finish within 0.5 s"},
+        {"FAKE_XCRUN_HANG", "status_bar", [&] { Simulator::run({"simctl", "status_bar", "booted", "clear"}, limits); },
+         "simctl failed: xcrun simctl status_bar booted did not finish within 0.5 s"},
+        {"FAKE_XCRUN_FLOOD", "list", [&] { Simulator::run({"simctl", "list", "runtimes", "--json"}, floodLimits); },
+         "simctl failed: xcrun simctl list runtimes printed more than 1 MB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        FakeXcrun fake;
+        fake.set(c.variable, c.subcommand);
+        const auto started = std::chrono::steady_clock::now();
+        auto error = simulatorError(c.call);
+        EXPECT_EQ(error.kind(), SimulatorError::Kind::simctlFailed);
+        EXPECT_EQ(error.what(), c.message);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    }
+}
+
 TEST(Simulator, MissingXcrunSaysTheSimulatorToolsAreNeeded) {
     FakeXcrun fake;
     std::filesystem::create_directories(fake.dir / "empty");

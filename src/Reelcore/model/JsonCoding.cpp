@@ -50,6 +50,12 @@ static std::pair<size_t, size_t> lineAndColumn(std::string_view text, size_t off
 }
 
 Json parse(std::string_view text) {
+    // The parser takes a NUL byte for the end of the text; a JSON text holds none (inside a string
+    // it is written \u0000), so what follows one would be ignored rather than refused.
+    if (const size_t nul = text.find('\0'); nul != text.npos) {
+        auto [line, column] = lineAndColumn(text, nul);
+        throw DecodeError(DecodeError::Kind::corrupt, {}, fmt::format("invalid JSON at line {}, column {}", line, column));
+    }
     try {
         return Json::parse(text);
     } catch (const Json::parse_error& error) {
@@ -75,6 +81,14 @@ const Json* member(const Json& object, std::string_view key) {
     return &*it;
 }
 
+// A string value under the one rule for texts read from files.
+static std::string checkedText(std::string_view key, const Json& value) {
+    std::string text = value.get<std::string>();
+    if (auto problem = platform::text::textProblem(text))
+        throw DecodeError(DecodeError::Kind::wrongType, {std::string(key)}, *problem);
+    return text;
+}
+
 static DecodeError wrongType(std::string_view key, const char* expected, const Json& found) {
     return DecodeError(DecodeError::Kind::wrongType, {std::string(key)},
                        std::string("expected ") + expected + ", found " + found.type_name());
@@ -83,6 +97,8 @@ static DecodeError wrongType(std::string_view key, const char* expected, const J
 std::string stringValue(const Json& value) {
     if (!value.is_string())
         throw DecodeError(DecodeError::Kind::wrongType, {}, std::string("expected a string, found ") + value.type_name());
+    if (auto problem = platform::text::textProblem(value.get_ref<const std::string&>()))
+        throw DecodeError(DecodeError::Kind::wrongType, {}, *problem);
     return value.get<std::string>();
 }
 
@@ -102,7 +118,7 @@ double requiredNumber(const Json& object, std::string_view key) {
 std::string requiredString(const Json& object, std::string_view key) {
     const Json& value = requiredMember(object, key);
     if (!value.is_string()) throw wrongType(key, "a string", value);
-    return value.get<std::string>();
+    return checkedText(key, value);
 }
 
 const Json& requiredArray(const Json& object, std::string_view key) {
@@ -163,7 +179,7 @@ std::optional<std::string> optionalString(const Json& object, std::string_view k
     const Json* value = member(object, key);
     if (!value) return std::nullopt;
     if (!value->is_string()) throw wrongType(key, "a string", *value);
-    return value->get<std::string>();
+    return checkedText(key, *value);
 }
 
 std::optional<std::map<std::string, std::string>> optionalStringMap(const Json& object, std::string_view key) {
@@ -173,7 +189,11 @@ std::optional<std::map<std::string, std::string>> optionalStringMap(const Json& 
     std::map<std::string, std::string> result;
     for (const auto& [name, item] : value->items()) {
         if (!item.is_string()) throw wrongType(name, "a string", item).within(std::string(key));
-        result.emplace(name, item.get<std::string>());
+        try {
+            result.emplace(name, checkedText(name, item));
+        } catch (const DecodeError& error) {
+            throw error.within(std::string(key));
+        }
     }
     return result;
 }

@@ -58,14 +58,17 @@ std::optional<AudioInfo> inspectAudio(const platform::AudioTrack& track) {
     return a;
 }
 
+// The size of a file this process can read; a missing or unreadable one fails with the reason.
 int64_t fileSizeAttribute(const fs::path& path) {
-    // Missing file or no permission: the file system's error, as it reports it.
-    fs::file_status status = fs::status(path);
-    if (!fs::exists(status))
-        throw fs::filesystem_error("cannot read file attributes", path,
-                                   std::make_error_code(std::errc::no_such_file_or_directory));
-    if (!fs::is_regular_file(status)) return 0;
-    return int64_t(fs::file_size(path));
+    try {
+        platform::files::requireReadable(path);
+    } catch (const platform::files::ReadError& e) {
+        throw InspectionError(path, e.reason());
+    }
+    std::error_code error;
+    const uintmax_t size = fs::file_size(path, error);
+    if (error) throw InspectionError(path, platform::files::reason(error));
+    return int64_t(size);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "Reelcore/model/Format.h"
+#include "Reelcore/platform/Files.h"
 
 namespace reelcore {
 
@@ -187,6 +188,12 @@ bool operator==(const ExportError& a, const ExportError& b) {
 
 namespace PreviewExporter {
 
+void refuseOverwritingInputs(const std::filesystem::path& output, const std::vector<Input>& inputs) {
+    for (const Input& input : inputs)
+        if (platform::files::sameFile(output, input.path))
+            throw ExportError::writerFailed("the output is the " + input.what + " itself; choose another file");
+}
+
 bool isPhoneScreenRecording(const std::filesystem::path& file) {
     const std::string name = file.filename().string();
     return name.starts_with("ScreenRecording") || name.starts_with("RPReplay");
@@ -261,9 +268,10 @@ Material checkClips(double d, const ExportOptions& o, ExportPlan& plan) {
     }
     double total = 0;
     for (const auto& c : plan.clips) total += c.length();
+    // Both bounds allow for the sum's rounding: 0.1-2.2,2.2-15.1 adds up to 14.999999999999998.
     if (!(total <= 30.000001)) throw ExportError::clipsTooLong(total);
     double length = total;
-    if (total < minPreviewSeconds) {
+    if (total < minPreviewSeconds - 0.000001) {
         if (!o.padShortClips) throw ExportError::clipsTooShort(total);
         length = minPreviewSeconds;
     }

@@ -158,6 +158,15 @@ bool canCleanStatusBar(PixelSize size);
 // needs its end held). This is the first clip of a new recording and of a project without
 // "duration".
 ClipRange defaultClip(double recordingDuration, double start = 0);
+// A file that a command reads, with what it is ("recording", "song", "project file").
+struct Input {
+    std::filesystem::path path;
+    std::string what;
+};
+// Refuses an output that is the same file as one of the inputs, before anything is written:
+// ExportError writerFailed "the output is the <what> itself; choose another file".
+void refuseOverwritingInputs(const std::filesystem::path& output, const std::vector<Input>& inputs);
+
 // Resolves target, size, clips and frames, or throws the first failing check as ExportError.
 // Free of side effects; cheap enough to run on every edit.
 ExportPlan plan(const SourceSummary& source, const ExportOptions& options);

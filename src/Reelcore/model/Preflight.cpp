@@ -116,7 +116,8 @@ CheckResult frameRateRow(const VideoInfo& v) {
                 Basis::tested,
                 rejection};
     }
-    const bool fails = std::isnan(v.nominalFrameRate) || std::isnan(v.peakFrameRate) ||
+    // A rate that could not be measured (a media timescale of 0 gives 0 fps) is no pass.
+    const bool fails = !(v.nominalFrameRate > 0) || std::isnan(v.peakFrameRate) ||
                        v.nominalFrameRate > PreviewRules::maxFrameRate + 0.01 ||
                        v.peakFrameRate > PreviewRules::maxFrameRate;
     return {"frame-rate",

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <map>
 
+#include "Reelcore/model/Planner.h"
 #include "Reelcore/model/Project.h"
 #include "Reelcore/model/Translations.h"
 #include "Reelcore/platform/Paths.h"
@@ -150,6 +151,11 @@ std::vector<RenderJob> jobs(const PreviewProject& project, const fs::path& proje
         }
     }
     checkOutputs(result);
+    // No file the render reads may be replaced by one it writes, not even by its last job.
+    std::vector<PreviewExporter::Input> inputs{{projectFile, "project file"}, {project.sourceURL(projectFile), "recording"}};
+    if (project.strings) inputs.push_back({PreviewProject::resolve(*project.strings, folder), "translations file"});
+    if (common.music) inputs.push_back({common.music->url(), "song"});
+    for (const auto& job : result) PreviewExporter::refuseOverwritingInputs(job.output, inputs);
     return result;
 }
 

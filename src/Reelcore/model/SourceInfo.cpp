@@ -4,10 +4,13 @@
 
 #include "Reelcore/model/MediaInspector.h"
 #include "Reelcore/model/Planner.h"
+#include "Reelcore/platform/Files.h"
 
 namespace reelcore {
 
 SourceInfo SourceInfo::load(const std::filesystem::path& url) {
+    // A recording that is missing or cannot be opened is named in the message.
+    platform::files::requireReadable(url);
     std::optional<platform::MediaProbe> probe;
     try {
         probe.emplace(platform::MediaProbe::open(url, platform::MediaKind::movie));

@@ -200,6 +200,16 @@ CaptionStrings CaptionStrings::load(const fs::path& url) {
         else
             throw StringsError::unsupported(extension);
     }
+    // Every source of caption text meets the same rule, whatever its format let through (a
+    // binary property list's 8-bit strings, a NUL written as an escape).
+    for (const auto& [locale, texts] : strings.table)
+        for (const auto& [key, text] : texts)
+            for (const std::string* part : {&key, &text})
+                if (auto problem = platform::text::textProblem(*part))
+                    throw StringsError::unreadable(
+                        name, "the " + std::string(part == &key ? "key" : "text") + " of \"" +
+                                  platform::text::escapedControls(platform::text::validUtf8(key)) + "\" for " +
+                                  platform::text::escapedControls(platform::text::validUtf8(locale)) + ": " + *problem);
     strings.url = url;
     return strings;
 }

@@ -125,8 +125,9 @@ private:
         const double firstSeconds = double(request_.first) / request_.sampleRate;
         if (firstSeconds <= seekPreroll) return;
         AVStream* st = tracks_.front().stream;
-        int64_t target = av_rescale_q(int64_t((firstSeconds - seekPreroll) * AV_TIME_BASE), AVRational{1, AV_TIME_BASE},
-                                      st->time_base);
+        const auto micros = wholeUnits(firstSeconds - seekPreroll, AV_TIME_BASE);
+        if (!micros) return;
+        const int64_t target = av_rescale_q(*micros, AVRational{1, AV_TIME_BASE}, st->time_base);
         // When the file cannot seek, reading simply starts at the beginning.
         av_seek_frame(context_.get(), st->index, target, AVSEEK_FLAG_BACKWARD);
     }
@@ -163,8 +164,11 @@ private:
     std::optional<int64_t> position(const Track& t, const AVFrame* f) const {
         int64_t ts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
         if (ts == AV_NOPTS_VALUE) return std::nullopt;
-        return av_rescale_q_rnd(ts, t.stream->time_base, AVRational{1, request_.sampleRate},
-                                AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+        const int64_t frame = av_rescale_q_rnd(ts, t.stream->time_base, AVRational{1, request_.sampleRate},
+                                               AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+        // A stamp beyond any timeline counts as none, so the placing arithmetic cannot wrap.
+        if (frame <= -timelineLimit || frame >= timelineLimit) return std::nullopt;
+        return frame;
     }
 
     void resample(Track& t, AVFrame* f) {
@@ -363,6 +367,8 @@ std::optional<int64_t> decodeAudio(const AudioDecodeRequest& request, const Audi
     if (request.sampleRate <= 0 || (request.channels != 1 && request.channels != 2))
         throw std::invalid_argument("audio output format");
     if (request.tracks.empty() || (request.end && *request.end <= request.first)) return std::nullopt;
+    // Nothing lies beyond the farthest timeline; inside it, the placing arithmetic cannot wrap.
+    if (request.first >= timelineLimit || request.first <= -timelineLimit) return std::nullopt;
     return Decoder(request, sink).run();
 }
 

@@ -4,6 +4,8 @@
 #include <cairo.h>
 #include <cmath>
 
+#include "Reelcore/platform/Files.h"
+
 namespace reelcore::platform {
 
 namespace {
@@ -81,13 +83,29 @@ void Painter::fillPreserve() { cairo_fill_preserve(cr_); }
 void Painter::stroke() { cairo_stroke(cr_); }
 void Painter::clip() { cairo_clip(cr_); }
 
-bool writePng(const RgbaImage& image, const std::string& path) {
-    if (image.empty()) return false;
+std::string pngBytes(const RgbaImage& image) {
+    if (image.empty()) return {};
+    std::string bytes;
     cairo_surface_t* surface = surfaceOf(image);
-    bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
-              cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    const auto append = [](void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    const bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+                    cairo_surface_write_to_png_stream(surface, append, &bytes) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
-    return ok;
+    return ok ? bytes : std::string();
+}
+
+bool writePng(const RgbaImage& image, const std::string& path) {
+    const std::string bytes = pngBytes(image);
+    if (bytes.empty()) return false;
+    try {
+        files::writeAtomically(path, bytes);
+    } catch (const files::WriteError&) {
+        return false;
+    }
+    return true;
 }
 
 }  // namespace reelcore::platform

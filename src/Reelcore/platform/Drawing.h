@@ -57,6 +57,8 @@ private:
 };
 
 // Writes the image as an 8-bit RGBA PNG. Returns false when the file cannot be written.
+// The image as a PNG file's bytes; empty when it cannot be encoded.
+std::string pngBytes(const RgbaImage& image);
 bool writePng(const RgbaImage& image, const std::string& path);
 
 }  // namespace reelcore::platform

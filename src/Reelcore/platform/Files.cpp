@@ -19,8 +19,11 @@ ReadError::ReadError(std::string name, std::string reason)
       name_(std::move(name)),
       reason_(std::move(reason)) {}
 
-WriteError::WriteError(std::string name, std::error_code code)
-    : std::runtime_error("Couldn't write " + name + ": " + reason(code) + "."), name_(std::move(name)), code_(code) {}
+WriteError::WriteError(std::string name, std::error_code code, std::string why)
+    : std::runtime_error("Couldn't write " + name + ": " + (why.empty() ? files::reason(code) : why) + "."),
+      name_(std::move(name)),
+      code_(code),
+      reason_(why.empty() ? files::reason(code) : std::move(why)) {}
 
 std::string lastComponent(const std::filesystem::path& path) {
     auto p = path;
@@ -72,25 +75,48 @@ int renameNoReplace(const char* from, const char* to) {
 
 enum class Replace { allowed, never };
 
-void writeThroughTemporary(const std::filesystem::path& path, std::string_view data, Replace replace) {
-    const std::string name = lastComponent(path);
-    const auto fail = [&](std::error_code code) { return WriteError(name, code); };
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+// The folder a file's temporary sibling goes into.
+std::filesystem::path folderOf(const std::filesystem::path& path) {
+    return path.has_parent_path() ? path.parent_path() : ".";
+}
 
-    // A hidden name beside the target, kept well below the longest name a folder allows.
-    TemporaryFile temporary{{}, false};
+// Creates a hidden file beside `path` that no other writer has; returns its descriptor, open for
+// writing.
+int createBeside(const std::filesystem::path& path, std::filesystem::path& created) {
     Descriptor file{-1};
     for (int attempt = 0; file.fd < 0; ++attempt) {
         // Appended piece by piece: GCC 12 misreads a chain of `+` on strings as overlapping copies.
+        // The name is kept well below the longest a folder allows.
         std::string hidden = ".";
         hidden += path.filename().string().substr(0, 160);
         hidden += '.';
         hidden += Uuid::random().string();
         hidden += ".tmp";
-        temporary.path = folder / hidden;
-        file.fd = ::open(temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (file.fd < 0 && (errno != EEXIST || attempt == 3)) throw fail(lastError());
+        created = folderOf(path) / hidden;
+        file.fd = ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (file.fd < 0 && errno == ENOENT)
+            throw WriteError(lastComponent(path), lastError(),
+                             "the folder " + text::escapedControls(folderOf(path).string()) + " does not exist");
+        if (file.fd < 0 && (errno != EEXIST || attempt == 3)) throw WriteError(lastComponent(path), lastError());
     }
+    const int fd = file.fd;
+    file.fd = -1;
+    return fd;
+}
+
+// Makes the new name in `folder` itself durable; the data is already safe, so a failure here is
+// not one of the write.
+void syncFolder(const std::filesystem::path& folder) {
+    Descriptor directory{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (directory.fd >= 0) ::fsync(directory.fd);
+}
+
+void writeThroughTemporary(const std::filesystem::path& path, std::string_view data, Replace replace) {
+    const std::string name = lastComponent(path);
+    const auto fail = [&](std::error_code code) { return WriteError(name, code); };
+
+    TemporaryFile temporary{{}, false};
+    Descriptor file{createBeside(path, temporary.path)};
     temporary.armed = true;
 
     for (size_t written = 0; written < data.size();) {
@@ -110,23 +136,45 @@ void writeThroughTemporary(const std::filesystem::path& path, std::string_view d
                                                   : renameNoReplace(temporary.path.c_str(), path.c_str());
     if (moved != 0) throw fail(lastError());
     temporary.armed = false;
-
-    // Make the new name itself durable; the data is already safe, so a failure here is not one of the write.
-    Descriptor directory{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    if (directory.fd >= 0) ::fsync(directory.fd);
+    syncFolder(folderOf(path));
 }
 
 }  // namespace
 
-std::string readAll(const std::filesystem::path& path) {
+namespace {
+
+// Opens a regular file for reading; folders, pipes and devices are refused rather than opened
+// for good.
+int openRegular(const std::filesystem::path& path, struct stat& info) {
     const auto fail = [&](const std::string& why) { return ReadError(lastComponent(path), why); };
-    // Non-blocking open, so a pipe without a writer cannot stall the caller; only regular files are read.
+    // Non-blocking open, so a pipe without a writer cannot stall the caller.
     Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (file.fd < 0) throw fail(reason(lastError()));
-    struct stat info {};
     if (::fstat(file.fd, &info) != 0) throw fail(reason(lastError()));
     if (S_ISDIR(info.st_mode)) throw fail(reason(std::make_error_code(std::errc::is_a_directory)));
     if (!S_ISREG(info.st_mode)) throw fail("not a regular file");
+    const int fd = file.fd;
+    file.fd = -1;
+    return fd;
+}
+
+}  // namespace
+
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    struct stat first {}, second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+void requireReadable(const std::filesystem::path& path) {
+    struct stat info {};
+    Descriptor file{openRegular(path, info)};
+}
+
+std::string readAll(const std::filesystem::path& path) {
+    const auto fail = [&](const std::string& why) { return ReadError(lastComponent(path), why); };
+    struct stat info {};
+    Descriptor file{openRegular(path, info)};
 
     std::string data;
     data.resize(size_t(std::max<off_t>(info.st_size, 0)));
@@ -158,6 +206,22 @@ std::vector<std::filesystem::path> listFolder(const std::filesystem::path& path)
 
 void writeAtomically(const std::filesystem::path& path, std::string_view data) {
     writeThroughTemporary(path, data, Replace::allowed);
+}
+
+std::filesystem::path createTemporaryBeside(const std::filesystem::path& path) {
+    std::filesystem::path created;
+    Descriptor file{createBeside(path, created)};
+    return created;
+}
+
+void replaceWithTemporary(const std::filesystem::path& temporary, const std::filesystem::path& path) {
+    const auto fail = [&] { return WriteError(lastComponent(path), lastError()); };
+    {
+        Descriptor file{::open(temporary.c_str(), O_RDONLY | O_CLOEXEC)};
+        if (file.fd < 0 || ::fsync(file.fd) != 0) throw fail();
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) throw fail();
+    syncFolder(folderOf(path));
 }
 
 void createAtomically(const std::filesystem::path& path, std::string_view data) {

@@ -26,13 +26,16 @@ private:
 // last path component; `code()` tells the cause (std::errc::file_exists when a file is kept).
 class WriteError : public std::runtime_error {
 public:
-    WriteError(std::string name, std::error_code code);
+    // The reason is the system's text for `code`, or `reason` when given.
+    WriteError(std::string name, std::error_code code, std::string reason = {});
     const std::string& name() const { return name_; }
     const std::error_code& code() const { return code_; }
+    const std::string& reason() const { return reason_; }
 
 private:
     std::string name_;
     std::error_code code_;
+    std::string reason_;
 };
 
 // The last path component, also for a path that ends in "/".
@@ -41,6 +44,13 @@ std::string lastComponent(const std::filesystem::path& path);
 // The system's text for an error, in lower case and independent of the user's locale
 // (for example "permission denied").
 std::string reason(const std::error_code& error);
+
+// Whether `a` and `b` name one file (the same device and inode, links followed); false when
+// either cannot be found.
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Throws ReadError unless `path` is a regular file that this process can open for reading.
+void requireReadable(const std::filesystem::path& path);
 
 // Reads a whole regular file. Folders, pipes and devices are refused rather than read.
 std::string readAll(const std::filesystem::path& path);
@@ -52,6 +62,16 @@ std::vector<std::filesystem::path> listFolder(const std::filesystem::path& path)
 // flushed to the disk and then renamed over `path`, so a reader sees the old file or the new one
 // and never a mix. A failure leaves the old file as it was and no temporary file behind.
 void writeAtomically(const std::filesystem::path& path, std::string_view data);
+
+// A new, empty file beside `path`, for writing what later replaces `path` by a rename: in the same
+// folder, hidden, and named ".<name>.<random>.tmp" so that no output name the program makes matches
+// it. Returns its path; throws WriteError naming `path`.
+std::filesystem::path createTemporaryBeside(const std::filesystem::path& path);
+
+// Flushes the finished file `temporary` (made by `createTemporaryBeside`) to the disk and renames
+// it over `path`; a link at `path` is replaced, not followed. Throws WriteError naming `path`; the
+// temporary file is then still there, for the caller to remove.
+void replaceWithTemporary(const std::filesystem::path& temporary, const std::filesystem::path& path);
 
 // As `writeAtomically`, but never replaces anything: when a file (or link, or folder) is at
 // `path`, also one that appears while the data is written, it fails with std::errc::file_exists.

@@ -259,9 +259,11 @@ void compositeScaled(RgbaImage& target, const RgbaImage& source, double x, doubl
         return;
     }
     double x1 = x + source.width() * scale, y1 = y + source.height() * scale;
-    int tx0 = std::max(0, int(std::floor(std::max(x, -1e9)))), ty0 = std::max(0, int(std::floor(std::max(y, -1e9))));
-    int tx1 = std::min(target.width(), int(std::ceil(std::min(x1, 1e9))));
-    int ty1 = std::min(target.height(), int(std::ceil(std::min(y1, 1e9))));
+    // Held within ±1e9 on both sides before becoming whole numbers: a tap at x = 1e300 has no int.
+    int tx0 = std::max(0, int(std::floor(std::clamp(x, -1e9, 1e9))));
+    int ty0 = std::max(0, int(std::floor(std::clamp(y, -1e9, 1e9))));
+    int tx1 = std::min(target.width(), int(std::ceil(std::clamp(x1, -1e9, 1e9))));
+    int ty1 = std::min(target.height(), int(std::ceil(std::clamp(y1, -1e9, 1e9))));
     if (tx1 <= tx0 || ty1 <= ty0) return;
     const int sw = source.width(), sh = source.height();
     // Source column and blend weight of every target column (the same for every row).

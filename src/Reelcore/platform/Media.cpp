@@ -1,5 +1,8 @@
 #include "Reelcore/platform/Media.h"
 
+#include "Reelcore/platform/Files.h"
+
+#include <cmath>
 #include <mutex>
 #include <new>
 
@@ -65,7 +68,16 @@ std::string_view formatWhitelist(MediaKind kind) { return kind == MediaKind::mov
 MediaOpenError::MediaOpenError(std::string reason, bool notMedia)
     : std::runtime_error(reason), reason_(std::move(reason)), notMedia_(notMedia) {}
 
+std::optional<int64_t> wholeUnits(double seconds, double rate) {
+    const double units = std::round(seconds * rate);
+    if (!(std::fabs(units) <= double(timelineLimit))) return std::nullopt;
+    return int64_t(units);
+}
+
 std::string errorText(int averror) {
+    // A system error told in the same words as every other reason (FFmpeg's own codes are tags
+    // far below the errno range).
+    if (averror < 0 && averror > -4096) return files::reason(std::error_code(-averror, std::system_category()));
     char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
     if (av_strerror(averror, buffer, sizeof buffer) < 0) return "unknown error " + std::to_string(averror);
     return buffer;
@@ -109,7 +121,7 @@ FormatContextPtr openInput(const std::filesystem::path& path, MediaKind kind) {
     quietLibraries();
     std::error_code ec;
     std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-    if (ec) throw MediaOpenError(ec.message(), false);
+    if (ec) throw MediaOpenError(files::reason(ec), false);
     // A pipe or a device would be read forever, a folder not at all.
     std::filesystem::file_status status = std::filesystem::status(absolute, ec);
     if (ec) throw MediaOpenError(errorText(AVERROR(ec.value())), false);

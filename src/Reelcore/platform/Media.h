@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -45,6 +47,15 @@ private:
 void quietLibraries();
 
 // FFmpeg's text for an AVERROR code.
+// The farthest a media timeline reaches, in any unit (2^53: every count up to it is exact as a
+// double). Counts beyond it come only from hostile input and are treated as out of reach.
+inline constexpr int64_t timelineLimit = int64_t(1) << 53;
+
+// `seconds` × `rate` rounded to a whole count (samples, frames, stream ticks), half away from
+// zero; nothing when that is not a number or lies beyond ±timelineLimit, where a plain
+// conversion to an integer would be undefined.
+std::optional<int64_t> wholeUnits(double seconds, double rate);
+
 std::string errorText(int averror);
 
 // An input opened by openInput().

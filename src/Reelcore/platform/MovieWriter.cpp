@@ -6,6 +6,7 @@
 #include <new>
 #include <system_error>
 
+#include "Reelcore/platform/Files.h"
 #include "Reelcore/platform/Media.h"
 #include "Reelcore/platform/PictureConverter.h"
 
@@ -67,14 +68,15 @@ void check(int rc, const char* what) {
 }  // namespace
 
 struct MovieWriter::State {
-    fs::path path;
+    fs::path path;       // where the finished movie goes
+    fs::path temporary;  // where it is written until then, hidden beside it
     Settings settings;
     OutputContextPtr output;
     CodecContextPtr video;
     CodecContextPtr audio;
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
-    bool created = false;   // the file exists because of this writer
+    bool created = false;   // the temporary file exists because of this writer
     bool finished = false;
     bool cancelled = false;
 
@@ -281,8 +283,16 @@ struct MovieWriter::State {
             fail("unusable encoding settings");
         std::error_code ec;
         path = fs::absolute(target, ec);
-        if (ec) fail("can't create " + target.string() + ": " + ec.message());
-        const std::string url = "file:" + path.string();
+        if (ec) fail("can't create " + target.string() + ": " + files::reason(ec));
+        // The movie takes the output's name only once it is finished: an earlier file there stays
+        // whole until then, and an interrupted write leaves nothing under that name.
+        try {
+            temporary = files::createTemporaryBeside(path);
+        } catch (const files::WriteError& e) {
+            fail("can't create " + path.string() + ": " + e.reason());
+        }
+        created = true;
+        const std::string url = "file:" + temporary.string();
 
         AVFormatContext* raw = nullptr;
         check(avformat_alloc_output_context2(&raw, nullptr, std::string(muxer).c_str(), url.c_str()), "muxer");
@@ -302,7 +312,6 @@ struct MovieWriter::State {
         ioOptions.set("protocol_whitelist", "file");
         int rc = avio_open2(&output->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &ioOptions.dict);
         if (rc < 0) fail("can't create " + path.string() + ": " + errorText(rc));
-        created = true;
 
         Dictionary muxOptions;
         muxOptions.set("movflags", "+faststart");
@@ -321,7 +330,7 @@ struct MovieWriter::State {
         audio.reset();
         if (created) {
             std::error_code ec;
-            fs::remove(path, ec);
+            fs::remove(temporary, ec);
             created = false;
         }
     }
@@ -430,6 +439,12 @@ void MovieWriter::finish() {
     s.writeLastAudio();
     s.checkStep(av_write_trailer(s.output.get()), "finishing the movie");
     s.checkStep(avio_closep(&s.output->pb), "closing the movie");
+    try {
+        files::replaceWithTemporary(s.temporary, s.path);
+    } catch (const files::WriteError& e) {
+        s.failWith("moving the movie into place: " + files::reason(e.code()));
+    }
+    s.created = false;
     s.finished = true;
 }
 

@@ -49,12 +49,13 @@ public:
     // m4v → "ipod"; nothing for any other.
     static std::optional<std::string_view> containerFor(const std::filesystem::path& path);
 
-    // Creates the file (replacing one that is there), sets up both encoders and writes the
-    // header. Throws MovieWriteError; nothing is left at `path` then.
+    // Sets up both encoders and writes the header into a hidden temporary file beside `path`,
+    // which replaces whatever is at `path` only once finish() succeeds. Throws MovieWriteError;
+    // nothing is left of the movie then.
     MovieWriter(const std::filesystem::path& path, const Settings& settings);
     MovieWriter(const MovieWriter&) = delete;
     MovieWriter& operator=(const MovieWriter&) = delete;
-    // Without a successful finish() the file is closed and deleted.
+    // Without a successful finish() the temporary file is closed and deleted; `path` is untouched.
     ~MovieWriter();
 
     const std::filesystem::path& path() const;
@@ -75,9 +76,10 @@ public:
     // packets of the side that runs ahead wait in memory until the other side catches up,
     // so keep the two close (sound is cheap to run ahead; pictures are not).
 
-    // Flushes both encoders, writes the trailer and closes the file. Throws MovieWriteError.
+    // Flushes both encoders, writes the trailer, closes the file, flushes it to the disk and
+    // renames it to `path`. Throws MovieWriteError.
     void finish();
-    // Stops without finishing and deletes the file. Does nothing after finish().
+    // Stops without finishing and deletes the temporary file. Does nothing after finish().
     void cancel() noexcept;
 
 private:

@@ -1,5 +1,7 @@
 #include "Reelcore/platform/Paths.h"
 
+#include "Reelcore/platform/TextUtil.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fmt/format.h>
@@ -43,35 +45,8 @@ std::filesystem::path standardized(const std::filesystem::path& path) {
     return result;
 }
 
-namespace {
-
-// The length of the control character at the start of `s` (a C0 byte, DEL, or C1 in UTF-8), else 0.
-size_t controlCharacterLength(std::string_view s) {
-    const auto c = static_cast<unsigned char>(s[0]);
-    if (c < 0x20 || c == 0x7f) return 1;
-    if (c == 0xc2 && s.size() > 1) {
-        const auto next = static_cast<unsigned char>(s[1]);
-        if (next >= 0x80 && next <= 0x9f) return 2;
-    }
-    return 0;
-}
-
-// The name with every control character written as \xHH, so a message never carries one.
-std::string shown(std::string_view name) {
-    std::string result;
-    while (!name.empty()) {
-        const size_t length = controlCharacterLength(name);
-        for (size_t i = 0; i < length; ++i) result += fmt::format("\\x{:02X}", static_cast<unsigned char>(name[i]));
-        if (length == 0) result += name[0];
-        name.remove_prefix(std::max<size_t>(length, 1));
-    }
-    return result;
-}
-
-}  // namespace
-
 FolderNameError::FolderNameError(std::string what, std::string name, std::string reason)
-    : std::runtime_error(fmt::format("{} \"{}\" can't be used as a folder name: {}.", what, shown(name), reason)),
+    : std::runtime_error(fmt::format("{} \"{}\" can't be used as a folder name: {}.", what, text::escapedControls(name), reason)),
       name_(std::move(name)),
       reason_(std::move(reason)) {}
 
@@ -83,7 +58,7 @@ void requireFolderName(std::string_view name, std::string_view what) {
     if (name.find('/') != name.npos) fail("it contains \"/\"");
     if (name.find('\\') != name.npos) fail("it contains \"\\\"");
     for (size_t i = 0; i < name.size(); ++i)
-        if (controlCharacterLength(name.substr(i)) > 0) fail("it contains a control character");
+        if (text::controlCharacterLength(name.substr(i)) > 0) fail("it contains a control character");
 }
 
 }  // namespace reelcore::platform::paths

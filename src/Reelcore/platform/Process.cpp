@@ -1,5 +1,7 @@
 #include "Reelcore/platform/Process.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -62,8 +64,13 @@ struct Process::State {
     pid_t pid = -1;
     bool reaped = false;
     int status = 0;
-    std::mutex mutex;  // guards out and err while the drain thread runs
+    std::mutex mutex;  // guards out, err and overflowed while the drain thread runs
     std::string out, err;
+    bool overflowed = false;
+    size_t outputLimit = 0;
+    // Set once the child was killed: a descendant that still holds the pipes must not keep the
+    // drain (and whoever waits for the result) going.
+    std::atomic<bool> abandoned{false};
     std::thread drain;
 
     bool reap(bool block) {
@@ -90,6 +97,7 @@ struct Process::State {
         std::lock_guard lock(mutex);
         r.out = out;
         r.err = err;
+        r.overflowed = overflowed;
         return r;
     }
 };
@@ -108,12 +116,13 @@ Process::~Process() {
     if (!state_) return;
     if (!state_->reaped) {
         ::kill(state_->pid, SIGKILL);
+        state_->abandoned = true;
         state_->reap(true);
     }
     if (state_->drain.joinable()) state_->drain.join();
 }
 
-Process Process::spawn(const std::vector<std::string>& argv) {
+Process Process::spawn(const std::vector<std::string>& argv, size_t outputLimit) {
     if (argv.empty()) throw ProcessError("no program to start");
     Pipe outPipe, errPipe;
 
@@ -139,6 +148,7 @@ Process Process::spawn(const std::vector<std::string>& argv) {
     args.push_back(nullptr);
 
     auto state = std::make_unique<State>();
+    state->outputLimit = outputLimit;
     int rc = posix_spawnp(&state->pid, args[0], &actions, &attr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
@@ -155,8 +165,8 @@ Process Process::spawn(const std::vector<std::string>& argv) {
         std::string* sinks[2] = {&s->out, &s->err};
         int open = 2;
         char buffer[16384];
-        while (open > 0) {
-            int n = ::poll(fds, 2, -1);
+        while (open > 0 && !s->abandoned) {
+            int n = ::poll(fds, 2, 50);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 break;
@@ -166,7 +176,9 @@ Process Process::spawn(const std::vector<std::string>& argv) {
                 ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
                 if (got > 0) {
                     std::lock_guard lock(s->mutex);
-                    sinks[i]->append(buffer, size_t(got));
+                    const size_t room = s->outputLimit - std::min(s->outputLimit, sinks[i]->size());
+                    sinks[i]->append(buffer, std::min(room, size_t(got)));
+                    if (size_t(got) > room) s->overflowed = true;
                 } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
                     ::close(fds[i].fd);
                     fds[i].fd = -1;
@@ -192,6 +204,12 @@ void Process::interrupt() {
 
 void Process::kill() {
     if (!state_->reaped) ::kill(state_->pid, SIGKILL);
+    state_->abandoned = true;
+}
+
+bool Process::overflowed() {
+    std::lock_guard lock(state_->mutex);
+    return state_->overflowed;
 }
 
 ProcessResult Process::wait() {

@@ -20,6 +20,7 @@ struct ProcessResult {
     int termSignal = 0;      // the signal that ended the child, 0 when it exited
     std::string out;
     std::string err;
+    bool overflowed = false;  // the child printed more than the limit; the rest was dropped
     bool succeeded() const { return exitCode == 0; }
 };
 
@@ -29,9 +30,14 @@ std::optional<std::string> findExecutable(const std::string& name);
 
 class Process {
 public:
-    // Starts argv[0] (looked up on PATH). Standard input is /dev/null. Throws ProcessError
-    // when the program cannot be started.
-    static Process spawn(const std::vector<std::string>& argv);
+    // What is kept of each output by default: far more than any tool we call prints, far less
+    // than a child printing without end would grow to.
+    static constexpr size_t defaultOutputLimit = size_t(16) << 20;
+
+    // Starts argv[0] (looked up on PATH). Standard input is /dev/null. Each output keeps at most
+    // `outputLimit` bytes; what comes beyond is read and dropped, so the child never blocks.
+    // Throws ProcessError when the program cannot be started.
+    static Process spawn(const std::vector<std::string>& argv, size_t outputLimit = defaultOutputLimit);
     // Starts, waits and returns everything the child printed.
     static ProcessResult run(const std::vector<std::string>& argv);
 
@@ -44,7 +50,9 @@ public:
     int pid() const;
     bool isRunning();
     void interrupt();  // SIGINT
-    void kill();       // SIGKILL
+    void kill();       // SIGKILL; what it printed from then on is not waited for
+    // Whether an output went beyond its limit.
+    bool overflowed();
     // Waits for the end; outputs are drained all along.
     ProcessResult wait();
     // Waits at most `timeout`, checking every `pollInterval`; nothing when still running.

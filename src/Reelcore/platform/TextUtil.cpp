@@ -157,4 +157,42 @@ std::string utf8(std::u32string_view scalars) {
 
 std::string validUtf8(std::string_view s) { return utf8(scalars(s)); }
 
+std::optional<std::string> textProblem(std::string_view s) {
+    std::optional<size_t> invalid;
+    scalars(s, &invalid);
+    if (invalid) return "it is not valid UTF-8";
+    if (s.find('\0') != s.npos) return "it holds a NUL character";
+    return std::nullopt;
+}
+
+size_t controlCharacterLength(std::string_view s) {
+    if (s.empty()) return 0;
+    const auto c = static_cast<unsigned char>(s[0]);
+    if (c < 0x20 || c == 0x7f) return 1;
+    if (c == 0xc2 && s.size() > 1) {
+        const auto next = static_cast<unsigned char>(s[1]);
+        if (next >= 0x80 && next <= 0x9f) return 2;
+    }
+    return 0;
+}
+
+std::string escapedControls(std::string_view s, bool keepLineFeeds) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string result;
+    result.reserve(s.size());
+    while (!s.empty()) {
+        size_t length = controlCharacterLength(s);
+        if (keepLineFeeds && s[0] == '\n') length = 0;
+        for (size_t i = 0; i < length; ++i) {
+            const auto byte = static_cast<unsigned char>(s[i]);
+            result += "\\x";
+            result += digits[byte >> 4];
+            result += digits[byte & 15];
+        }
+        if (length == 0) result += s[0];
+        s.remove_prefix(std::max<size_t>(length, 1));
+    }
+    return result;
+}
+
 }  // namespace reelcore::platform::text

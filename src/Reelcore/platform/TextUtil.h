@@ -34,4 +34,17 @@ std::string utf8(std::u32string_view scalars);
 // The text with every ill-formed part replaced by U+FFFD, as `scalars` reads it.
 std::string validUtf8(std::string_view s);
 
+// What keeps a text read from a file (a caption, a translation, a path) from being used as it is:
+// "it is not valid UTF-8" or "it holds a NUL character" (which would cut it short where it is
+// drawn or opened); nothing when it is fine. One rule for every file the texts come from.
+std::optional<std::string> textProblem(std::string_view s);
+
+// The length in bytes of the control character (C0, DEL or C1 in UTF-8) at the start of `s`; 0
+// when it starts with none.
+size_t controlCharacterLength(std::string_view s);
+// The text with every control character written as \xHH (line feeds too unless kept), so that
+// printing a name read from a file or the file system can never move the cursor, retitle or clear
+// the terminal.
+std::string escapedControls(std::string_view s, bool keepLineFeeds = false);
+
 }  // namespace reelcore::platform::text

@@ -28,16 +28,10 @@ namespace PreviewExporter {
 
 namespace {
 
-// The output must not be the recording: clearing the output path would delete it.
-void refuseSameFile(const fs::path& source, const fs::path& output) {
-    std::error_code ec;
-    if (fs::equivalent(source, output, ec))
-        throw ExportError::writerFailed("the output is the recording itself; choose another file");
-}
-
-// Removes a file or link at the output path; a folder or anything else there is an error and
-// stays. Nothing there is fine.
-void clearOutput(const fs::path& output) {
+// The finished movie replaces only a file or a link at the output path; a folder or anything else
+// there is an error and stays. Nothing there is fine. What is there stays untouched until the
+// movie is finished.
+void checkOutput(const fs::path& output) {
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(output, ec);
     if (ec || status.type() == fs::file_type::not_found) return;
@@ -45,7 +39,6 @@ void clearOutput(const fs::path& output) {
     if (status.type() == fs::file_type::directory) throw ExportError::writerFailed(name + " is a folder");
     if (status.type() != fs::file_type::regular && status.type() != fs::file_type::symlink)
         throw ExportError::writerFailed(name + " is not a regular file");
-    fs::remove(output, ec);  // a failure shows when the writer creates the file
 }
 
 platform::VideoDecoder openPicture(const SourceInfo& info, const ExportPlan& plan, double frameRate) {
@@ -151,10 +144,13 @@ ExportPlan exportPreview(const fs::path& source, const fs::path& output, const E
         if (!extension.empty()) extension.erase(0, 1);
         throw ExportError::unsupportedOutputType(extension);
     }
-    refuseSameFile(source, output);
+    // The finished movie would take the place of the recording or the song it is made from.
+    std::vector<Input> inputs{{source, "recording"}};
+    if (options.music) inputs.push_back({options.music->url(), "song"});
+    refuseOverwritingInputs(output, inputs);
 
     const auto makeSink = [&](const ExportPlan& plan, unsigned cores) -> std::unique_ptr<FrameSink> {
-        clearOutput(output);
+        checkOutput(output);
         const EncodingSettings& encoding = options.encoding;
         platform::MovieWriter::Settings settings;
         settings.width = int(plan.outputSize.width);

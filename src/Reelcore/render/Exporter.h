@@ -33,9 +33,11 @@ using SinkMaker = std::function<std::unique_ptr<FrameSink>(const ExportPlan& pla
 //
 // Throws ExportError (unsupportedOutputType before anything is opened; planning failures;
 // readerFailed, writerFailed, cancelled), MusicError noAudio for a song without sound, and
-// platform::files::ReadError for a song that cannot be read. Until the recording's picture is being decoded
-// an existing file at `output` is kept; after that, a failure or cancellation leaves no file
-// there. An output that is the recording itself, or a folder, is refused and nothing is deleted.
+// platform::files::ReadError for a song that cannot be read. The movie is written into a hidden
+// temporary file beside `output` and renamed over it once finished: an existing file at `output`
+// stays as it was until then, and a failure or cancellation removes the temporary file and leaves
+// `output` untouched. An output that is the recording itself, or a folder, is refused before
+// anything is written.
 ExportPlan exportPreview(const std::filesystem::path& source, const std::filesystem::path& output,
                          const ExportOptions& options, std::function<void(double)> progress = {},
                          platform::CancelToken cancel = platform::CancelToken(),

@@ -38,9 +38,13 @@ PCMAudio PCMAudio::read(const std::filesystem::path& asset, platform::MediaKind 
     PCMAudio result{{}, sampleRate};
     if (tracks.empty() || !(seconds > 0)) return result;
     platform::AudioDecodeRequest request{asset, kind, tracks, wholeRate(sampleRate), channels};
-    // Frame n of the file's timeline lies at n / rate seconds; the range is whole frames.
-    request.first = std::llround(start * request.sampleRate);
-    request.end = request.first + std::llround(seconds * request.sampleRate);
+    // Frame n of the file's timeline lies at n / rate seconds; the range is whole frames. A start
+    // beyond any timeline (a song offset of 1e15 s) has nothing to play.
+    const auto first = platform::wholeUnits(start, request.sampleRate);
+    const auto length = platform::wholeUnits(seconds, request.sampleRate);
+    if (!first || !length || *first > platform::timelineLimit - *length) return result;
+    request.first = *first;
+    request.end = *first + *length;
     result.data.reserve(size_t(*request.end - request.first) * channels);
     std::optional<int64_t> firstFrame = decode(request, [&](const int16_t* samples, size_t frames) {
         result.data.insert(result.data.end(), samples, samples + frames * channels);

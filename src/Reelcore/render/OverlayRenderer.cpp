@@ -152,9 +152,13 @@ void OverlayRenderer::composite(const platform::YuvPlanes& frame, double t, Laye
             placed.image = nullptr;
             // The bitmap's reach, one pixel more for the bilinear fringe, from an even point so
             // the layer's chroma pairs are the frame's.
-            const int left = std::max(int(std::floor(x)) & ~1, 0), top = std::max(int(std::floor(y)) & ~1, 0);
-            const int right = std::min(int(std::ceil(x + image.width() * scale)) + 1, canvas_.width);
-            const int bottom = std::min(int(std::ceil(y + image.height() * scale)) + 1, canvas_.height);
+            // Held within the canvas before they become whole numbers: a tap at x = 1e300 has no
+            // int of its own.
+            const auto within = [](double v, int size) { return v > 0 ? int(std::min(v, double(size))) : 0; };
+            const int left = within(std::floor(x), canvas_.width) & ~1;
+            const int top = within(std::floor(y), canvas_.height) & ~1;
+            const int right = within(std::ceil(x + image.width() * scale) + 1, canvas_.width);
+            const int bottom = within(std::ceil(y + image.height() * scale) + 1, canvas_.height);
             if (right <= left || bottom <= top) return;
             placed.layer.reset(right - left, bottom - top);
             fill(placed.layer, platform::Color{0, 0, 0, 0});

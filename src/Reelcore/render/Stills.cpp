@@ -95,21 +95,31 @@ StillImage StillRenderer::render(double time, const ExportPlan& plan, const Expo
     }
 }
 
-bool writePng(const StillImage& still, const std::filesystem::path& path) {
+namespace {
+
+// The still in the drawing layer's premultiplied form; empty for an empty still.
+platform::RgbaImage premultiplied(const StillImage& still) {
     if (still.width <= 0 || still.height <= 0 || still.rgba.size() < size_t(still.width) * size_t(still.height) * 4)
-        return false;
+        return {};
     platform::RgbaImage image(still.width, still.height);
     const uint8_t* in = still.rgba.data();
     for (int y = 0; y < still.height; ++y) {
         uint32_t* row = image.row(y);
         for (int x = 0; x < still.width; ++x, in += 4) {
             const unsigned a = in[3];
-            const auto premultiplied = [a](uint8_t c) { return uint8_t((c * a + 127) / 255); };
-            row[x] =
-                platform::pixel::make(premultiplied(in[0]), premultiplied(in[1]), premultiplied(in[2]), uint8_t(a));
+            const auto times = [a](uint8_t c) { return uint8_t((c * a + 127) / 255); };
+            row[x] = platform::pixel::make(times(in[0]), times(in[1]), times(in[2]), uint8_t(a));
         }
     }
-    return platform::writePng(image, path.string());
+    return image;
+}
+
+}  // namespace
+
+std::string pngBytes(const StillImage& still) { return platform::pngBytes(premultiplied(still)); }
+
+bool writePng(const StillImage& still, const std::filesystem::path& path) {
+    return platform::writePng(premultiplied(still), path.string());
 }
 
 }  // namespace reelcore

@@ -55,7 +55,10 @@ private:
     std::unique_ptr<Renderer> renderer_;
 };
 
-// Writes a still as an 8-bit RGBA PNG. Returns false when the file cannot be written.
+// A still as the bytes of an 8-bit RGBA PNG file; empty for an empty still.
+std::string pngBytes(const StillImage& still);
+// Writes a still as an 8-bit RGBA PNG, atomically (a temporary file beside it, renamed over it;
+// a link at the path is replaced, not followed). Returns false when the file cannot be written.
 bool writePng(const StillImage& still, const std::filesystem::path& path);
 
 }  // namespace reelcore

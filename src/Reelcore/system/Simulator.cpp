@@ -180,8 +180,30 @@ SimulatorError SimulatorError::unreadableOutput(const std::string& listing, cons
 
 // --- Simulator ---------------------------------------------------------------------------
 
-std::string Simulator::run(const std::vector<std::string>& arguments) {
-    auto result = platform::Process::run(xcrunCommand(arguments));
+std::string Simulator::run(const std::vector<std::string>& arguments, const SimctlLimits& limits) {
+    auto process = platform::Process::spawn(xcrunCommand(arguments), limits.outputBytes);
+    // The call as the user would type it, without the device's id and the override's values.
+    const std::string call =
+        "xcrun " + platform::text::join(std::vector<std::string>(arguments.begin(),
+                                                                  arguments.begin() + std::min<size_t>(arguments.size(), 3)),
+                                        " ");
+    const auto deadline = std::chrono::steady_clock::now() + limits.time;
+    std::optional<platform::ProcessResult> finished;
+    while (!(finished = process.waitFor(std::chrono::milliseconds(50)))) {
+        std::optional<std::string> problem;
+        if (process.overflowed())
+            problem = fmt::format("{} printed more than {} MB", call, limits.outputBytes >> 20);
+        else if (std::chrono::steady_clock::now() >= deadline)
+            problem = fmt::format("{} did not finish within {} s", call, limits.time.count() / 1000.0);
+        if (problem) {
+            process.kill();
+            process.wait();
+            throw SimulatorError::simctlFailed(*problem);
+        }
+    }
+    platform::ProcessResult result = std::move(*finished);
+    if (result.overflowed)
+        throw SimulatorError::simctlFailed(fmt::format("{} printed more than {} MB", call, limits.outputBytes >> 20));
     if (result.exitCode == 0) return std::move(result.out);
     std::string text = simctl::messageText(result.err);
     if (text.empty())

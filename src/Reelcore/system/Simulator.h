@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -60,12 +61,19 @@ private:
     Kind kind_;
 };
 
+// How long a listing or status-bar call may take and how much it may print: simctl answers
+// within seconds and prints kilobytes, so more means it hangs or runs away.
+struct SimctlLimits {
+    std::chrono::milliseconds time{60'000};
+    size_t outputBytes = size_t(8) << 20;
+};
+
 class Simulator {
 public:
     // Runs xcrun (looked up on PATH) with `arguments` and returns its standard output.
-    // Throws SimulatorError (toolsMissing, simctlFailed) or platform::ProcessError when xcrun
-    // cannot be started.
-    static std::string run(const std::vector<std::string>& arguments);
+    // Throws SimulatorError (toolsMissing; simctlFailed, also when the call runs past the limits,
+    // naming the call) or platform::ProcessError when xcrun cannot be started.
+    static std::string run(const std::vector<std::string>& arguments, const SimctlLimits& limits = SimctlLimits());
     // The available runtimes, newest version first.
     static std::vector<SimulatorRuntime> runtimes();
     // The booted devices with their runtime names, sorted by name.

@@ -25,7 +25,7 @@ constexpr double kFrame = 1.0 / 30;
 
 // A filmstrip picture as Qt paints it: the library's images are premultiplied BGRA, which is
 // Qt's premultiplied ARGB32 in a little-endian machine's memory.
-QImage toQImage(const reelcore::RgbaImage& image) {
+QImage toQImage(const reelcore::platform::RgbaImage& image) {
     if (image.empty()) return {};
     return QImage(image.data(), image.width(), image.height(), qsizetype(image.stride()),
                   QImage::Format_ARGB32_Premultiplied)

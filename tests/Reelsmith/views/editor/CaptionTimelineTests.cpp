@@ -341,7 +341,7 @@ TEST_F(CaptionTimelineTest, TheTrackLiesInsideTheMargins) {
 }
 
 reelsmith::FilmstripPicture picture(reelcore::Color color) {
-    auto image = std::make_shared<reelcore::RgbaImage>(16, 8);
+    auto image = std::make_shared<reelcore::platform::RgbaImage>(16, 8);
     reelcore::fill(*image, color);
     return image;
 }

@@ -1,0 +1,153 @@
+// reelcut given hostile paths and outputs: no input is ever replaced by an output, a link at an
+// output is replaced rather than followed, a full disk keeps the earlier file, output that cannot
+// be written is a failure, and names are printed without obeying the control characters in them.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "Reelcore/platform/Files.h"
+#include "reelcut/RunReelcut.h"
+#include "support/MovieFixtures.h"
+#include "support/TestFiles.h"
+
+using namespace reelcore;
+using namespace reelcore::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path folderForTest() {
+    return testsupport::freshFolder("hostile-inputs", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+}
+
+// A 1 s take, a song and three projects over them in `folder`.
+void fillFolder(const fs::path& folder) {
+    MovieSpec spec = smallSpec("hostile-take.mp4");
+    spec.width = 180;
+    spec.height = 320;
+    fs::copy_file(movie(spec), folder / "take.mp4");
+    MovieSpec song = smallSpec("hostile-song.mp4");
+    song.hasVideo = false;
+    fs::copy_file(movie(song), folder / "song.mp4");
+    std::ofstream(folder / "plain.json") << R"({"source": "take.mp4", "pad": true, "targets": ["iphone-4.7"]})";
+    std::ofstream(folder / "strings.json") << R"({"fr": {"plan": "Planifiez"}})";
+    std::ofstream(folder / "translated.json")
+        << R"({"source": "take.mp4", "pad": true, "targets": ["iphone-4.7"], "strings": "strings.json",)"
+        << R"( "captions": [{"key": "plan", "text": "Plan", "start": 0, "end": 2}]})";
+    // Its one output, ./take-iphone-4.7.mp4, is the song it reads.
+    fs::copy_file(folder / "song.mp4", folder / "take-iphone-4.7.mp4");
+    std::ofstream(folder / "own-song.json") << R"({"source": "take.mp4", "pad": true, "targets": ["iphone-4.7"],)"
+                                            << R"( "output": ".", "music": {"file": "take-iphone-4.7.mp4"}})";
+}
+
+std::vector<std::string> hiddenFiles(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().filename().string().starts_with(".")) names.push_back(entry.path().string());
+    return names;
+}
+
+}  // namespace
+
+TEST(HostileInputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
+    const fs::path folder = folderForTest();
+    fillFolder(folder);
+    const auto in = [&](const std::string& name) { return (folder / name).string(); };
+    const std::string refused = "error: Couldn't write the preview: the output is the ";
+    struct Case {
+        std::vector<std::string> args;
+        std::string file;  // the input named as the output
+        std::string what;
+    };
+    const Case cases[] = {
+        {{"frame", in("plain.json"), "--at", "0.5", "-o", in("take.mp4")}, "take.mp4", "recording"},
+        {{"frame", in("plain.json"), "--at", "0.5", "-o", in("plain.json")}, "plain.json", "project file"},
+        {{"frame", in("translated.json"), "--at", "0.5", "-o", in("strings.json")}, "strings.json", "translations file"},
+        {{"export", in("take.mp4"), "--pad", "--target", "iphone-4.7", "-o", in("take.mp4")}, "take.mp4", "recording"},
+        {{"export", in("take.mp4"), "--pad", "--target", "iphone-4.7", "--music", in("song.mp4"), "-o", in("song.mp4")},
+         "song.mp4", "song"},
+        {{"render", in("own-song.json")}, "take-iphone-4.7.mp4", "song"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const std::string before = platform::files::readAll(folder / c.file);
+        const auto r = runReelcut(c.args);
+        EXPECT_EQ(r.exitCode, 2) << r.out;
+        EXPECT_EQ(r.err, refused + c.what + " itself; choose another file\n");
+        EXPECT_EQ(platform::files::readAll(folder / c.file), before);
+        EXPECT_TRUE(hiddenFiles(folder).empty());
+    }
+}
+
+// A link at the output is replaced by the picture; what it pointed to stays. A full disk keeps the
+// earlier picture and leaves no temporary file.
+TEST(HostileInputs, FrameWritesItsPictureAtomically) {
+    const fs::path folder = folderForTest();
+    fillFolder(folder);
+    std::ofstream(folder / "precious.txt") << "precious";
+    fs::create_symlink("precious.txt", folder / "link.png");
+    auto r = runReelcut({"frame", (folder / "plain.json").string(), "--at", "0.5", "-o", (folder / "link.png").string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(platform::files::readAll(folder / "precious.txt"), "precious");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "link.png")));
+    EXPECT_EQ(platform::files::readAll(folder / "link.png").substr(1, 3), "PNG");
+
+    std::ofstream(folder / "earlier.png") << "an earlier picture";
+    r = reelcore::platform::Process::run({"env", "--ignore-signal=XFSZ", "prlimit", "--fsize=4096", REELCUT_BINARY,
+                                          "frame", (folder / "plain.json").string(), "--at", "0.5", "-o",
+                                          (folder / "earlier.png").string()});
+    EXPECT_EQ(r.exitCode, 2) << r.out;
+    EXPECT_EQ(r.err, "error: can't write " + (folder / "earlier.png").string() + ": file too large\n");
+    EXPECT_EQ(platform::files::readAll(folder / "earlier.png"), "an earlier picture");
+    EXPECT_TRUE(hiddenFiles(folder).empty());
+}
+
+// Standard output that cannot take what is printed (a full disk) is a failure, not a success.
+TEST(HostileInputs, OutputThatCannotBeWrittenIsAFailure) {
+    const fs::path folder = folderForTest();
+    fillFolder(folder);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"check", "--json", (folder / "take.mp4").string()},
+          std::vector<std::string>{"check", (folder / "take.mp4").string()}, std::vector<std::string>{"targets"},
+          std::vector<std::string>{"--help"}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        std::vector<std::string> argv{"sh", "-c", "exec \"$@\" >/dev/full", "sh", REELCUT_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const auto r = reelcore::platform::Process::run(argv);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, "error: Couldn't write standard output: no space left on device.\n");
+    }
+}
+
+// Paths that are not UTF-8 still give JSON: the ill-formed bytes become U+FFFD.
+TEST(HostileInputs, JsonOfARenderNeverFailsOnAName) {
+    const fs::path folder = folderForTest() / "take-\xff\xfe";
+    fs::create_directories(folder);
+    fillFolder(folder);
+    const auto r = runReelcut({"render", (folder / "plain.json").string(), "--json"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const auto rows = nlohmann::json::parse(r.out);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NE(rows[0]["file"].get<std::string>().find("take-\uFFFD\uFFFD/app-previews/take-iphone-4.7.mp4"),
+              std::string::npos);
+}
+
+// A name holding terminal escapes (here: set the window title, clear the screen) is printed with
+// its control characters as \xHH, in the lines on standard output and in errors.
+TEST(HostileInputs, ControlCharactersInNamesAreShownNotObeyed) {
+    const fs::path folder = folderForTest();
+    fillFolder(folder);
+    const std::string hostile = "take\x1b]0;owned\x07\x1b[2J";
+    fs::copy_file(folder / "take.mp4", folder / (hostile + ".mp4"));
+
+    auto r = runReelcut({"init", (folder / (hostile + ".mp4")).string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Wrote take\\x1B]0;owned\\x07\\x1B[2J.preview.json"), std::string::npos) << r.out;
+
+    r = runReelcut({"check", (folder / (hostile + "-missing.mp4")).string()});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err, "error: Can't read take\\x1B]0;owned\\x07\\x1B[2J-missing.mp4: no such file or directory\n");
+}
