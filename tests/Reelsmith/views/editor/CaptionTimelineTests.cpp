@@ -340,9 +340,9 @@ TEST_F(CaptionTimelineTest, TheTrackLiesInsideTheMargins) {
     EXPECT_TRUE(sameTime(15, model().playhead()));
 }
 
-reelsmith::FilmstripPicture picture(reelcore::Color color) {
+reelsmith::FilmstripPicture picture(reelcore::platform::Color color) {
     auto image = std::make_shared<reelcore::platform::RgbaImage>(16, 8);
-    reelcore::fill(*image, color);
+    reelcore::platform::fill(*image, color);
     return image;
 }
 
