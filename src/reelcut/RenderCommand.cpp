@@ -114,7 +114,11 @@ std::string resultsJSON(const std::vector<RenderResult>& results) {
 }
 
 int render(const Arguments& arguments) {
-    auto [project, projectFile] = loadProject(arguments);
+    // Named, not a structured binding: the run below captures both, which Clang 14 does not allow
+    // for bindings.
+    LoadedProject loaded = loadProject(arguments);
+    PreviewProject& project = loaded.project;
+    const fs::path& projectFile = loaded.file;
     if (auto locale = arguments.option("locale")) project.locales = std::vector<std::string>{*locale};
     if (arguments.has("fastlane")) project.fastlane = true;
     const bool json = arguments.has("json");

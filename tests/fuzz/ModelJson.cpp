@@ -37,7 +37,8 @@ void readAndWriteBack(const json& j) {
 void readAll(const json& j) {
     readAndWriteBack<ClipRange>(j);
     readAndWriteBack<PixelSize>(j);
-    (void)read<std::vector<ClipRange>>(j);
+    // A list that is not an array is nlohmann's own refusal (type_error), not one of our readers'.
+    if (j.is_array()) (void)read<std::vector<ClipRange>>(j);
 }
 
 }  // namespace

@@ -286,7 +286,9 @@ Material checkStartAndDuration(double d, const ExportOptions& o, ExportPlan& pla
     double length;
     if (!o.duration) {
         if (available < minPreviewSeconds && !o.padShortClips) throw ExportError::tooShort(available);
-        length = defaultClip(d, st).length();
+        // The default clip's length, taken before it is placed: far into a recording, start + length
+        // loses the length to rounding.
+        length = std::clamp(available, minPreviewSeconds, PreviewRules::durationRange.upperBound);
     } else {
         const double wanted = *o.duration;
         if (!PreviewRules::durationRange.contains(wanted)) throw ExportError::durationOutOfRange(wanted);
