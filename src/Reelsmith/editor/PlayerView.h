@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QRectF>
 #include <QWidget>
 
@@ -30,7 +31,7 @@ protected:
 private:
     void tellSize();
 
-    PreviewPlayer* player_;
+    QPointer<PreviewPlayer> player_;  // may go before the view
     reelcore::LivePreviewPlayback::FramePtr frame_;
     double aspect_ = 0;  // of the frames last shown
 };

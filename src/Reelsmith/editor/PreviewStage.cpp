@@ -351,9 +351,13 @@ void PreviewStage::play() {
                     }
                     playing_ = true;
                     model_.setPlaying(true);
-                    player_->play(item.value(), 0, loopEnd, start, [this, timeline](double seconds) {
-                        model_.setPlayhead(timeline.recordingTime(seconds));
-                    });
+                    player_->play(
+                        item.value(), 0, loopEnd, start,
+                        [this, timeline](double seconds) { model_.setPlayhead(timeline.recordingTime(seconds)); },
+                        [this](const QString& message) {
+                            model_.setErrorMessage(message);
+                            stop();  // last: it drops this very function
+                        });
                     showPlayer(true);
                     refresh();
                 });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QString>
 
 #include <filesystem>
 #include <functional>
@@ -44,10 +45,12 @@ public:
     // Builds the item for `playback` on a worker; the future answers with it or a failure.
     virtual QFuture<Result<std::shared_ptr<Item>>> prepare(const LivePlayback& playback) = 0;
     // Plays `item` from `from` (seconds of the preview), looping over loopStart … loopEnd, and calls
-    // `onTime` on the main thread about 30 times a second with the time shown.
+    // `onTime` on the main thread about 30 times a second with the time shown. `onFailure` comes at
+    // most once, when decoding or drawing fails and playback has stopped.
     virtual void play(std::shared_ptr<Item> item, double loopStart, double loopEnd, double from,
-                      std::function<void(double seconds)> onTime) = 0;
-    // Pauses and removes the time reports: no `onTime` comes after it returns.
+                      std::function<void(double seconds)> onTime,
+                      std::function<void(const QString& message)> onFailure) = 0;
+    // Pauses and removes the reports: no `onTime` or `onFailure` comes after it returns.
     virtual void stop() = 0;
 };
 

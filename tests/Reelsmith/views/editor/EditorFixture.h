@@ -37,13 +37,15 @@ public:
         return promises.back().future();
     }
     void play(std::shared_ptr<Item>, double loopStart, double loopEnd, double from,
-              std::function<void(double)> report) override {
+              std::function<void(double)> report, std::function<void(const QString&)> failure) override {
         plays.push_back({loopStart, loopEnd, from});
         onTime = std::move(report);
+        onFailure = std::move(failure);
         playing = true;
     }
     void stop() override {
         onTime = {};
+        onFailure = {};
         playing = false;
         ++stops;
     }
@@ -61,6 +63,7 @@ public:
     std::deque<QPromise<Result<std::shared_ptr<Item>>>> promises;
     std::vector<Play> plays;
     std::function<void(double)> onTime;
+    std::function<void(const QString&)> onFailure;
     bool playing = false;
     int stops = 0;
 

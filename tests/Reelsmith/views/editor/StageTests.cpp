@@ -197,6 +197,17 @@ TEST_F(StageTest, AStopWhileTheItemIsBuiltWins) {
     player->answer(3, "The recording cannot be read");
     EXPECT_FALSE(model().isPlaying());
     EXPECT_EQ(model().errorMessage(), "The recording cannot be read");
+
+    // A failure while playing stops the stage and says why.
+    s.play();
+    player->answer(4);
+    ASSERT_TRUE(model().isPlaying());
+    ASSERT_TRUE(player->onFailure);
+    const auto failure = player->onFailure;  // stop() drops the player's copy
+    failure("The recording ends early");
+    EXPECT_FALSE(model().isPlaying());
+    EXPECT_FALSE(s.playerView()->isVisibleTo(&s));
+    EXPECT_EQ(model().errorMessage(), "The recording ends early");
 }
 
 TEST_F(StageTest, WithoutAPlayerThePlayButtonDoesNothing) {

@@ -106,9 +106,10 @@ TEST(ProgressBar, FillsItsFractionNeverBelowAStub) {
         const QRectF r = bar.barRect();
         EXPECT_EQ(r.height(), 5);
         EXPECT_TRUE(colorNear(pixelAt(image, {r.left() + c.fill - 2, r.center().y()}), Theme::note(), 2)) << c.fraction;
-        if (c.fill < c.width)
+        if (c.fill < c.width) {
             EXPECT_TRUE(colorNear(pixelAt(image, {r.left() + c.fill + 2.5, r.center().y()}), Theme::fillActive(), 30))
                 << "the track beyond, under the fill's glow: " << c.fraction;
+        }
     }
 }
 
