@@ -43,12 +43,22 @@ std::optional<reelcore::ExportPlan> stagePlan(const AppModel& model) {
     }
 }
 
-// A still as Qt paints it: the library hands stills over as straight RGBA rows without padding.
-QImage toQImage(const reelcore::StillImage& still) {
-    if (still.width <= 0 || still.height <= 0 || still.rgba.size() < size_t(still.width) * size_t(still.height) * 4)
+// A still as Qt paints it, scaled once with the smooth filter to `pixels`: the library hands stills
+// over as straight RGBA rows without padding.
+QImage fittedImage(const reelcore::StillImage& still, QSize pixels) {
+    if (still.width <= 0 || still.height <= 0 || still.rgba.size() < size_t(still.width) * size_t(still.height) * 4 ||
+        pixels.isEmpty())
         return {};
     return QImage(still.rgba.data(), still.width, still.height, qsizetype(still.width) * 4, QImage::Format_RGBA8888)
-        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+        .scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// Where a still of `still`'s shape lies on a screen of `bounds`: fitted whole, centred.
+QRectF stillRect(const reelcore::StillImage& still, const QRectF& bounds) {
+    const QSizeF fitted = QSizeF(still.width, still.height).scaled(bounds.size(), Qt::KeepAspectRatio);
+    return {(bounds.width() - fitted.width()) / 2, (bounds.height() - fitted.height()) / 2, fitted.width(),
+            fitted.height()};
 }
 
 }  // namespace
@@ -248,36 +258,56 @@ void PreviewStage::paintEvent(QPaintEvent*) {
 // fitted, the rounded shape and its edge. While nothing changes, a repaint is one copy.
 void PreviewStage::paintScreen(QPainter& painter, const QRectF& screen) {
     const StillPicture& still = model_.still();
-    if (still != still_) {
-        still_ = still;
-        stillImage_ = still ? toQImage(*still) : QImage();
-    }
     const qreal scale = Painting::deviceScale(painter);
     const QSize pixels = (screen.size() * scale).toSize();
     const qreal radius = corner(model_, screen.width());
-    if (screen_.size() != pixels || screen_.devicePixelRatio() != scale || screenStill_ != still_ ||
+    const QRectF bounds(QPointF(0, 0), screen.size());
+    if (!still) {
+        fittings_.advance();
+        fittingStill_ = nullptr;
+        fitted_ = {};
+    } else {
+        fitStill(still, (stillRect(*still, bounds).size() * scale).toSize());
+    }
+    const qint64 image = fitted_.image.isNull() ? 0 : fitted_.image.cacheKey();
+    if (screen_.size() != pixels || screen_.devicePixelRatio() != scale || screenImage_ != image ||
         screenRadius_ != radius) {
-        const QRectF bounds(QPointF(0, 0), screen.size());
-        QImage image = roundedLayer(screen.size(), scale, radius, [&](QPainter& layer) {
+        QImage layerImage = roundedLayer(screen.size(), scale, radius, [&](QPainter& layer) {
             layer.fillRect(bounds, Qt::black);
-            if (stillImage_.isNull()) return;
-            const QSizeF fitted = QSizeF(stillImage_.size()).scaled(bounds.size(), Qt::KeepAspectRatio);
-            const QRectF target((bounds.width() - fitted.width()) / 2, (bounds.height() - fitted.height()) / 2,
-                                fitted.width(), fitted.height());
-            // Scaled once, with the smooth filter, to the pixels it covers.
-            layer.drawImage(target, stillImage_.scaled((target.size() * scale).toSize(), Qt::IgnoreAspectRatio,
-                                                       Qt::SmoothTransformation));
+            // The scaled still, or while a new size is being made the one before, stretched.
+            if (fitted_.still && !fitted_.image.isNull())
+                layer.drawImage(stillRect(*fitted_.still, bounds), fitted_.image);
         });
         {
-            QPainter edge(&image);
+            QPainter edge(&layerImage);
             edge.setRenderHint(QPainter::Antialiasing);
             Painting::strokeInside(edge, bounds, radius, Theme::withOpacity(Qt::white, 0.14), 1);
         }
-        screen_ = QPixmap::fromImage(std::move(image));
-        screenStill_ = still_;
+        screen_ = QPixmap::fromImage(std::move(layerImage));
+        screenImage_ = image;
         screenRadius_ = radius;
     }
     painter.drawPixmap(screen.topLeft(), screen_);
+}
+
+void PreviewStage::fitStill(const StillPicture& still, QSize pixels) {
+    if ((fitted_.still == still && fitted_.pixels == pixels) || (fittingStill_ == still && fittingPixels_ == pixels))
+        return;
+    fittingStill_ = still;
+    fittingPixels_ = pixels;
+    const quint64 ticket = fittings_.advance();
+    // The screenshot mode paints each picture once: the still must be in it.
+    if (model_.isSnapshotMode()) {
+        fitted_ = {still, pixels, fittedImage(*still, pixels)};
+        return;
+    }
+    whenCurrent(this, fittings_, ticket,
+                runTask(model_.services().tasks->general(), [still, pixels] { return fittedImage(*still, pixels); }),
+                [this, still, pixels](Result<QImage> made) {
+                    if (!made.ok()) return;
+                    fitted_ = {still, pixels, made.value()};
+                    update();
+                });
 }
 
 // MARK: - Pointer

@@ -58,6 +58,8 @@ public:
     QString captionText() const;
 
     StagePlayer* player() const { return player_.get(); }
+    // The still the screen shows (it follows the model's still once that is scaled).
+    const StillPicture& shownStill() const { return fitted_.still; }
     QWidget* playerView() const { return playerView_; }
     SegmentedTabs* layoutTabs() const { return layoutTabs_; }
     QShortcut* spaceShortcut() const { return space_; }
@@ -91,6 +93,7 @@ private:
     void followPointer(QPointF point);
     void showPlayer(bool shown);
     void paintScreen(QPainter& painter, const QRectF& screen);
+    void fitStill(const StillPicture& still, QSize pixels);
 
     AppModel& model_;
     std::unique_ptr<StagePlayer> player_;
@@ -106,13 +109,22 @@ private:
     bool pressedButton_ = false;
     bool pressedScreen_ = false;
 
-    // The still as Qt paints it, converted once per still.
-    StillPicture still_;
-    QImage stillImage_;
-    // The screen (black, the still fitted, cut to its corners) as painted last, kept for its still,
-    // size, pixel ratio and corner.
+    // The still converted and scaled to the pixels it covers, made on a worker: for a full-size
+    // still that takes milliseconds the main thread cannot spare while the playhead is dragged.
+    // Until the newest still is ready, the screen keeps the one before.
+    struct Fitted {
+        StillPicture still;
+        QSize pixels;
+        QImage image;
+    };
+    Fitted fitted_;
+    StillPicture fittingStill_;
+    QSize fittingPixels_;
+    Generation fittings_;
+    // The screen (black, the still fitted, cut to its corners) as painted last, kept for its
+    // picture, size, pixel ratio and corner.
     QPixmap screen_;
-    StillPicture screenStill_;
+    qint64 screenImage_ = -1;
     qreal screenRadius_ = -1;
 };
 

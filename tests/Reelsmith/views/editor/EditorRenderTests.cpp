@@ -31,6 +31,9 @@ TEST_F(EditorOnARealTake, DrawsTheTakeItsPlanAndItsClips) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->still() && !model->filmstrip().empty(); }, patience));
 
     EditorView editor(*model);
+    test::renderWidget(editor, {1000, 559});
+    // The still is scaled for the screen on a worker; the screen shows it when that is done.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.stage()->shownStill() == model->still(); }, patience));
     const QImage image = test::renderWidget(editor, {1000, 559});
     EXPECT_EQ(editor.sidePanel()->hero()->shownTitle(), "15.0 s preview") << "padded to 15 s";
     EXPECT_EQ(editor.stage()->captionText(), "886 × 1920");
