@@ -146,7 +146,12 @@ int main(int argc, char** argv) {
         app.exec();
 
         int64_t dropped = 0;
-        for (int64_t i = 0; i < lastIndex; ++i) dropped += shown.count(i) ? 0 : 1;
+        std::string where;
+        for (int64_t i = 0; i < lastIndex; ++i)
+            if (!shown.count(i)) {
+                ++dropped;
+                where += fmt::format(" {}", i);
+            }
         const double p99 = percentile(timings, 0.99);
         fmt::print("played {:.1f} s of {} ({}×{} at a {}-pixel-wide view): {} grid frames, {} drawn\n", seconds,
                    recording->filename().string(), plan.outputSize.width, plan.outputSize.height, viewWidth,
@@ -155,6 +160,7 @@ int main(int argc, char** argv) {
                    percentile(timings, 0.95), p99, percentile(timings, 1));
         fmt::print("  dropped {}  largest drift {:.2f} frames  start {:.0f} ms (item {:.0f} ms)\n", dropped, drift,
                    startMs, itemMs);
+        if (dropped) fmt::print("  grid frames never shown:{}\n", where);
         fmt::print("player dropped {} p99-ratio {:.2f} drift-frames {:.2f} start-ms {:.0f}\n", dropped,
                    p99 / (1000.0 / options.encoding.frameRate), drift, startMs);
     } catch (const std::exception& e) {

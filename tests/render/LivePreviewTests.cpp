@@ -190,6 +190,27 @@ TEST(LivePreviewPicture, PlaysEveryGridFrameAcrossCutsAndWrapsAtTheViewSize) {
     EXPECT_EQ(shown[15 + 60], 60);  // the cut: recording time 6
 }
 
+TEST(LivePreviewPicture, TheFirstPlaybackStartsFromTheDecoderTheItemOpened) {
+    // Made ready for preview time 3.5 (recording 7.5); the playback from there takes that decoder,
+    // hands it the times it shows, and goes on across the wrap.
+    const ExportPlan plan = planFor({{2, 4}, {6, 8}}, 0);
+    auto item = LivePreview::playerItem(recording(), plan, ExportOptions(), 3.5);
+    LivePreviewPlayback playback(item, PlaybackLoop(0, 4, 3.5), {});
+    for (int k : {0, 1, 14, 15, 16}) {
+        auto frame = frameAt(playback, k / grid);
+        ASSERT_TRUE(frame) << k;
+        const double preview = PlaybackLoop(0, 4, 3.5).previewTime(k / grid);
+        EXPECT_NEAR(frameShown(*frame), std::floor(plan.sourceTime(preview).frame * fps + 1e-6), 1e-9) << k;
+    }
+    EXPECT_FALSE(item->takeOpenedDecoder()) << "taken by the playback";
+
+    // One made for another start stands where it was asked to.
+    auto other = LivePreview::playerItem(recording(), plan, ExportOptions(), 1);
+    auto opened = other->takeOpenedDecoder();
+    ASSERT_TRUE(opened);
+    EXPECT_DOUBLE_EQ(opened->time, 3);
+}
+
 TEST(LivePreviewPicture, BehindTheClockItPassesOverWhatIsDue) {
     auto item = LivePreview::playerItem(recording(), planFor({{0, 10}}, 0), ExportOptions());
     LivePreviewPlayback playback(item, PlaybackLoop(0, 10, 0), {});
@@ -204,6 +225,8 @@ TEST(LivePreviewPicture, AFailureIsReportedOnceAndNoFrameFollows) {
     const fs::path copy = fixtureDir() / "live-preview-gone.mov";
     fs::copy_file(recording(), copy, fs::copy_options::overwrite_existing);
     auto item = LivePreview::playerItem(copy, planFor({{0, 2}}, 0), ExportOptions());
+    // The recording goes away before the playback opens it.
+    (void)item->takeOpenedDecoder();
     fs::remove(copy);
     std::atomic<int> failures = 0;
     LivePreviewPlayback::Options options;

@@ -553,6 +553,8 @@ std::optional<VideoFrame> VideoDecoder::next() {
     return frame;
 }
 
+void VideoDecoder::setShownTimes(std::vector<double> times) { state_->options.shownTimes = std::move(times); }
+
 void VideoDecoder::seek(double seconds) {
     if (!std::isfinite(seconds)) throw std::invalid_argument("seek: not a time");
     State& s = *state_;

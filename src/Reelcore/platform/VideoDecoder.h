@@ -92,6 +92,9 @@ public:
     VideoDecoder& operator=(VideoDecoder&&) noexcept;
     ~VideoDecoder();
 
+    // Replaces the options' shownTimes from the next packet read on.
+    void setShownTimes(std::vector<double> times);
+
     // The stored picture size of the track.
     int width() const;
     int height() const;

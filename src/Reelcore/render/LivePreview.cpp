@@ -46,9 +46,42 @@ LivePreviewItem::LivePreviewItem(SourceInfo source, ExportPlan plan, ExportOptio
       sound_(std::move(sound)),
       renderer_(std::move(renderer)) {}
 
+std::optional<LivePreviewItem::OpenedDecoder> LivePreviewItem::takeOpenedDecoder() const {
+    std::lock_guard lock(openedMutex_);
+    return std::exchange(opened_, std::nullopt);
+}
+
+void LivePreviewItem::keepOpenedDecoder(OpenedDecoder opened) {
+    std::lock_guard lock(openedMutex_);
+    opened_ = std::move(opened);
+}
+
+namespace {
+
+// The decoding options of a playback's decoders.
+platform::VideoDecoder::Options playbackDecoding() {
+    platform::VideoDecoder::Options decoding;
+    decoding.conversionThreads = 1;
+    return decoding;
+}
+
+}  // namespace
+
 std::shared_ptr<const LivePreviewItem> LivePreview::playerItem(const std::filesystem::path& source,
-                                                               const ExportPlan& plan, const ExportOptions& options) {
+                                                               const ExportPlan& plan, const ExportOptions& options,
+                                                               double from) {
     SourceInfo info = SourceInfo::load(source);
+    // The decoder opens while the sound is read; a failure here is the playback's to report.
+    const double firstFrame = plan.sourceTime(from).frame;
+    auto opening = std::async(std::launch::async, [&source, firstFrame]() -> std::optional<LivePreviewItem::OpenedDecoder> {
+        try {
+            auto decoder = platform::VideoDecoder::open(source, playbackDecoding());
+            decoder.seek(firstFrame);
+            return LivePreviewItem::OpenedDecoder{std::move(decoder), firstFrame};
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    });
     PCMAudio sound = soundTrack(source, info.audioTracks, plan, options, shortestSong);
 
     FrameGeometry geometry(plan.sourceSize, plan.outputSize, plan.fit, options.layout);
@@ -58,8 +91,9 @@ std::shared_ptr<const LivePreviewItem> LivePreview::playerItem(const std::filesy
     // Two threads share a frame's scaling: the decoders keep the other cores busy.
     const ImageOrientation orientation = info.orientation;
     FrameRenderer renderer(std::move(geometry), orientation, std::move(overlays), std::move(cleaner), 2);
-    return std::make_shared<const LivePreviewItem>(std::move(info), plan, options, std::move(sound),
-                                                   std::move(renderer));
+    auto item = std::make_shared<LivePreviewItem>(std::move(info), plan, options, std::move(sound), std::move(renderer));
+    if (auto opened = opening.get()) item->keepOpenedDecoder(std::move(*opened));
+    return item;
 }
 
 // MARK: - Loop
@@ -234,13 +268,12 @@ std::shared_ptr<LivePreviewPlayback::Frame> LivePreviewPlayback::freeBuffer(std:
 void LivePreviewPlayback::run() {
     try {
         // Every recording time the run shows, so the decoders leave out the pictures none of them needs.
-        platform::VideoDecoder::Options decoding;
+        platform::VideoDecoder::Options decoding = playbackDecoding();
         for (const auto* steps : {&firstPass_, &pass_})
             for (const Step& s : *steps) decoding.shownTimes.push_back(s.frameTime);
         std::sort(decoding.shownTimes.begin(), decoding.shownTimes.end());
         decoding.shownTimes.erase(std::unique(decoding.shownTimes.begin(), decoding.shownTimes.end()),
                                   decoding.shownTimes.end());
-        decoding.conversionThreads = 1;
         const auto open = [&] {
             return std::make_unique<FrameSource>(platform::VideoDecoder::open(item_->source().url, decoding));
         };
@@ -267,8 +300,17 @@ void LivePreviewPlayback::run() {
                 spare->seek(time);
             });
         };
-        std::unique_ptr<FrameSource> current = open();
-        current->seek(step(0).frameTime);
+        std::unique_ptr<FrameSource> current;
+        // The item's decoder already stands at the first frame when it was opened for this start.
+        if (auto opened = item_->takeOpenedDecoder()) {
+            opened->decoder.setShownTimes(decoding.shownTimes);
+            const bool there = std::abs(opened->time - step(0).frameTime) < 1e-9;
+            current = std::make_unique<FrameSource>(std::move(opened->decoder));
+            if (!there) current->seek(step(0).frameTime);
+        } else {
+            current = open();
+            current->seek(step(0).frameTime);
+        }
         // The first frame has the cores to itself; the spare starts once it is out.
         spareAt = nextJoin(0);
         bool first = true;

@@ -16,6 +16,7 @@
 #include "Reelcore/model/Planner.h"
 #include "Reelcore/model/SourceInfo.h"
 #include "Reelcore/platform/Geometry.h"
+#include "Reelcore/platform/VideoDecoder.h"
 #include "Reelcore/render/FrameRenderer.h"
 #include "Reelcore/render/Music.h"
 
@@ -41,6 +42,17 @@ public:
     // The preview's frame rate: the grid its frames are drawn on.
     double frameRate() const { return double(options_.encoding.frameRate); }
 
+    // The decoder opened at the first frame while the item was built, for the first playback to
+    // take; empty after that, or when it could not be opened (the playback then opens its own and
+    // reports why). Opening a decoder costs more than its first frame: its picture buffers are
+    // allocated and touched, a good part of the wait after pressing play.
+    struct OpenedDecoder {
+        platform::VideoDecoder decoder;
+        double time = 0;  // the recording time it stands at
+    };
+    std::optional<OpenedDecoder> takeOpenedDecoder() const;
+    void keepOpenedDecoder(OpenedDecoder opened);
+
     // Runs `draw` with the renderer, one caller at a time.
     template <class F>
     void withRenderer(F&& draw) const {
@@ -55,6 +67,8 @@ private:
     PCMAudio sound_;
     mutable std::mutex rendererMutex_;
     mutable FrameRenderer renderer_;
+    mutable std::mutex openedMutex_;
+    mutable std::optional<OpenedDecoder> opened_;
 };
 
 namespace LivePreview {
@@ -63,10 +77,11 @@ namespace LivePreview {
 // (as given: pass them localised) and sounding as its export would at the options' sample rate: the
 // recording's every audio track over the clips when the plan keeps them, and the song with its
 // fades, left out when less than 0.05 s of it would play. Reads the whole sound, so it takes a
-// while: call it off the interface's thread. Throws what SourceInfo::load throws, MusicError noAudio
-// for a song without sound, and what reading the sound throws.
+// while: call it off the interface's thread. Meanwhile it opens a decoder at the frame of preview
+// time `from`, where the first playback is expected to start. Throws what SourceInfo::load throws,
+// MusicError noAudio for a song without sound, and what reading the sound throws.
 std::shared_ptr<const LivePreviewItem> playerItem(const std::filesystem::path& source, const ExportPlan& plan,
-                                                  const ExportOptions& options);
+                                                  const ExportOptions& options, double from = 0);
 
 }  // namespace LivePreview
 

@@ -37,7 +37,9 @@ QWidget* LiveStagePlayer::view() { return view_; }
 
 QFuture<Result<std::shared_ptr<StagePlayer::Item>>> LiveStagePlayer::prepare(const LivePlayback& playback) {
     return model_.services()
-        .media->livePreviewItem(playback.recording, playback.plan, playback.options, PreviewPlayer::soundSampleRate())
+        .media
+        ->livePreviewItem(playback.recording, playback.plan, playback.options, PreviewPlayer::soundSampleRate(),
+                          playback.from)
         .then(QtFuture::Launch::Sync, [](const Result<PlayerItem>& made) {
             using Made = Result<std::shared_ptr<Item>>;
             if (made.ok()) return Made::success(std::make_shared<LiveItem>(made.value()));

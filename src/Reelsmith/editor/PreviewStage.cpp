@@ -373,7 +373,7 @@ void PreviewStage::play() {
     const quint64 ticket = starts_.advance();
     if (!player_) return;
     const double loopEnd = plan->sourceSeconds;
-    whenCurrent(this, starts_, ticket, player_->prepare({*url, *plan, model_.stageOptions()}),
+    whenCurrent(this, starts_, ticket, player_->prepare({*url, *plan, model_.stageOptions(), start}),
                 [this, timeline, loopEnd, start](Result<std::shared_ptr<StagePlayer::Item>> item) {
                     if (!item.ok()) {
                         if (!item.isCancelled()) model_.setErrorMessage(item.message());

@@ -18,11 +18,12 @@ namespace reelsmith {
 class AppModel;
 
 // What the stage asks the live player to play: the recording, the plan the stage made from its own
-// options, and those options.
+// options, those options, and the preview time playback will start from.
 struct LivePlayback {
     std::filesystem::path recording;
     reelcore::ExportPlan plan;
     reelcore::ExportOptions options;
+    double from = 0;
 };
 
 // The live player as the stage drives it. The stage decides when playback starts and stops, from

@@ -72,11 +72,12 @@ public:
     }
 
     QFuture<Result<PlayerItem>> livePreviewItem(const fs::path& recording, const ExportPlan& plan,
-                                                     const ExportOptions& options, double sampleRate) override {
+                                                const ExportOptions& options, double sampleRate,
+                                                double from) override {
         ExportOptions mixed = options;
         mixed.encoding.audioSampleRate = sampleRate;
         return runTask(tasks_->general(),
-                       [=] { return PlayerItem(LivePreview::playerItem(recording, plan, mixed)); });
+                       [=] { return PlayerItem(LivePreview::playerItem(recording, plan, mixed, from)); });
     }
 
     QFuture<Result<CaptionStrings>> loadStrings(const fs::path& url) override {

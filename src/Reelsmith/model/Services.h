@@ -76,11 +76,11 @@ public:
     virtual QFuture<Result<reelcore::Waveform>> waveform(const std::filesystem::path& song, int bins,
                                                          reelcore::platform::CancelToken cancel) = 0;
     // The live preview item of `plan` with `options` (captions already in the stage's language),
-    // its sound mixed at `sampleRate` (the player's output's).
+    // its sound mixed at `sampleRate` (the player's output's), ready to start at preview time `from`.
     virtual QFuture<Result<PlayerItem>> livePreviewItem(const std::filesystem::path& recording,
-                                                            const reelcore::ExportPlan& plan,
-                                                            const reelcore::ExportOptions& options,
-                                                            double sampleRate) = 0;
+                                                        const reelcore::ExportPlan& plan,
+                                                        const reelcore::ExportOptions& options, double sampleRate,
+                                                        double from = 0) = 0;
     virtual QFuture<Result<reelcore::CaptionStrings>> loadStrings(const std::filesystem::path& url) = 0;
     virtual QFuture<Result<reelcore::PreviewProject>> loadProject(const std::filesystem::path& url) = 0;
     virtual QFuture<Result<Done>> writeProject(const reelcore::PreviewProject& project,

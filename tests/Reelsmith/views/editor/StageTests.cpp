@@ -123,6 +123,7 @@ TEST_F(StageTest, PlaybackStartsAtThePlayheadOrFromTheStart) {
         ASSERT_TRUE(model().isPlaying());
         ASSERT_FALSE(player->plays.empty());
         EXPECT_NEAR(player->plays.back().from, c.from, 1e-9) << "playhead " << c.playhead;
+        EXPECT_NEAR(player->prepared.back().from, c.from, 1e-9) << "the item is made ready to start there";
         EXPECT_DOUBLE_EQ(player->plays.back().loopEnd, 21);
         s.stop();
         EXPECT_FALSE(model().isPlaying());
