@@ -539,7 +539,8 @@ TEST(FrameRenderer, DrawPicksTheRouteAndEveryTargetShowsTheSameFrame) {
     upright.width = 180;
     upright.height = 320;
     upright.audio = reelcore::testing::FixtureAudio::none;
-    upright.videoSource = "gradients";
+    // Seeded: the source's own seed is random, and the frames must be the same from run to run.
+    upright.videoSource = "gradients=seed=1";
     auto turned = upright;
     turned.name = "frame-renderer-draw-turned.mp4";
     std::swap(turned.width, turned.height);
