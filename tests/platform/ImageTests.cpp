@@ -342,6 +342,67 @@ TEST(ImageOps, GaussianBlurEdges) {
     }
 }
 
+// A part of an image, as partFor gives it, blurs into exactly the pixels the whole image blurs
+// into within the part wanted: directly and through a shrunken copy, at either edge, whether the
+// wanted part lies inside, at an edge or off the shrinking grid. The backdrop's part, enlarged
+// by drawScaled from its span, then draws what the whole backdrop draws.
+TEST(ImageOps, BlurAndEnlargeOnlyWhatShows) {
+    RgbaImage noisy(211, 157);
+    uint32_t seed = 12345;
+    for (int y = 0; y < noisy.height(); ++y)
+        for (int x = 0; x < noisy.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noisy.row(y)[x] = opaque(uint8_t(seed >> 24), uint8_t(x + y), uint8_t(seed >> 16));
+        }
+    const RectI wanted[] = {{50, 40, 60, 30}, {0, 0, 17, 9}, {101, 77, 110, 80}, {1, 150, 210, 7}, {7, 7, 1, 1}};
+    GaussianBlur blur;
+    for (double sigma : {1.5, 9.0, 32.4}) {
+        for (BlurEdge edge : {BlurEdge::clamp, BlurEdge::transparent}) {
+            RgbaImage whole = noisy.clone();
+            blur.apply(whole, sigma, edge);
+            for (const RectI& w : wanted) {
+                SCOPED_TRACE(::testing::Message() << "sigma " << sigma << " edge " << int(edge) << " wanted " << w.x
+                                                  << "," << w.y << " " << w.width << "×" << w.height);
+                const RectI part = GaussianBlur::partFor(w, noisy.width(), noisy.height(), sigma);
+                ASSERT_LE(part.x, w.x);
+                ASSERT_LE(part.y, w.y);
+                ASSERT_GE(part.maxX(), w.maxX());
+                ASSERT_GE(part.maxY(), w.maxY());
+                RgbaImage cut;
+                crop(noisy, part, cut);
+                blur.apply(cut, sigma, edge);
+                for (int y = w.y; y < w.maxY(); ++y)
+                    for (int x = w.x; x < w.maxX(); ++x)
+                        ASSERT_EQ(cut.at(x - part.x, y - part.y), whole.at(x, y)) << x << "," << y;
+            }
+        }
+    }
+    // A small blur needs little around it; nothing outside the image is asked for.
+    EXPECT_EQ(GaussianBlur::partFor({50, 40, 10, 10}, 211, 157, 1.0), (RectI{47, 37, 16, 16}));
+    EXPECT_EQ(GaussianBlur::partFor({200, 150, 50, 50}, 211, 157, 0.1), (RectI{200, 150, 11, 7}));
+
+    // Enlarged eight times at a half-pixel offset into a frame that shows only its middle.
+    RgbaImage blurred = noisy.clone();
+    blur.apply(blurred, 9, BlurEdge::clamp);
+    RgbaImage frame(300, 200), fromPart(300, 200);
+    const double x = (300 - 211 * 8) / 2.0, y = (200 - 157 * 8) / 2.0 + 0.5;
+    drawScaled(frame, blurred, x, y, 8);
+    const auto [left, right] = drawScaledSpan(300, 211, x, 8);
+    const auto [top, bottom] = drawScaledSpan(200, 157, y, 8);
+    EXPECT_LT(right - left + 1, 45);
+    EXPECT_LT(bottom - top + 1, 30);
+    const RectI part = GaussianBlur::partFor({left, top, right - left + 1, bottom - top + 1}, 211, 157, 9);
+    RgbaImage cut;
+    crop(noisy, part, cut);
+    blur.apply(cut, 9, BlurEdge::clamp);
+    drawScaled(fromPart, cut, x + part.x * 8, y + part.y * 8, 8);
+    for (int ty = 0; ty < 200; ++ty)
+        for (int tx = 0; tx < 300; ++tx) ASSERT_EQ(fromPart.at(tx, ty), frame.at(tx, ty)) << tx << "," << ty;
+    // At the image's edges the span ends there.
+    EXPECT_EQ(drawScaledSpan(300, 10, 0, 8), (std::pair{0, 9}));
+    EXPECT_EQ(drawScaledSpan(16, 10, -8, 8), (std::pair{0, 3}));
+}
+
 TEST(ImageOps, SrgbTablesRoundTrip) {
     const SrgbTables& t = SrgbTables::shared();
     for (int v = 0; v < 256; ++v) {

@@ -7,10 +7,14 @@
 #include <array>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "Reelcore/model/Planner.h"
 #include "Reelcore/platform/Drawing.h"
 #include "Reelcore/platform/Image.h"
+#include "Reelcore/platform/ImageFilters.h"
+#include "Reelcore/platform/Resampler.h"
 #include "Reelcore/platform/Scaler.h"
 #include "Reelcore/platform/YuvImage.h"
 #include "Reelcore/render/FrameRenderer.h"
@@ -40,6 +44,11 @@ struct FrameRendererRoutes {
         r.prepareYuv(frame, scaler);
     }
     static void composeYuv(FrameRenderer& r, const platform::YuvPlanes& into, double time) { r.composeYuv(into, time); }
+    // The social backdrop: its whole size, the part of it made, and the image last made of it.
+    static PixelSize backdropSize(const FrameRenderer& r) { return {r.backdropWidth_, r.backdropHeight_}; }
+    static RectI backdropPart(const FrameRenderer& r) { return r.backdropPart_; }
+    static const platform::RgbaImage& backdrop(const FrameRenderer& r) { return r.backdrop_; }
+    static const platform::YuvPlanes& yuvPicture(const FrameRenderer& r) { return r.yuvPicture_.planes(); }
 };
 }  // namespace reelcore
 using Routes = FrameRendererRoutes;
@@ -272,6 +281,121 @@ TEST(FrameRenderer, SocialCardOverBackdrop) {
     EXPECT_GT(brightness(out.at(int(v.minX()) - 1, int(v.minY()) + 100)),
               brightness(out.at(int(v.minX()) - 4, int(v.minY()) + 100)));
     EXPECT_TRUE(writePng(out, TEST_BINARY_DIR "/social-frame-solid.png"));
+}
+
+TEST(FrameRenderer, SocialBackdropIsMadeOnlyWhereItShows) {
+    // The backdrop enlarged over the frame is far larger than the frame for a source far from the
+    // frame's shape; only the part that shows is made, and it shows exactly what the whole
+    // backdrop (scaled, blurred, coloured, enlarged and centred) shows there.
+    const PixelSize output{540, 960};
+    const LayoutMeasures& m = OutputLayout::social().measures();
+    platform::ColorMatrix darken;
+    darken.rows = {{{0.42f, 0, 0, 0}, {0, 0.42f, 0, 0}, {0, 0, 0.42f, 0}, {0, 0, 0, 1}}};
+    darken.bias = {0.018f, 0.019f, 0.024f, 0};
+    const platform::ColorMatrix colour = platform::ColorMatrix::saturation(1.25f).then(darken);
+    ASSERT_EQ(m.backdropScale, 0.125);
+    ASSERT_EQ(m.backdropBlur, 9);
+
+    struct Case {
+        const char* name;
+        PixelSize source;
+        bool partOnly;  // only a part of the backdrop is made
+    };
+    // A backdrop of up to a quarter of the frame's area is made whole.
+    for (const Case& c : {Case{"phone", {590, 1278}, false}, Case{"phone on its side", {1278, 590}, false},
+                          Case{"tall", {20, 1600}, true}, Case{"wide", {1600, 20}, true}}) {
+        SCOPED_TRACE(c.name);
+        auto r = renderer(c.source, output, FitMode::fit, OutputLayout::social());
+        const double sw = double(c.source.width), sh = double(c.source.height);
+        const double k = std::max(960 / sh, 540 / sw) * 0.125;
+        const int bw = int(std::lround(sw * k)), bh = int(std::lround(sh * k));
+        ASSERT_EQ(Routes::backdropSize(r), PixelSize(bw, bh));
+        const RectI part = Routes::backdropPart(r);
+        EXPECT_EQ(part != (RectI{0, 0, bw, bh}), c.partOnly);
+
+        ASSERT_TRUE(Routes::directSize(r));
+        const int pw = int(Routes::directSize(r)->width), ph = int(Routes::directSize(r)->height);
+        platform::RgbaImage picture(pw, ph);
+        for (int y = 0; y < ph; ++y)
+            for (int x = 0; x < pw; ++x)
+                picture.row(y)[x] = opaque(uint8_t(x * 7 + y), uint8_t(y * 3 + (x ^ y)), uint8_t((x * y) >> 3));
+        platform::RgbaImage drawn;
+        Routes::renderBaseScaled(r, picture, drawn);
+        EXPECT_EQ(Routes::backdrop(r).width(), part.width);
+        EXPECT_EQ(Routes::backdrop(r).height(), part.height);
+
+        // The whole backdrop, as the layout describes it.
+        platform::RgbaImage whole(bw, bh), expected(540, 960);
+        platform::Resampler().scale(picture, whole);
+        platform::GaussianBlur().apply(whole, 9, platform::BlurEdge::clamp);
+        platform::applyColorMatrix(whole, colour, platform::ColorSpace::linear);
+        drawScaled(expected, whole, (540 - bw * 8.0) / 2, (960 - bh * 8.0) / 2, 8);
+
+        // Away from the card and its shadow and border, the frame is the backdrop alone.
+        const RectI p = r.pictureRect();
+        const int clear = int(std::ceil(3 * 0.03 * 540 + 0.02 * 540)) + 10;
+        auto backdropOnly = [&](int x, int y) {
+            return !(x > p.x - clear && x < p.maxX() + clear && y > p.y - clear && y < p.maxY() + clear);
+        };
+        int compared = 0;
+        for (int y = 0; y < 960; ++y)
+            for (int x = 0; x < 540; ++x) {
+                if (!backdropOnly(x, y)) continue;
+                ASSERT_EQ(drawn.at(x, y), expected.at(x, y)) << x << "," << y;
+                ++compared;
+            }
+        EXPECT_GT(compared, 540 * 960 / 4);
+
+        // The Y′CbCr route makes the backdrop from the picture it readied: the frame is the whole
+        // backdrop made from that picture in RGB, within a level (the conversions and, where the
+        // whole backdrop shows, the scaler's own filter).
+        ASSERT_TRUE(Routes::drawsYuv(r));
+        platform::Scaler scaler(1);
+        platform::YuvImage decoded(int(c.source.width), int(c.source.height)), drawnYuv(540, 960),
+            expectedYuv(540, 960);
+        ASSERT_TRUE(scaler.toYuv(reelcore::testing::phoneFrame(int(c.source.width), int(c.source.height),
+                                                                platform::Color{1, 1, 1, 1}, platform::Color{0, 0, 0, 1}),
+                                 decoded.planes()));
+        Routes::prepareYuv(r, decoded.planes(), scaler);
+        Routes::composeYuv(r, drawnYuv.planes(), 0);
+        platform::RgbaImage readied(pw, ph);
+        ASSERT_TRUE(scaler.toRgba(Routes::yuvPicture(r), readied));
+        platform::Resampler().scale(readied, whole);
+        platform::GaussianBlur().apply(whole, 9, platform::BlurEdge::clamp);
+        platform::applyColorMatrix(whole, colour, platform::ColorSpace::linear);
+        drawScaled(expected, whole, (540 - bw * 8.0) / 2, (960 - bh * 8.0) / 2, 8);
+        platform::fromImage(expected, expectedYuv.planes(), 0, 0);
+        const platform::YuvPlanes &a = drawnYuv.planes(), &b = expectedYuv.planes();
+        for (int y = 0; y < 960; ++y)
+            for (int x = 0; x < 540; ++x) {
+                if (!backdropOnly(x, y) || !backdropOnly(x ^ 1, y ^ 1)) continue;
+                for (int plane = 0; plane < 3; ++plane) {
+                    const int px = plane ? x / 2 : x, py = plane ? y / 2 : y;
+                    ASSERT_NEAR(a.data[plane][py * a.linesize[plane] + px], b.data[plane][py * b.linesize[plane] + px], 1)
+                        << "plane " << plane << " at " << x << "," << y;
+                }
+            }
+    }
+
+    // However far the source is from the frame's shape, the part made stays about the frame's
+    // eighth with the blur's reach around it, and the backdrop still covers the frame.
+    for (PixelSize source : {PixelSize(1, 16384), PixelSize(16384, 1), PixelSize(1, 1), PixelSize(3, 5),
+                             PixelSize(7, 100000), PixelSize(2'000'000, 1), PixelSize(1'000'000'000, 1), PixelSize(0, 0)}) {
+        SCOPED_TRACE(source.description());
+        auto r = renderer(source, output, FitMode::fit, OutputLayout::social());
+        const RectI part = Routes::backdropPart(r);
+        EXPECT_LE(part.width, 540 / 8 + 2 * 40);
+        EXPECT_LE(part.height, 960 / 8 + 2 * 40);
+        ASSERT_TRUE(Routes::directSize(r));
+        platform::RgbaImage picture = solid(int(Routes::directSize(r)->width), int(Routes::directSize(r)->height),
+                                            platform::Color{0.9, 0.2, 0.4, 1});
+        platform::RgbaImage drawn;
+        Routes::renderBaseScaled(r, picture, drawn);
+        EXPECT_LE(Routes::backdrop(r).width() * Routes::backdrop(r).height(), part.width * part.height);
+        for (auto [x, y] : {std::pair{0, 0}, std::pair{539, 0}, std::pair{0, 959}, std::pair{539, 959},
+                            std::pair{270, 20}, std::pair{20, 480}})
+            EXPECT_EQ(platform::pixel::alpha(drawn.at(x, y)), 255) << x << "," << y;
+    }
 }
 
 TEST(FrameRenderer, OverlaysAndStill) {
@@ -539,7 +663,8 @@ TEST(FrameRenderer, DrawPicksTheRouteAndEveryTargetShowsTheSameFrame) {
     upright.width = 180;
     upright.height = 320;
     upright.audio = reelcore::testing::FixtureAudio::none;
-    upright.videoSource = "gradients";
+    // Seeded: the source's own seed is random, and the frames must be the same from run to run.
+    upright.videoSource = "gradients=seed=1";
     auto turned = upright;
     turned.name = "frame-renderer-draw-turned.mp4";
     std::swap(turned.width, turned.height);
@@ -625,4 +750,59 @@ TEST(FrameRenderer, DrawPicksTheRouteAndEveryTargetShowsTheSameFrame) {
     r.draw(*frame, 0, FrameTarget::image(still, PixelSize(148, 300)));
     EXPECT_EQ(still.width, 148);
     EXPECT_EQ(still.rgba[size_t(150 * 148 + 74) * 4 + 3], 255);
+}
+
+TEST(FrameRenderer, RecordingsOfAnyShapeDrawTheSocialFrameFromASmallBackdrop) {
+    // A recording one or two pixels across and 16384 long (or the other way round) once made a
+    // backdrop of more than a hundred million pixels for every frame. Drawn through the one entry
+    // into both targets — in Y′CbCr for the encoder's form, in RGB for one that is not — it is made
+    // only where the frame shows it, and covers the frame.
+    struct Case {
+        const char* name;
+        int width, height;
+        std::vector<std::string> filter;
+    };
+    const Case cases[] = {{"2×16384", 2, 16384, {}},
+                          {"16384×2", 16384, 2, {}},
+                          {"1×16384, 4:4:4", 2, 16384, {"-vf", "scale=1:16384,format=yuv444p"}}};
+    const PixelSize output{1080, 1920};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto spec = reelcore::testing::smallSpec(fmt::format("frame-renderer-{}x{}-{}.mp4", c.width, c.height,
+                                                             c.filter.empty() ? "420" : "444"));
+        spec.width = c.width;
+        spec.height = c.height;
+        spec.duration = 0.2;
+        spec.audio = reelcore::testing::FixtureAudio::none;
+        spec.videoSource = "testsrc2";
+        if (!c.filter.empty()) {
+            spec.videoCodec = {"-c:v", "libx264", "-preset", "superfast"};
+            spec.extraOutputArgs = c.filter;
+        }
+        auto decoder = platform::VideoDecoder::open(reelcore::testing::movie(spec));
+        auto frame = decoder.next();
+        ASSERT_TRUE(frame);
+        const PixelSize source(frame->width(), frame->height());
+        const FrameGeometry geometry(source, output, FitMode::fit, OutputLayout::social());
+        FrameRenderer r(geometry, ImageOrientation::up, nullptr, std::nullopt);
+
+        platform::YuvImage encoded(1080, 1920);
+        r.draw(*frame, 0, FrameTarget::encoder(encoded.planes()));
+        StillImage still;
+        r.draw(*frame, 0, FrameTarget::image(still, output));
+        EXPECT_EQ(r.picturesLaidOut(), 1);
+        const RectI part = Routes::backdropPart(r);
+        EXPECT_LE(part.width, 1080 / 8 + 80);
+        EXPECT_LE(part.height, 1920 / 8 + 80);
+        EXPECT_EQ(Routes::backdrop(r).width(), part.width);
+        EXPECT_EQ(Routes::backdrop(r).height(), part.height);
+        ASSERT_EQ(still.rgba.size(), size_t(1080 * 1920 * 4));
+        for (size_t i = 3; i < still.rgba.size(); i += 4) ASSERT_EQ(still.rgba[i], 255) << i / 4;
+        // The backdrop is the recording's colours, darkened: never black, never bright.
+        for (auto [x, y] : {std::pair{0, 0}, std::pair{1079, 1919}, std::pair{540, 40}, std::pair{40, 960}}) {
+            const uint8_t* p = &still.rgba[size_t(y * 1080 + x) * 4];
+            EXPECT_GT(p[0] + p[1] + p[2], 0) << x << "," << y;
+            EXPECT_LT(p[0] + p[1] + p[2], 3 * 200) << x << "," << y;
+        }
+    }
 }

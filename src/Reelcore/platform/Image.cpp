@@ -326,6 +326,23 @@ void lerpRow(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_
 
 }  // namespace
 
+namespace {
+
+// Where drawScaled samples the source for target index i along one axis, clamped to the source.
+double scaledSample(int i, int inSize, double offset, double scale) {
+    return std::clamp((i + 0.5 - offset) / scale - 0.5, 0.0, double(inSize - 1));
+}
+
+}  // namespace
+
+std::pair<int, int> drawScaledSpan(int size, int sourceSize, double offset, double scale) {
+    if (size <= 0 || sourceSize <= 0) return {0, -1};
+    // The samples grow with the index; each blends its pixel with the next.
+    const int first = std::min(int(scaledSample(0, sourceSize, offset, scale)), sourceSize - 1);
+    const int last = std::min(int(scaledSample(size - 1, sourceSize, offset, scale)), sourceSize - 1);
+    return {first, std::min(last + 1, sourceSize - 1)};
+}
+
 void drawScaled(RgbaImage& target, const RgbaImage& source, double x, double y, double scale) {
     if (target.empty()) return;
     if (source.empty() || !(scale > 0) || !std::isfinite(scale) || !std::isfinite(x) || !std::isfinite(y)) {
@@ -336,7 +353,7 @@ void drawScaled(RgbaImage& target, const RgbaImage& source, double x, double y, 
     auto axis = [&](int outSize, int inSize, double offset, std::vector<std::pair<int, uint32_t>>& table) {
         table.resize(size_t(outSize));
         for (int i = 0; i < outSize; ++i) {
-            double u = std::clamp((i + 0.5 - offset) / scale - 0.5, 0.0, double(inSize - 1));
+            double u = scaledSample(i, inSize, offset, scale);
             int i0 = std::min(int(u), inSize - 1);
             table[size_t(i)] = {i0, uint32_t(std::lround((u - i0) * 256))};
         }

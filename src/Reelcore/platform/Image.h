@@ -186,6 +186,11 @@ void compositeScaled(RgbaImage& target, const RgbaImage& source, double x, doubl
 // lands at (x, y): bilinear, with the source's edge pixels extended without end, so the whole target
 // is covered whatever the placement. For enlarging a small, blurred picture into a backdrop.
 void drawScaled(RgbaImage& target, const RgbaImage& source, double x, double y, double scale);
+// The source pixels drawScaled reads along one axis, first to last: a target `size` long, a
+// source `sourceSize` long placed at `offset` and scaled by `scale`. Given only a part holding
+// those, placed at offset + part's start × scale, it draws the same target: exactly so when the
+// scale is a power of two and the offsets are whole or half numbers, as every step is then exact.
+std::pair<int, int> drawScaledSpan(int size, int sourceSize, double offset, double scale);
 // Source-over of `source` at (x, y) seen through `mask` at (maskX, maskY): the source's coverage is
 // multiplied by the mask's, and nothing of the source shows outside the mask. `opaqueSource`: every
 // source pixel has alpha 255, so where the mask is fully opaque the source is copied.

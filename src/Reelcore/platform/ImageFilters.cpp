@@ -81,29 +81,64 @@ void enlarge(const RgbaImage& from, int factor, int margin, RgbaImage& into) {
     }
 }
 
+// How a blur of `sigma` is made: directly (factor 1), or on a copy shrunk by a whole factor,
+// blurred by what remains of sigma at that scale and enlarged again.
+struct BlurSteps {
+    int factor = 1;
+    double sigma = 0;  // of the direct blur, in the pixels it runs on
+};
+
+BlurSteps blurSteps(double sigma) {
+    const int factor = int(sigma / 2.5);
+    if (factor < 2) return {1, sigma};
+    // The box reduction and the bilinear enlargement each blur a little (variance about f²/12 and
+    // f²/6); the blur on the small copy makes up the rest.
+    return {factor, std::sqrt(std::max(sigma * sigma - factor * factor / 4.0, 0.25)) / factor};
+}
+
+// How many pixels either side the direct blur sums.
+int directRadius(double sigma) { return std::max(1, int(std::ceil(3 * sigma))); }
+
 }  // namespace
 
 void GaussianBlur::apply(RgbaImage& image, double sigma, BlurEdge edge) {
     if (image.empty() || !std::isfinite(sigma) || sigma < 0.2) return;
-    int factor = int(sigma / 2.5);
-    if (factor < 2) {
+    const BlurSteps steps = blurSteps(sigma);
+    if (steps.factor == 1) {
         blurDirect(image, sigma, edge);
         return;
     }
-    // The box reduction and the bilinear enlargement each blur a little (variance about f²/12 and
-    // f²/6); the blur on the small copy makes up the rest.
-    double remaining = std::sqrt(std::max(sigma * sigma - factor * factor / 4.0, 0.25)) / factor;
     // With a transparent surround the small copy gets a transparent margin for the blur to spread
     // into, which the enlargement then reads at the picture's borders.
-    int margin = edge == BlurEdge::transparent ? int(std::ceil(3 * remaining)) + 1 : 0;
-    shrink(image, factor, margin, edge, small_, sums_);
-    blurDirect(small_, remaining, edge);
-    enlarge(small_, factor, margin, image);
+    int margin = edge == BlurEdge::transparent ? int(std::ceil(3 * steps.sigma)) + 1 : 0;
+    shrink(image, steps.factor, margin, edge, small_, sums_);
+    blurDirect(small_, steps.sigma, edge);
+    enlarge(small_, steps.factor, margin, image);
+}
+
+RectI GaussianBlur::partFor(const RectI& wanted, int width, int height, double sigma) {
+    const RectI inside = wanted.intersected({0, 0, std::max(width, 0), std::max(height, 0)});
+    if (inside.empty() || !std::isfinite(sigma) || sigma < 0.2) return inside;
+    const BlurSteps steps = blurSteps(sigma);
+    // Shrunk, a pixel's value comes from the two small pixels around it, each blurred from its
+    // neighbours within the radius, each the mean of a block of factor × factor pixels: blocks
+    // the part holds whole, as long as its corner lies on the blocks' grid. Two blocks more cover
+    // the half block either way and a block the part's far edge may cut.
+    const int f = steps.factor;
+    const int reach = f == 1 ? directRadius(sigma) : (directRadius(steps.sigma) + 2) * f;
+    auto span = [&](int from, int to, int size) {
+        const int first = std::max(from - reach, 0) / f * f;
+        const int end = int(std::min<int64_t>(int64_t(to) + reach, size));
+        return std::pair{first, end - first};
+    };
+    const auto [x, w] = span(inside.x, inside.maxX(), width);
+    const auto [y, h] = span(inside.y, inside.maxY(), height);
+    return {x, y, w, h};
 }
 
 void GaussianBlur::blurDirect(RgbaImage& image, double sigma, BlurEdge edge) {
     const int w = image.width(), h = image.height();
-    const int radius = std::max(1, int(std::ceil(3 * sigma)));
+    const int radius = directRadius(sigma);
     const int taps = 2 * radius + 1;
     // Weights summing to 1.
     weights_.resize(size_t(taps));

@@ -22,6 +22,12 @@ class GaussianBlur {
 public:
     void apply(RgbaImage& image, double sigma, BlurEdge edge);
 
+    // The part of a width × height image that, blurred on its own, holds within `wanted` exactly
+    // the pixels the whole image blurred holds there (either edge): `wanted` grown by how far the
+    // blur reaches, its corner put on the grid the blur works in, clipped to the image. So a blur
+    // of what shows costs what shows, however large the image it belongs to.
+    static RectI partFor(const RectI& wanted, int width, int height, double sigma);
+
 private:
     void blurDirect(RgbaImage& image, double sigma, BlurEdge edge);
     std::vector<float> scratch_;  // the horizontal pass, four lanes per pixel

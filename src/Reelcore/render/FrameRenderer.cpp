@@ -60,8 +60,25 @@ FrameRenderer::FrameRenderer(FrameGeometry geometry, ImageOrientation orientatio
     backdropEnlargement_ = 1 / measures.backdropScale;
     backdropBlur_ = measures.backdropBlur;
     backdropColor_ = backdropColor(measures);
-    backdropWidth_ = std::max(whole(sw * k), 1);
-    backdropHeight_ = std::max(whole(sh * k), 1);
+    // A source far from the frame's shape makes a backdrop far larger than the frame (a 1 × 16384
+    // recording: 135 × 2,211,840 pixels), of which the frame shows only its own area. Then only
+    // that part is made — scaled, blurred and coloured — grown by the blur's reach, so that it
+    // holds the pixels the whole would and costs what the frame costs, whatever the source's
+    // shape. A backdrop of up to a quarter of the frame's area costs little made whole, and is, so
+    // that the Y′CbCr route scales it in one step as it always has (a part it scales in RGB).
+    // The whole is capped at 2^30 pixels a side, more than any recording a decoder opens asks
+    // for, so that its arithmetic stays in range.
+    constexpr double largest = 1 << 30;
+    backdropWidth_ = int(std::clamp(std::round(sw * k), 1.0, largest));
+    backdropHeight_ = int(std::clamp(std::round(sh * k), 1.0, largest));
+    backdropPart_ = {0, 0, backdropWidth_, backdropHeight_};
+    if (double(backdropWidth_) * backdropHeight_ > double(cw) * ch / 4) {
+        const auto [originX, originY] = wholeBackdropOrigin();
+        const auto [left0, right0] = platform::drawScaledSpan(cw, backdropWidth_, originX, backdropEnlargement_);
+        const auto [top0, bottom0] = platform::drawScaledSpan(ch, backdropHeight_, originY, backdropEnlargement_);
+        backdropPart_ = platform::GaussianBlur::partFor(RectI{left0, top0, right0 - left0 + 1, bottom0 - top0 + 1},
+                                                        backdropWidth_, backdropHeight_, backdropBlur_);
+    }
 
     // The card's rounded rectangle in the picture's own pixels.
     const RectD card{v.minX() - left, v.minY() - top, v.width, v.height};
@@ -205,9 +222,17 @@ void FrameRenderer::prepareYuv(const platform::YuvPlanes& frame, platform::Scale
             throw ExportError::writerFailed("can't scale the picture");
     }
     if (geometry_.layout.measures().card) {
-        backdrop_.reset(backdropWidth_, backdropHeight_);
-        if (!scaler.toRgba(yuvPicture_.planes(), backdrop_, platform::ScaleFilter::lanczos))
-            throw ExportError::writerFailed("can't scale the backdrop");
+        if (backdropPart_ == RectI{0, 0, backdropWidth_, backdropHeight_}) {
+            backdrop_.reset(backdropWidth_, backdropHeight_);
+            if (!scaler.toRgba(yuvPicture_.planes(), backdrop_, platform::ScaleFilter::lanczos))
+                throw ExportError::writerFailed("can't scale the backdrop");
+        } else {
+            // Only a part of the backdrop shows: the picture in RGB, scaled only there.
+            pictureRgba_.reset(picture_.width, picture_.height);
+            if (!scaler.toRgba(yuvPicture_.planes(), pictureRgba_))
+                throw ExportError::writerFailed("can't convert the picture for the backdrop");
+            backdropScale_.scale(pictureRgba_, backdropWidth_, backdropHeight_, backdropPart_, backdrop_);
+        }
         finishBackdrop();
     }
     yuvReady_ = true;
@@ -314,8 +339,7 @@ void FrameRenderer::compose(const platform::RgbaImage& picture, int x, int y, pl
 }
 
 void FrameRenderer::drawBackdrop(const platform::RgbaImage& picture, platform::RgbaImage& into) {
-    backdrop_.reset(backdropWidth_, backdropHeight_);
-    backdropScale_.scale(picture, backdrop_);
+    backdropScale_.scale(picture, backdropWidth_, backdropHeight_, backdropPart_, backdrop_);
     finishBackdrop();
     const auto [x, y] = backdropOrigin();
     drawScaled(into, backdrop_, x, y, backdropEnlargement_);
@@ -327,10 +351,15 @@ void FrameRenderer::finishBackdrop() {
     applyColorMatrix(backdrop_, backdropColor_, platform::ColorSpace::linear);
 }
 
-std::pair<double, double> FrameRenderer::backdropOrigin() const {
+std::pair<double, double> FrameRenderer::wholeBackdropOrigin() const {
     // Centred on the frame; the edges extend, so the backdrop covers the whole canvas.
     return {(canvas_.width - backdropWidth_ * backdropEnlargement_) / 2,
             (canvas_.height - backdropHeight_ * backdropEnlargement_) / 2};
+}
+
+std::pair<double, double> FrameRenderer::backdropOrigin() const {
+    const auto [x, y] = wholeBackdropOrigin();
+    return {x + backdropPart_.x * backdropEnlargement_, y + backdropPart_.y * backdropEnlargement_};
 }
 
 void FrameRenderer::renderOverlays(const platform::RgbaImage& base, platform::RgbaImage& into, double time) {

@@ -56,7 +56,7 @@ private:
 // shows what the others show.
 //
 // Everything that does not depend on the frame (placement, card mask, shadow and border, the
-// status bar's masks) is made once, here; drawing reuses the renderer's scratch buffers and
+// status bar's masks, the part of the backdrop the frame shows) is made once, here; drawing reuses the renderer's scratch buffers and
 // allocates nothing once they have grown. So a renderer serves one thread at a time.
 //
 // Drawing either draws every pixel of the target or throws: a target is never left holding an
@@ -148,7 +148,9 @@ private:
     void drawBackdrop(const platform::RgbaImage& picture, platform::RgbaImage& into);
     // Blurs and colours the backdrop's small picture (scaled into `backdrop_`).
     void finishBackdrop();
-    // Where the backdrop's top-left corner lands when it is enlarged over the frame.
+    // Where the whole backdrop's top-left corner lands when it is enlarged over the frame, and
+    // where the part of it that is made lands.
+    std::pair<double, double> wholeBackdropOrigin() const;
     std::pair<double, double> backdropOrigin() const;
     void composeSocialBands(const platform::YuvPlanes& into);
     // Whether the picture is small enough to be scaled whole (at most twice the frame's area);
@@ -169,8 +171,9 @@ private:
         RectI rect;
         platform::RgbaImage image;
     };
-    int backdropWidth_ = 0;
+    int backdropWidth_ = 0;   // the whole backdrop's size
     int backdropHeight_ = 0;
+    RectI backdropPart_;      // the part of it that is made: what the frame shows and the blur needs
     double backdropEnlargement_ = 1;
     double backdropBlur_ = 0;
     platform::ColorMatrix backdropColor_;
@@ -197,7 +200,8 @@ private:
     platform::GaussianBlur blur_;
     platform::RgbaImage upright_;
     platform::RgbaImage scaled_;
-    platform::RgbaImage backdrop_;
+    platform::RgbaImage backdrop_;      // the part of the backdrop that is made
+    platform::RgbaImage pictureRgba_;   // the readied Y′CbCr picture in RGB, when only a part shows
     // The Y′CbCr route's: the frame's cleaned top rows, its bar in RGB, an area of it on the way
     // back, the readied picture, and the overlays' layers.
     platform::YuvImage cleanedTop_;
