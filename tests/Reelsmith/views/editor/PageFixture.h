@@ -19,16 +19,6 @@
 
 namespace reelsmith::test {
 
-inline reelcore::Caption caption(const std::string& text, double start, double end,
-                                 reelcore::CaptionPosition position = reelcore::CaptionPosition::top) {
-    reelcore::Caption c;
-    c.text = text;
-    c.start = start;
-    c.end = end;
-    c.position = position;
-    return c;
-}
-
 inline reelcore::TapMarker tap(double time) {
     reelcore::TapMarker t;
     t.time = time;
