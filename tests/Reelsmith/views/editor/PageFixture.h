@@ -13,8 +13,8 @@
 #include <functional>
 #include <string>
 
-#include "Reelsmith/editor/PanelText.h"
 #include "Reelsmith/theme/LabelButton.h"
+#include "Reelsmith/theme/TextLabel.h"
 #include "model/ModelFixture.h"
 
 namespace reelsmith::test {
@@ -46,8 +46,8 @@ T* findChild(const QWidget& root, const std::function<bool(T*)>& matches = {}) {
 }
 
 // The text of `root` that reads `text`, or nullptr.
-inline PanelText* findText(const QWidget& root, const QString& text) {
-    return findChild<PanelText>(root, [&](PanelText* t) { return t->text() == text; });
+inline TextLabel* findText(const QWidget& root, const QString& text) {
+    return findChild<TextLabel>(root, [&](TextLabel* t) { return t->text() == text; });
 }
 
 // Whether `widget` shows when `root` does.
