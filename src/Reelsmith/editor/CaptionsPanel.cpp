@@ -9,7 +9,6 @@
 #include "Reelsmith/editor/CaptionRow.h"
 #include "Reelsmith/editor/CaptionTimeline.h"
 #include "Reelsmith/editor/PageLayout.h"
-#include "Reelsmith/editor/PanelText.h"
 #include "Reelsmith/editor/TimeTexts.h"
 #include "Reelsmith/model/AppModel.h"
 #include "Reelsmith/theme/IconTile.h"
@@ -18,6 +17,7 @@
 #include "Reelsmith/theme/RowDivider.h"
 #include "Reelsmith/theme/SectionLabel.h"
 #include "Reelsmith/theme/SegmentedTabs.h"
+#include "Reelsmith/theme/TextLabel.h"
 #include "Reelsmith/theme/Theme.h"
 
 namespace reelsmith {
@@ -64,7 +64,7 @@ CaptionsPanel::CaptionsPanel(AppModel& model, QWidget* parent) : QWidget(parent)
     QHBoxLayout* header = PageLayout::row(8);
     header->addWidget(new SectionLabel(QStringLiteral("Timeline")));
     header->addStretch(1);
-    time_ = new PanelText(Theme::caption(), Theme::tertiary(), PanelText::Lines::one);
+    time_ = PageLayout::line(QString(), Theme::caption(), Theme::tertiary());
     time_->setTabularDigits(true);
     header->addWidget(time_);
     layout->addLayout(header);
@@ -86,7 +86,7 @@ CaptionsPanel::CaptionsPanel(AppModel& model, QWidget* parent) : QWidget(parent)
     connect(add, &QAbstractButton::clicked, this, [this] { model_.addCaption(); });
     actions->addWidget(add);
     actions->addStretch(1);
-    actions->addWidget(new PanelText(Theme::caption(), Theme::tertiary(), PanelText::Lines::one, QStringLiteral("Cards")));
+    actions->addWidget(PageLayout::line(QStringLiteral("Cards"), Theme::caption(), Theme::tertiary()));
     styleTabs_ = new SegmentedTabs(
         {{int(CaptionStyle::light), QStringLiteral("Light")}, {int(CaptionStyle::dark), QStringLiteral("Dark")}}, true);
     connect(styleTabs_, &SegmentedTabs::activated, this, [this](const QVariant& value) {
@@ -104,10 +104,10 @@ CaptionsPanel::CaptionsPanel(AppModel& model, QWidget* parent) : QWidget(parent)
     emptyRow->addWidget(new IconTile(QStringLiteral("text.bubble.fill"), Theme::idle(), 24));
     auto* emptyTexts = new QVBoxLayout;
     emptyTexts->setSpacing(2);
-    emptyTexts->addWidget(new PanelText(Theme::label(), Theme::text(), PanelText::Lines::wrapped,
-                                        QStringLiteral("No captions yet")));
-    emptyTexts->addWidget(new PanelText(Theme::caption(), Theme::tertiary(), PanelText::Lines::wrapped,
-                                        QStringLiteral("One short line per idea; each card stays up long enough to read.")));
+    emptyTexts->addWidget(PageLayout::paragraph(QStringLiteral("No captions yet"), Theme::label(), Theme::text()));
+    emptyTexts->addWidget(
+        PageLayout::paragraph(QStringLiteral("One short line per idea; each card stays up long enough to read."),
+                              Theme::caption(), Theme::tertiary()));
     emptyRow->addLayout(emptyTexts, 1);
     empty_ = new Panel(emptyContent, 14);
     layout->addLayout(PageLayout::inset(empty_));

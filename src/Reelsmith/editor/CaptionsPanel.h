@@ -15,9 +15,9 @@ namespace reelsmith {
 class AppModel;
 class CaptionRow;
 class CaptionTimeline;
-class PanelText;
 class RowDivider;
 class SegmentedTabs;
+class TextLabel;
 
 // The side panel's captions tab, top to bottom: the playhead's place on the preview's clock, the
 // caption timeline, the Add caption button with the choice of card style, and the list of
@@ -50,7 +50,7 @@ private:
     void refreshList();
 
     AppModel& model_;
-    PanelText* time_ = nullptr;
+    TextLabel* time_ = nullptr;
     CaptionTimeline* timeline_ = nullptr;
     SegmentedTabs* styleTabs_ = nullptr;
     QWidget* empty_ = nullptr;

@@ -6,7 +6,6 @@
 #include <QShortcut>
 
 #include "Reelcore/model/Format.h"
-#include "Reelsmith/editor/DigitsLabel.h"
 #include "Reelsmith/editor/TrimBar.h"
 #include "Reelsmith/model/AppModel.h"
 #include "Reelsmith/model/ClipEditing.h"
@@ -58,11 +57,14 @@ ClipSection::ClipSection(AppModel& model, QWidget* parent)
     : QWidget(parent),
       model_(model),
       label_(new SectionLabel(QString(), this)),
-      range_(new DigitsLabel(Theme::caption(), Theme::tertiary(), this)),
+      range_(new TextLabel(QString(), Theme::caption(), Theme::tertiary(), this)),
       trimBar_(new TrimBar(model, this)),
-      time_(new DigitsLabel(Theme::caption(), Theme::secondary(), this)) {
-    range_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    time_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+      time_(new TextLabel(QString(), Theme::caption(), Theme::secondary(), this)) {
+    for (TextLabel* digits : {range_, time_}) {
+        digits->setMaximumLines(1);
+        digits->setTabularDigits(true);
+        digits->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
     trimBar_->setToolTip(plainToolTip(QStringLiteral(
         "Drag a clip to slide it, its edges to trim it; click elsewhere to move the playhead (← → a frame)")));
 

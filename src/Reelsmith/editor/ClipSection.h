@@ -5,9 +5,9 @@
 namespace reelsmith {
 
 class AppModel;
-class DigitsLabel;
 class QuietButton;
 class SectionLabel;
+class TextLabel;
 class TrimBar;
 
 // The clip tab's cutting tools: a header with the number of clips and the active clip's range,
@@ -33,8 +33,8 @@ public:
     TrimBar* trimBar() const { return trimBar_; }
     // The tools in their order: Start, End, Split, Add, Remove.
     QList<QuietButton*> tools() const { return tools_; }
-    DigitsLabel* range() const { return range_; }
-    DigitsLabel* time() const { return time_; }
+    TextLabel* range() const { return range_; }
+    TextLabel* time() const { return time_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
@@ -54,10 +54,10 @@ private:
 
     AppModel& model_;
     SectionLabel* label_;
-    DigitsLabel* range_;
+    TextLabel* range_;
     TrimBar* trimBar_;
     QList<QuietButton*> tools_;
-    DigitsLabel* time_;
+    TextLabel* time_;
 };
 
 }  // namespace reelsmith

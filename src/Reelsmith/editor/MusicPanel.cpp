@@ -6,7 +6,6 @@
 
 #include "Reelsmith/editor/MusicBar.h"
 #include "Reelsmith/editor/PageLayout.h"
-#include "Reelsmith/editor/PanelText.h"
 #include "Reelsmith/editor/TimeTexts.h"
 #include "Reelsmith/model/AppModel.h"
 #include "Reelsmith/theme/IconTile.h"
@@ -17,6 +16,7 @@
 #include "Reelsmith/theme/RowDivider.h"
 #include "Reelsmith/theme/SectionLabel.h"
 #include "Reelsmith/theme/SegmentedTabs.h"
+#include "Reelsmith/theme/TextLabel.h"
 #include "Reelsmith/theme/Theme.h"
 
 namespace reelsmith {
@@ -68,10 +68,10 @@ MusicPanel::MusicPanel(AppModel& model, QWidget* parent) : QWidget(parent), mode
     forms_->addWidget(emptyForm_);
     forms_->addWidget(songForm_);
     layout->addWidget(forms_);
-    auto* footnote = new PanelText(Theme::caption(), Theme::tertiary(), PanelText::Lines::wrapped,
-                                   QStringLiteral("App Store starts previews muted; the song plays for anyone who "
-                                                  "taps the speaker, and on social feeds. Use music you have the "
-                                                  "rights to."));
+    TextLabel* footnote =
+        PageLayout::paragraph(QStringLiteral("App Store starts previews muted; the song plays for anyone who taps "
+                                             "the speaker, and on social feeds. Use music you have the rights to."),
+                              Theme::caption(), Theme::tertiary());
     layout->addLayout(PageLayout::inset(footnote));
     layout->addStretch(1);
 
@@ -96,18 +96,18 @@ QWidget* MusicPanel::buildEmptyForm() {
     heading->addWidget(new IconTile(QStringLiteral("music.note"), Theme::warn(), 30));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(new PanelText(Fonts::interfaceFont(14, QFont::DemiBold), Theme::text(),
-                                    PanelText::Lines::wrapped, QStringLiteral("A song under the preview")));
-    titles->addWidget(new PanelText(Theme::caption(), Theme::tertiary(), PanelText::Lines::wrapped,
-                                    QStringLiteral("Starts with the clip and fades in and out, in every file.")));
+    titles->addWidget(PageLayout::paragraph(QStringLiteral("A song under the preview"),
+                                            Fonts::interfaceFont(14, QFont::DemiBold), Theme::text()));
+    titles->addWidget(PageLayout::paragraph(QStringLiteral("Starts with the clip and fades in and out, in every file."),
+                                            Theme::caption(), Theme::tertiary()));
     heading->addLayout(titles, 1);
     card->addLayout(heading);
 
     card->addLayout(PageLayout::inset(
-        new PanelText(Theme::caption(), Theme::secondary(), PanelText::Lines::wrapped,
-                      QStringLiteral("Simulator records no sound, so without a song the preview is silent. Pick an "
-                                     ".m4a, .mp3, .wav or .aiff file, then drag along it to choose the part that "
-                                     "plays.")),
+        PageLayout::paragraph(QStringLiteral("Simulator records no sound, so without a song the preview is silent. "
+                                             "Pick an .m4a, .mp3, .wav or .aiff file, then drag along it to choose "
+                                             "the part that plays."),
+                              Theme::caption(), Theme::secondary()),
         kCardPadding, kCardPadding));
 
     // The menu's command carries ⇧⌘M; the caps here only show it.
@@ -134,7 +134,7 @@ QWidget* MusicPanel::buildSongForm() {
     QHBoxLayout* header = PageLayout::row(8, PageLayout::kOverhang, 0);
     header->addWidget(new SectionLabel(QStringLiteral("Music")));
     header->addStretch(1);
-    songName_ = new PanelText(Theme::caption(), Theme::tertiary(), PanelText::Lines::one);
+    songName_ = PageLayout::line(QString(), Theme::caption(), Theme::tertiary());
     songName_->setElideMode(Qt::ElideMiddle);
     header->addWidget(songName_);
     auto* change = new QuietButton(QStringLiteral("Change…"));
@@ -153,9 +153,9 @@ QWidget* MusicPanel::buildSongForm() {
     layout->addLayout(PageLayout::inset(bar_));
 
     QHBoxLayout* timing = PageLayout::row(8);
-    range_ = new PanelText(Theme::caption(), Theme::secondary(), PanelText::Lines::one);
+    range_ = PageLayout::line(QString(), Theme::caption(), Theme::secondary());
     range_->setTabularDigits(true);
-    remark_ = new PanelText(Theme::caption(), Theme::tertiary(), PanelText::Lines::one);
+    remark_ = PageLayout::line(QString(), Theme::caption(), Theme::tertiary());
     remark_->setTabularDigits(true);
     timing->addWidget(range_);
     timing->addStretch(1);

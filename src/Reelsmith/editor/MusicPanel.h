@@ -10,11 +10,11 @@ namespace reelsmith {
 
 class AppModel;
 class MusicBar;
-class PanelText;
 class PillSwitch;
 class PlanRow;
 class QuietButton;
 class SegmentedTabs;
+class TextLabel;
 
 // The side panel's music tab. Without a song it says why one is wanted and offers to choose one;
 // with a song it shows the song's name, the music bar with the part that plays, the timing line,
@@ -50,7 +50,7 @@ public:
     QWidget* emptyForm() const { return emptyForm_; }
     QWidget* songForm() const { return songForm_; }
     MusicBar* bar() const { return bar_; }
-    PanelText* songName() const { return songName_; }
+    TextLabel* songName() const { return songName_; }
     // The recording-sound row of the form shown; hidden when the recording has no sound.
     PlanRow* soundRow() const;
 
@@ -70,10 +70,10 @@ private:
     QStackedWidget* forms_ = nullptr;
     QWidget* emptyForm_ = nullptr;
     QWidget* songForm_ = nullptr;
-    PanelText* songName_ = nullptr;
+    TextLabel* songName_ = nullptr;
     MusicBar* bar_ = nullptr;
-    PanelText* range_ = nullptr;
-    PanelText* remark_ = nullptr;
+    TextLabel* range_ = nullptr;
+    TextLabel* remark_ = nullptr;
     SegmentedTabs* presets_[3] = {};
     QWidget* emptySoundCard_ = nullptr;
     PlanRow* emptySoundRow_ = nullptr;

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include "Reelsmith/theme/TabularText.h"
+
 namespace reelsmith {
 
 TextLabel::TextLabel(const QString& text, const Font& font, const QColor& color, QWidget* parent)
@@ -40,11 +42,38 @@ void TextLabel::setAlignment(Qt::Alignment alignment) {
 void TextLabel::setMaximumLines(int lines) {
     if (lines == maximumLines_) return;
     maximumLines_ = std::max(lines, 0);
+    // One line never needs more height than its own: the label keeps it in a taller row.
+    QSizePolicy policy = sizePolicy();
+    policy.setVerticalPolicy(maximumLines_ == 1 ? QSizePolicy::Fixed : QSizePolicy::Preferred);
+    setSizePolicy(policy);
     updateGeometry();
     update();
 }
 
+void TextLabel::setElideMode(Qt::TextElideMode mode) {
+    if (mode == elideMode_) return;
+    elideMode_ = mode;
+    update();
+}
+
+void TextLabel::setTabularDigits(bool tabular) {
+    if (tabular == tabularDigits_) return;
+    tabularDigits_ = tabular;
+    updateGeometry();
+    update();
+}
+
+qreal TextLabel::advance(const QString& line) const {
+    return tabularDigits_ ? TabularText(font_).width(line) : font_.advance(line);
+}
+
 QStringList TextLabel::lines(qreal width) const {
+    bool cut = false;
+    return lines(width, cut);
+}
+
+QStringList TextLabel::lines(qreal width, bool& cut) const {
+    cut = false;
     QStringList result;
     if (text_.isEmpty()) return result;
     QString text = text_;
@@ -65,7 +94,8 @@ QStringList TextLabel::lines(qreal width) const {
             // The limit stops the text: what is left, on one line, cut with "…".
             QString rest = text.mid(line.textStart());
             rest.replace(QChar::LineSeparator, u' ');
-            result << font_.elided(rest.trimmed(), width);
+            result << font_.elided(rest.trimmed(), width, elideMode_);
+            cut = true;
             break;
         }
         QString piece = text.mid(line.textStart(), line.textLength());
@@ -79,7 +109,7 @@ QStringList TextLabel::lines(qreal width) const {
 QSizeF TextLabel::measure(qreal width) const {
     const QStringList shown = lines(width);
     qreal widest = 0;
-    for (const QString& line : shown) widest = std::max(widest, font_.advance(line));
+    for (const QString& line : shown) widest = std::max(widest, advance(line));
     return {widest, font_.lineHeight() * qreal(shown.size())};
 }
 
@@ -95,7 +125,7 @@ int TextLabel::heightForWidth(int width) const {
 }
 
 void TextLabel::paint(QPainter& painter, const QRectF& rect, const QStringList& lines, const Font& font,
-                      const QColor& color, Qt::Alignment alignment) {
+                      const QColor& color, Qt::Alignment alignment, qsizetype tabularLines) {
     const qreal lineHeight = font.lineHeight();
     const qreal height = lineHeight * qreal(lines.size());
     qreal top = rect.top() + (rect.height() - height) / 2;
@@ -107,8 +137,13 @@ void TextLabel::paint(QPainter& painter, const QRectF& rect, const QStringList& 
     painter.save();
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(color);
-    for (const QString& line : lines) {
-        font.draw(painter, QRectF(rect.left(), top, rect.width(), lineHeight), horizontal | Qt::AlignTop, line);
+    const TabularText tabular(font);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QRectF box(rect.left(), top, rect.width(), lineHeight);
+        if (i < tabularLines)
+            tabular.draw(painter, box, horizontal | Qt::AlignTop, lines[i]);
+        else
+            font.draw(painter, box, horizontal | Qt::AlignTop, lines[i]);
         top += lineHeight;
     }
     painter.restore();
@@ -116,7 +151,10 @@ void TextLabel::paint(QPainter& painter, const QRectF& rect, const QStringList& 
 
 void TextLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paint(painter, QRectF(rect()), shownLines(), font_, color_, alignment_);
+    bool cut = false;
+    const QStringList shown = lines(width(), cut);
+    const qsizetype tabular = tabularDigits_ ? shown.size() - (cut ? 1 : 0) : 0;
+    paint(painter, QRectF(rect()), shown, font_, color_, alignment_, tabular);
 }
 
 QString plainToolTip(const QString& text) {

@@ -10,8 +10,9 @@ namespace reelsmith {
 
 // A text drawn in one of the theme's fonts and colours, always as plain text (a file name or an
 // error that holds "<b>" shows it as typed). It wraps at its width into lines aligned left, right
-// or centred; with a line limit the last line ends in "…" when the text goes on. Its accessible
-// name is the text.
+// or centred; with a line limit the last line is cut with "…" when the text goes on (at its end, or
+// in its middle for file names). Digits can keep their widths, for clocks and time spans that
+// change while the user drags. Its accessible name is the text.
 class TextLabel : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +29,13 @@ public:
     int maximumLines() const { return maximumLines_; }
     // At most `lines` lines (0: as many as the text needs).
     void setMaximumLines(int lines);
+    Qt::TextElideMode elideMode() const { return elideMode_; }
+    // Where the last line loses characters when the limit stops the text.
+    void setElideMode(Qt::TextElideMode mode);
+    bool tabularDigits() const { return tabularDigits_; }
+    // Digits in cells of one width (TabularText). A line cut with "…" has lost its digits' places
+    // anyway and is drawn plainly.
+    void setTabularDigits(bool tabular);
 
     // The lines the text breaks into at `width` points, the last one cut with "…" when the limit
     // stops the text.
@@ -42,19 +50,26 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
-    // Paints the text as this label would in `rect`.
+    // Paints the text as this label would in `rect`; the first `tabularLines` lines keep their
+    // digits' widths.
     static void paint(QPainter& painter, const QRectF& rect, const QStringList& lines, const Font& font,
-                      const QColor& color, Qt::Alignment alignment);
+                      const QColor& color, Qt::Alignment alignment, qsizetype tabularLines = 0);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The lines at `width`; `cut` tells whether the last one was cut with "…".
+    QStringList lines(qreal width, bool& cut) const;
+    qreal advance(const QString& line) const;
+
     QString text_;
     Font font_;
     QColor color_;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
     int maximumLines_ = 0;
+    Qt::TextElideMode elideMode_ = Qt::ElideRight;
+    bool tabularDigits_ = false;
 };
 
 // Text from outside (a device name, release notes) as a tooltip that Qt never reads as markup:

@@ -13,15 +13,6 @@ using Panel = AppModel::Panel;
 
 using CaptionEditing = ModelTest;
 
-Caption captionAt(double start, double end, CaptionPosition position = CaptionPosition::top) {
-    Caption c;
-    c.text = "Existing";
-    c.start = start;
-    c.end = end;
-    c.position = position;
-    return c;
-}
-
 TEST_F(CaptionEditing, ANewCaptionLastsThreeSecondsOfThePreviewFromThePlayhead) {
     struct Case {
         const char* name;
@@ -38,11 +29,11 @@ TEST_F(CaptionEditing, ANewCaptionLastsThreeSecondsOfThePreviewFromThePlayhead) 
         {"in a clip", {{0, 20}}, true, 5, {}, 5, 8, CaptionPosition::top, 5.6},
         {"near the end it starts earlier", {{0, 20}}, true, 19.5, {}, 19, 20, CaptionPosition::top, 19.6},
         {"across a gap", {{0, 5}, {10, 20}}, true, 4, {}, 4, 12, CaptionPosition::top, 4.6},
-        {"over a top caption it goes to the bottom", {{0, 20}}, true, 5, {captionAt(7, 9)}, 5, 8,
+        {"over a top caption it goes to the bottom", {{0, 20}}, true, 5, {caption("Existing", 7, 9)}, 5, 8,
          CaptionPosition::bottom, 5.6},
-        {"over a bottom caption it stays on top", {{0, 20}}, true, 5, {captionAt(7, 9, CaptionPosition::bottom)}, 5,
+        {"over a bottom caption it stays on top", {{0, 20}}, true, 5, {caption("Existing", 7, 9, CaptionPosition::bottom)}, 5,
          8, CaptionPosition::top, 5.6},
-        {"touching a top caption it stays on top", {{0, 20}}, true, 5, {captionAt(8, 9)}, 5, 8, CaptionPosition::top,
+        {"touching a top caption it stays on top", {{0, 20}}, true, 5, {caption("Existing", 8, 9)}, 5, 8, CaptionPosition::top,
          5.6},
         {"without a recording on the clip list", {{0, 30}}, false, 0, {}, 0, 3, CaptionPosition::top, 0.6},
         {"off the frame grid", {{0, 20}}, true, 5.01, {}, 5, 8, CaptionPosition::top, 5.6},
@@ -98,9 +89,9 @@ TEST_F(CaptionEditing, SelectingACaptionBringsThePlayheadIntoIt) {
         destroyModel();
         load({{0, 20}});
         model().setPlayhead(c.playhead);
-        const Caption caption = captionAt(c.start, c.end);
-        model().select(caption);
-        EXPECT_EQ(model().selection(), AppModel::Selection::caption(caption.id)) << c.name;
+        const Caption existing = caption("Existing", c.start, c.end);
+        model().select(existing);
+        EXPECT_EQ(model().selection(), AppModel::Selection::caption(existing.id)) << c.name;
         EXPECT_TRUE(sameTime(c.playheadAfter, model().playhead())) << c.name;
     }
 }
@@ -108,7 +99,7 @@ TEST_F(CaptionEditing, SelectingACaptionBringsThePlayheadIntoIt) {
 TEST_F(CaptionEditing, APlayheadInsideACaptionButOutsideTheClipsMoves) {
     load({{0, 5}, {10, 20}});
     model().setPlayhead(7);
-    model().select(captionAt(6, 12));
+    model().select(caption("Existing", 6, 12));
     EXPECT_TRUE(sameTime(10.6, model().playhead()));
 }
 
@@ -148,10 +139,10 @@ TEST_F(CaptionEditing, NoTapWithoutAStage) {
 
 TEST_F(CaptionEditing, DeletingTheSelectionRemovesJustThatItem) {
     load({{0, 20}});
-    const Caption caption = captionAt(1, 3);
+    const Caption existing = caption("Existing", 1, 3);
     TapMarker tap;
     tap.time = 2;
-    model().setOverlays(Overlays{{caption}, {tap}, CaptionStyle::light, {}});
+    model().setOverlays(Overlays{{existing}, {tap}, CaptionStyle::light, {}});
 
     QSignalSpy overlays(&model(), &AppModel::overlaysChanged);
     model().deleteSelection();
@@ -160,10 +151,10 @@ TEST_F(CaptionEditing, DeletingTheSelectionRemovesJustThatItem) {
     model().setSelection(AppModel::Selection::tap(tap.id));
     model().deleteSelection();
     EXPECT_TRUE(model().overlays().taps.empty());
-    EXPECT_EQ(model().overlays().captions, std::vector<Caption>{caption});
+    EXPECT_EQ(model().overlays().captions, std::vector<Caption>{existing});
     EXPECT_FALSE(model().selection());
 
-    model().setSelection(AppModel::Selection::caption(caption.id));
+    model().setSelection(AppModel::Selection::caption(existing.id));
     model().deleteSelection();
     EXPECT_TRUE(model().overlays().captions.empty());
     EXPECT_EQ(overlays.count(), 2);

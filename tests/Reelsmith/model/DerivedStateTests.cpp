@@ -14,15 +14,6 @@ using Status = CheckResult::Status;
 
 using DerivedState = ModelTest;
 
-Caption caption(const std::string& text, double start, double end, CaptionPosition position = CaptionPosition::top) {
-    Caption c;
-    c.text = text;
-    c.start = start;
-    c.end = end;
-    c.position = position;
-    return c;
-}
-
 std::vector<std::string> ids(const std::vector<PreviewTarget>& targets) {
     std::vector<std::string> result;
     for (const auto& t : targets) result.push_back(t.id);

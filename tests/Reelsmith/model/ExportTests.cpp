@@ -8,6 +8,7 @@
 
 #include "Reelcore/model/StoreLocales.h"
 #include "model/LoadFixture.h"
+#include "support/CaptionTables.h"
 
 namespace reelsmith::testing {
 namespace {
@@ -18,12 +19,6 @@ namespace fs = std::filesystem;
 using Results = std::vector<RenderResult>;
 
 const fs::path take = "/work/ScreenRecording 1.mov";
-
-CaptionStrings strings(std::vector<std::string> locales) {
-    CaptionStrings s;
-    for (const auto& locale : locales) s.table[locale]["Hello"] = "Hello " + locale;
-    return s;
-}
 
 // A result for each job, the App Store files checked as the renderer checks them.
 Results resultsFor(const std::vector<RenderJob>& jobs) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "Reelsmith/model/AppModel.h"
 #include "model/AppModelTestPeer.h"
@@ -23,6 +24,17 @@ constexpr double frames(double n) { return n / 30; }
 inline ::testing::AssertionResult sameTime(double expected, double actual) {
     if (std::abs(expected - actual) <= 1e-9) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "expected " << expected << " s, got " << actual << " s";
+}
+
+// A caption reading `text` from `start` to `end` seconds.
+inline reelcore::Caption caption(const std::string& text, double start, double end,
+                                 reelcore::CaptionPosition position = reelcore::CaptionPosition::top) {
+    reelcore::Caption c;
+    c.text = text;
+    c.start = start;
+    c.end = end;
+    c.position = position;
+    return c;
 }
 
 // A model on fakes, destroyed before the fakes' threads are joined.

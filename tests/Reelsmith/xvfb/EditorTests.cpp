@@ -18,11 +18,6 @@ using testsupport::runCommand;
 
 const QString kSaveDialog = "Render it again any time with: reelcut render <file>";
 
-void keys(const RunningApp& app, const QString& window, const QStringList& names) {
-    app.xdotool({"windowfocus", "--sync", window});
-    app.xdotool(QStringList{"key", "--clearmodifiers", "--delay", "30"} + names);
-}
-
 // The project file, once it has been written.
 std::optional<QJsonObject> waitForProject(const QString& path, int seconds) {
     for (int i = 0; i < seconds * 10; ++i) {
@@ -50,21 +45,21 @@ TEST(EditorWindow, KeysCutTheTakeAndTheProjectKeepsTheCut) {
     // works only once a recording is loaded: its dialog says the editor is there.
     std::optional<QString> early;
     for (int i = 0; i < 30 && !early; ++i) {
-        keys(app, *window, {"ctrl+s"});
+        app.type(*window, {"ctrl+s"});
         early = app.waitForWindow(kSaveDialog, 1);
     }
     ASSERT_TRUE(early) << "the recording never loaded";
-    keys(app, *early, {"Escape"});
+    app.type(*early, {"Escape"});
     QThread::msleep(500);
 
     QStringList steps;
     for (int i = 0; i < 30; ++i) steps << "Right";
-    keys(app, *window, steps);
-    keys(app, *window, {"s"});
-    keys(app, *window, {"ctrl+s"});
+    app.type(*window, steps);
+    app.type(*window, {"s"});
+    app.type(*window, {"ctrl+s"});
     const auto dialog = app.waitForWindow(kSaveDialog, 20);
     ASSERT_TRUE(dialog) << "no save dialog";
-    keys(app, *dialog, {"Return"});
+    app.type(*dialog, {"Return"});
 
     const auto project = waitForProject(folder.filePath("ScreenRecording-keys.preview.json"), 20);
     ASSERT_TRUE(project) << "no project written";

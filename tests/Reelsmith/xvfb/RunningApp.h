@@ -77,6 +77,12 @@ public:
     }
 
     CommandResult xdotool(const QStringList& arguments) const { return runCommand("xdotool", arguments, 20000, environment_); }
+    // Gives `window` the keyboard and types `keys` one after another (xdotool's names, e.g.
+    // "ctrl+o", "Right", "Return").
+    void type(const QString& window, const QStringList& keys) const {
+        xdotool({"windowfocus", "--sync", window});
+        xdotool(QStringList{"key", "--clearmodifiers", "--delay", "30"} + keys);
+    }
     CommandResult xprop(const QStringList& arguments) const { return runCommand("xprop", arguments, 20000, environment_); }
 
     bool waitForExit(int timeoutMs) { return process_.waitForFinished(timeoutMs); }

@@ -16,12 +16,6 @@ using testsupport::RunningApp;
 
 const QString kOpenDialog = "Choose a Simulator or iPhone screen recording, or a saved project";
 
-// Gives the window the keyboard and types `keys` (xdotool's names, e.g. "ctrl+o").
-void type(const RunningApp& app, const QString& window, const QString& keys) {
-    app.xdotool({"windowfocus", "--sync", window});
-    app.xdotool({"key", "--clearmodifiers", keys});
-}
-
 // The windows titled exactly `title` that are on screen.
 int visibleWindows(const RunningApp& app, const QString& title) {
     const auto found = app.xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"});
@@ -61,10 +55,10 @@ TEST(ShellWindow, ControlOOpensTheOpenDialogAndEscapeShutsIt) {
     RunningApp app;
     const auto window = app.waitForWindow("Reelsmith", 20);
     ASSERT_TRUE(window);
-    type(app, *window, "ctrl+o");
+    app.type(*window, {"ctrl+o"});
     const auto dialog = app.waitForWindow(kOpenDialog, 20);
     ASSERT_TRUE(dialog) << "no open dialog";
-    type(app, *dialog, "Escape");
+    app.type(*dialog, {"Escape"});
     EXPECT_TRUE(waitUntilGone(app, kOpenDialog, 10));
     EXPECT_EQ(visibleWindows(app, "Reelsmith"), 1);
 }
@@ -85,7 +79,7 @@ TEST(ShellWindow, ControlQQuitsAndTakesItsSocketAlong) {
     ASSERT_TRUE(window);
     const QString socket = app.home() + "/runtime/reelsmith.sock";
     EXPECT_TRUE(QFileInfo::exists(socket));
-    type(app, *window, "ctrl+q");
+    app.type(*window, {"ctrl+q"});
     ASSERT_TRUE(app.waitForExit(20000)) << "still running";
     EXPECT_EQ(app.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(socket));

@@ -15,12 +15,6 @@ namespace {
 
 using testsupport::RunningApp;
 
-// Gives the window the keyboard and types `keys` (xdotool's names, e.g. "ctrl+comma").
-void type(const RunningApp& app, const QString& window, const QString& keys) {
-    app.xdotool({"windowfocus", "--sync", window});
-    app.xdotool({"key", "--clearmodifiers", keys});
-}
-
 // Waits up to `seconds` for `ready`.
 bool waitFor(const std::function<bool()>& ready, int seconds) {
     for (int i = 0; i < seconds * 10; ++i) {
@@ -41,7 +35,7 @@ TEST(WelcomeCard, ReturnOnAFreshHomeRemembersThatItWasSeen) {
     const auto window = app.waitForWindow("Reelsmith", 20);
     ASSERT_TRUE(window) << "no window named Reelsmith within 20 s";
     EXPECT_FALSE(preferences(app).contains("introSeen"));
-    type(app, *window, "Return");
+    app.type(*window, {"Return"});
     EXPECT_TRUE(waitFor([&] { return preferences(app).contains(QRegularExpression("(?m)^introSeen=true$")); }, 10))
         << preferences(app).toStdString();
 }
@@ -50,7 +44,7 @@ TEST(SettingsWindow, ControlCommaOpensItAtItsFixedSizeAndControlQQuitsFromIt) {
     RunningApp app;
     const auto window = app.waitForWindow("Reelsmith", 20);
     ASSERT_TRUE(window);
-    type(app, *window, "ctrl+comma");
+    app.type(*window, {"ctrl+comma"});
     const auto settings = app.waitForWindow("Settings", 20);
     ASSERT_TRUE(settings) << "no settings window";
     // As wide as its 460 points, and neither larger nor smaller than its content.
@@ -66,7 +60,7 @@ TEST(SettingsWindow, ControlCommaOpensItAtItsFixedSizeAndControlQQuitsFromIt) {
     EXPECT_FALSE(preferences(app).contains("cleanStatusBar"));
 
     // Ctrl+Q quits from the settings window as well.
-    type(app, *settings, "ctrl+q");
+    app.type(*settings, {"ctrl+q"});
     ASSERT_TRUE(app.waitForExit(20000)) << "still running";
     EXPECT_EQ(app.exitCode(), 0);
 }

@@ -34,7 +34,7 @@ class CaptionRowTest : public test::PageTest {};
 
 TEST_F(CaptionRowTest, LaysOutTileTextsPositionAndRemove) {
     loadRecording({{0, 20}});
-    const Caption c = add(test::caption("Find any recipe", 1.5, 4.5));
+    const Caption c = add(testing::caption("Find any recipe", 1.5, 4.5));
     CaptionRow row(model(), c, false);
     const QImage image = test::renderWidget(row, kRow);
     EXPECT_EQ(row.height(), 50);
@@ -76,7 +76,7 @@ TEST_F(CaptionRowTest, DetailTellsPlaceAndLengthOnThePreviewsClock) {
         SCOPED_TRACE(c.name);
         loadRecording(c.clips);
         model().setOverlays({});
-        Caption caption = test::caption("Words", c.start, c.end);
+        Caption caption = testing::caption("Words", c.start, c.end);
         caption.key = c.key;
         CaptionRow row(model(), add(caption), false);
         EXPECT_FALSE(row.isWarned());
@@ -87,7 +87,7 @@ TEST_F(CaptionRowTest, DetailTellsPlaceAndLengthOnThePreviewsClock) {
 
 TEST_F(CaptionRowTest, AnEmptyCaptionIsAFieldWhenSelectedAndAHintOtherwise) {
     loadRecording({{0, 20}});
-    const Caption c = add(test::caption("", 1, 4));
+    const Caption c = add(testing::caption("", 1, 4));
     CaptionRow row(model(), c, true);
     QImage image = test::renderWidget(row, kRow);
     ASSERT_TRUE(row.isEditing());
@@ -110,7 +110,7 @@ TEST_F(CaptionRowTest, AnEmptyCaptionIsAFieldWhenSelectedAndAHintOtherwise) {
 TEST_F(CaptionRowTest, TheScreenshotModeShowsPlainText) {
     snapshotMode = true;
     loadRecording({{0, 20}});
-    const Caption c = add(test::caption("Plan the week", 1, 4));
+    const Caption c = add(testing::caption("Plan the week", 1, 4));
     CaptionRow row(model(), c, true);
     const QImage image = test::renderWidget(row, kRow);
     EXPECT_FALSE(row.isEditing());
@@ -121,7 +121,7 @@ TEST_F(CaptionRowTest, TheScreenshotModeShowsPlainText) {
 
 TEST_F(CaptionRowTest, AWarnedCaptionShowsItsFirstWarning) {
     loadRecording({{0, 20}});
-    const Caption c = add(test::caption("A caption with far too many words to read in the short time it is shown", 1, 3));
+    const Caption c = add(testing::caption("A caption with far too many words to read in the short time it is shown", 1, 3));
     const auto issues = model().issues(c.id);
     ASSERT_FALSE(issues.empty());
     CaptionRow row(model(), c, false);
@@ -142,8 +142,8 @@ TEST_F(CaptionRowTest, AWarnedCaptionShowsItsFirstWarning) {
 
 TEST_F(CaptionRowTest, TypingWritesEveryKeystroke) {
     loadRecording({{0, 20}});
-    const Caption other = add(test::caption("Other", 6, 9));
-    const Caption c = add(test::caption("", 1, 4));
+    const Caption other = add(testing::caption("Other", 6, 9));
+    const Caption c = add(testing::caption("", 1, 4));
     CaptionRow row(model(), c, true);
     test::renderWidget(row, kRow);
     QSignalSpy writes(&model(), &AppModel::overlaysChanged);
@@ -166,8 +166,8 @@ TEST_F(CaptionRowTest, TypingWritesEveryKeystroke) {
 
 TEST_F(CaptionRowTest, PositionAndRemoveChangeOnlyTheirCaption) {
     loadRecording({{0, 20}});
-    const Caption keep = add(test::caption("Keep", 6, 9));
-    const Caption c = add(test::caption("Mine", 1, 4));
+    const Caption keep = add(testing::caption("Keep", 6, 9));
+    const Caption c = add(testing::caption("Mine", 1, 4));
     CaptionRow row(model(), c, false);
     test::renderWidget(row, kRow);
 
@@ -189,7 +189,7 @@ TEST_F(CaptionRowTest, PositionAndRemoveChangeOnlyTheirCaption) {
 
 TEST_F(CaptionRowTest, AClickSelectsAndShowsTheCaption) {
     loadRecording({{0, 20}});
-    const Caption c = add(test::caption("Mine", 5, 9));
+    const Caption c = add(testing::caption("Mine", 5, 9));
     CaptionRow row(model(), c, false);
     test::renderWidget(row, kRow);
     QTest::mouseClick(&row, Qt::LeftButton, {}, {100, 25});

@@ -42,7 +42,7 @@ protected:
 
 TEST_F(CaptionTimelineTest, MovingACaptionKeepsItsLengthWithinThePreview) {
     loadRecording({{0, 30}});  // D = 30 s, 10 points a second
-    const Caption c = add(test::caption("Hello", 5, 8));
+    const Caption c = add(testing::caption("Hello", 5, 8));
     CaptionTimeline& line = timeline();
     ASSERT_EQ(line.pillRect(c.id), QRectF(50, 48, 30, 22));
     QSignalSpy writes(&model(), &AppModel::overlaysChanged);
@@ -80,7 +80,7 @@ TEST_F(CaptionTimelineTest, MovingACaptionKeepsItsLengthWithinThePreview) {
 
 TEST_F(CaptionTimelineTest, ACaptionAsLongAsThePreviewStaysAtItsStart) {
     loadRecording({{0, 20}});
-    const Caption c = add(test::caption("All along", 0, 25));
+    const Caption c = add(testing::caption("All along", 0, 25));
     CaptionTimeline& line = timeline();
     test::drag(&line, {150, kLane}, {250, kLane});
     EXPECT_TRUE(sameTime(0, stored(c).start));
@@ -89,7 +89,7 @@ TEST_F(CaptionTimelineTest, ACaptionAsLongAsThePreviewStaysAtItsStart) {
 
 TEST_F(CaptionTimelineTest, EdgesKeepTheCaptionAtLeastEightTenthsLong) {
     loadRecording({{0, 30}});
-    const Caption c = add(test::caption("Hello", 5, 8));
+    const Caption c = add(testing::caption("Hello", 5, 8));
     CaptionTimeline& line = timeline();
 
     // The leading edge dragged far right stops 0.8 s before the end; the playhead 0.6 s in.
@@ -118,7 +118,7 @@ TEST_F(CaptionTimelineTest, EdgesKeepTheCaptionAtLeastEightTenthsLong) {
 
 TEST_F(CaptionTimelineTest, AShortCaptionShowsJustBeforeItsEnd) {
     loadRecording({{0, 15}});  // 40 points a second at 600
-    const Caption c = add(test::caption("Quick", 5, 5.5));
+    const Caption c = add(testing::caption("Quick", 5, 5.5));
     CaptionTimeline& line = timeline(600);
     ASSERT_EQ(line.pillRect(c.id), QRectF(200, 48, 20, 22));
     test::drag(&line, {210, kLane}, {250, kLane});
@@ -129,7 +129,7 @@ TEST_F(CaptionTimelineTest, AShortCaptionShowsJustBeforeItsEnd) {
 
 TEST_F(CaptionTimelineTest, CaptionsAreWrittenInRecordingTimeAcrossCuts) {
     loadRecording({{0, 10}, {20, 30}});  // D = 20 s, 15 points a second
-    const Caption c = add(test::caption("Across", 8, 9));
+    const Caption c = add(testing::caption("Across", 8, 9));
     CaptionTimeline& line = timeline();
     // 4 s later in the preview: 12–13, which the second clip shows at 22–23.
     test::drag(&line, {127, kLane}, {187, kLane});
@@ -140,8 +140,8 @@ TEST_F(CaptionTimelineTest, CaptionsAreWrittenInRecordingTimeAcrossCuts) {
 
 TEST_F(CaptionTimelineTest, AClickSelectsAlsoOnAPillsEnd) {
     loadRecording({{0, 30}});
-    const Caption a = add(test::caption("First", 5, 8));
-    const Caption b = add(test::caption("Tiny", 20, 20.5));
+    const Caption a = add(testing::caption("First", 5, 8));
+    const Caption b = add(testing::caption("Tiny", 20, 20.5));
     CaptionTimeline& line = timeline();
     model().setPlayhead(1);
     QSignalSpy writes(&model(), &AppModel::overlaysChanged);
@@ -162,8 +162,8 @@ TEST_F(CaptionTimelineTest, AClickSelectsAlsoOnAPillsEnd) {
 
 TEST_F(CaptionTimelineTest, HitsTopFirst) {
     loadRecording({{0, 30}});
-    const Caption under = add(test::caption("Under", 5, 8));
-    const Caption over = add(test::caption("Over", 5, 8));
+    const Caption under = add(testing::caption("Under", 5, 8));
+    const Caption over = add(testing::caption("Over", 5, 8));
     const TapMarker t = add(test::tap(6));
     CaptionTimeline& line = timeline();
     EXPECT_EQ(line.hitTest({65, kLane}), (CaptionTimeline::Hit{Kind::pill, over.id}));
@@ -225,7 +225,7 @@ TEST_F(CaptionTimelineTest, ATapLandsOnAFrameOfTheRecording) {
 
 TEST_F(CaptionTimelineTest, ScrubbingMovesThePlayheadOnTheFrameGrid) {
     loadRecording({{0, 10}, {20, 30}});
-    const Caption c = add(test::caption("Hello", 1, 3));
+    const Caption c = add(testing::caption("Hello", 1, 3));
     model().setSelection(AppModel::Selection::caption(c.id));
     CaptionTimeline& line = timeline(280);  // 14 points a second
     QSignalSpy writes(&model(), &AppModel::overlaysChanged);
@@ -260,8 +260,8 @@ TEST_F(CaptionTimelineTest, HintsAndHiddenCaptionsAndTaps) {
     EXPECT_EQ(model().playhead(), 0);
 
     loadRecording({{0, 10}, {20, 30}});
-    const Caption inCut = add(test::caption("In the cut", 12, 18));
-    const Caption instant = add(test::caption("Instant", 5, 5));
+    const Caption inCut = add(testing::caption("In the cut", 12, 18));
+    const Caption instant = add(testing::caption("Instant", 5, 5));
     const TapMarker outside = add(test::tap(15));
     CaptionTimeline& line = timeline();
     EXPECT_FALSE(line.pillRect(inCut.id));
@@ -270,17 +270,17 @@ TEST_F(CaptionTimelineTest, HintsAndHiddenCaptionsAndTaps) {
     EXPECT_EQ(line.captionHint(), QStringLiteral("No caption in these clips"));
     EXPECT_EQ(line.tapHint(), QString()) << "taps exist, none shows: neither dots nor a hint";
     // A caption across the cut shows.
-    const Caption across = add(test::caption("Across", 9, 21));
+    const Caption across = add(testing::caption("Across", 9, 21));
     EXPECT_EQ(line.pillRect(across.id), QRectF(135, 48, 30, 22));
     EXPECT_EQ(line.captionHint(), QString());
 }
 
 TEST_F(CaptionTimelineTest, PaintsPillsDotsAndThePlayhead) {
     loadRecording({{0, 30}});
-    const Caption plain = add(test::caption("Plain", 2, 6));
-    const Caption chosen = add(test::caption("Chosen", 8, 12));
+    const Caption plain = add(testing::caption("Plain", 2, 6));
+    const Caption chosen = add(testing::caption("Chosen", 8, 12));
     const Caption warned =
-        add(test::caption("A caption with far too many words to read in the short time it is shown", 14, 16));
+        add(testing::caption("A caption with far too many words to read in the short time it is shown", 14, 16));
     const TapMarker dot = add(test::tap(20));
     const TapMarker picked = add(test::tap(25));
     model().setSelection(AppModel::Selection::caption(chosen.id));
@@ -318,7 +318,7 @@ TEST_F(CaptionTimelineTest, PaintsPillsDotsAndThePlayhead) {
 
 TEST_F(CaptionTimelineTest, TheTrackLiesInsideTheMargins) {
     loadRecording({{0, 30}});
-    const Caption c = add(test::caption("Hello", 5, 8));
+    const Caption c = add(testing::caption("Hello", 5, 8));
     const TapMarker t = add(test::tap(6));
     timeline_ = std::make_unique<CaptionTimeline>(model());
     timeline_->setContentsMargins(5, 0, 5, 0);

@@ -109,7 +109,7 @@ TEST_F(CaptionsPanelTest, LaysOutHeaderTimelineActionsAndTheEmptyState) {
 
 TEST_F(CaptionsPanelTest, ListsOneRowPerCaptionWithDividersBetween) {
     loadRecording({{0, 20}});
-    const Caption a = test::caption("One", 1, 3), b = test::caption("Two", 4, 6), c = test::caption("Three", 7, 9);
+    const Caption a = testing::caption("One", 1, 3), b = testing::caption("Two", 4, 6), c = testing::caption("Three", 7, 9);
     setCaptions({a});
     CaptionsPanel panel(model());
     test::renderWidget(panel, kPanel);
@@ -155,7 +155,7 @@ TEST_F(CaptionsPanelTest, ListsOneRowPerCaptionWithDividersBetween) {
 TEST_F(CaptionsPanelTest, ALongListScrollsWithoutBars) {
     loadRecording({{0, 30}});
     std::vector<Caption> many;
-    for (int i = 0; i < 12; ++i) many.push_back(test::caption("Caption " + std::to_string(i), i * 2, i * 2 + 1.5));
+    for (int i = 0; i < 12; ++i) many.push_back(testing::caption("Caption " + std::to_string(i), i * 2, i * 2 + 1.5));
     setCaptions(many);
     CaptionsPanel panel(model());
     test::renderWidget(panel, {420, 480});
@@ -175,7 +175,7 @@ TEST_F(CaptionsPanelTest, ALongListScrollsWithoutBars) {
 
 TEST_F(CaptionsPanelTest, CardsSwitchChangesOnlyTheStyle) {
     loadRecording({{0, 20}});
-    const Caption a = test::caption("One", 1, 3);
+    const Caption a = testing::caption("One", 1, 3);
     setCaptions({a}, {test::tap(5)});
     model().setSelection(AppModel::Selection::caption(a.id));
     CaptionsPanel panel(model());
@@ -195,7 +195,7 @@ TEST_F(CaptionsPanelTest, CardsSwitchChangesOnlyTheStyle) {
 
 TEST_F(CaptionsPanelTest, TypingKeepsTheRowItsFocusAndItsCursor) {
     loadRecording({{0, 20}});
-    const Caption a = test::caption("One", 1, 3), b = test::caption("Two", 4, 6);
+    const Caption a = testing::caption("One", 1, 3), b = testing::caption("Two", 4, 6);
     setCaptions({a, b});
     model().setSelection(AppModel::Selection::caption(b.id));
     CaptionsPanel panel(model());

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "Reelsmith/editor/ClipSection.h"
-#include "Reelsmith/editor/DigitsLabel.h"
 #include "Reelsmith/editor/TrimBar.h"
 #include "Reelsmith/theme/QuietButton.h"
 #include "Reelsmith/theme/TextLabel.h"

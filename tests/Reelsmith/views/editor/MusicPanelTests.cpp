@@ -66,11 +66,11 @@ TEST_F(MusicPanelTest, WithoutASongExplainsAndOffersToChooseOne) {
     LabelButton* choose = findButton(panel, QStringLiteral("Choose song…"));
     ASSERT_TRUE(shows(choose, panel));
     EXPECT_EQ(choose->keys(), (QStringList{"⇧", "⌘", "M"}));
-    PanelText* paragraph = findChild<PanelText>(panel, [](PanelText* t) { return t->text().startsWith("Simulator"); });
+    TextLabel* paragraph = findChild<TextLabel>(panel, [](TextLabel* t) { return t->text().startsWith("Simulator"); });
     EXPECT_EQ(choose->mapTo(&panel, QPoint(10, 0)).x(), paragraph->mapTo(&panel, QPoint(0, 0)).x());
     EXPECT_EQ(paragraph->mapTo(&panel, QPoint(0, 0)).x(), 10 + 16);
     // The footnote under the card, in the column, 12 points below.
-    PanelText* footnote = findText(panel, kFootnote);
+    TextLabel* footnote = findText(panel, kFootnote);
     const QWidget* card = paragraph->parentWidget();
     EXPECT_EQ(footnote->mapTo(&panel, QPoint(0, 0)), card->mapTo(&panel, QPoint(0, card->height() + 12)));
     EXPECT_EQ(footnote->width(), 400);
@@ -127,9 +127,10 @@ TEST_F(MusicPanelTest, ShowsTheSongsNameHeaderAndBar) {
     MusicPanel panel(model());
     test::renderWidget(panel, {300, 640});
     // The name keeps its beginning and its end.
-    PanelText* name = panel.songName();
+    TextLabel* name = panel.songName();
     EXPECT_EQ(name->text(), QStringLiteral("A rather long song name for a narrow panel.m4a"));
-    const QString shown = name->shownText();
+    ASSERT_EQ(name->shownLines().size(), 1);
+    const QString shown = name->shownLines().front();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("A r"))) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(QStringLiteral(".m4a"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(u'…'));
@@ -175,8 +176,8 @@ TEST_F(MusicPanelTest, TimingLineReadsWhichPartPlays) {
         EXPECT_EQ(timing.range, QString::fromUtf8(c.range));
         EXPECT_EQ(timing.remark, QString::fromUtf8(c.remark));
         EXPECT_EQ(timing.warns, c.warns);
-        PanelText* range = findText(panel, QString::fromUtf8(c.range));
-        PanelText* remark = findText(panel, QString::fromUtf8(c.remark));
+        TextLabel* range = findText(panel, QString::fromUtf8(c.range));
+        TextLabel* remark = findText(panel, QString::fromUtf8(c.remark));
         ASSERT_TRUE(shows(range, panel));
         ASSERT_TRUE(shows(remark, panel));
         EXPECT_EQ(range->color(), Theme::secondary());

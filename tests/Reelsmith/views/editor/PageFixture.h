@@ -13,21 +13,11 @@
 #include <functional>
 #include <string>
 
-#include "Reelsmith/editor/PanelText.h"
 #include "Reelsmith/theme/LabelButton.h"
+#include "Reelsmith/theme/TextLabel.h"
 #include "model/ModelFixture.h"
 
 namespace reelsmith::test {
-
-inline reelcore::Caption caption(const std::string& text, double start, double end,
-                                 reelcore::CaptionPosition position = reelcore::CaptionPosition::top) {
-    reelcore::Caption c;
-    c.text = text;
-    c.start = start;
-    c.end = end;
-    c.position = position;
-    return c;
-}
 
 inline reelcore::TapMarker tap(double time) {
     reelcore::TapMarker t;
@@ -56,8 +46,8 @@ T* findChild(const QWidget& root, const std::function<bool(T*)>& matches = {}) {
 }
 
 // The text of `root` that reads `text`, or nullptr.
-inline PanelText* findText(const QWidget& root, const QString& text) {
-    return findChild<PanelText>(root, [&](PanelText* t) { return t->text() == text; });
+inline TextLabel* findText(const QWidget& root, const QString& text) {
+    return findChild<TextLabel>(root, [&](TextLabel* t) { return t->text() == text; });
 }
 
 // Whether `widget` shows when `root` does.

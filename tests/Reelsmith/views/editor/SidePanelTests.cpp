@@ -15,6 +15,7 @@
 #include "Reelsmith/theme/QuietButton.h"
 #include "Reelsmith/theme/SegmentedTabs.h"
 #include "Reelsmith/theme/Theme.h"
+#include "support/CaptionTables.h"
 #include "support/RenderWidget.h"
 #include "views/editor/EditorFixture.h"
 
@@ -39,12 +40,6 @@ PreflightReport report(int failures) {
 
 RenderResult result(std::optional<PreflightReport> checked) {
     return RenderResult{RenderJob{}, ExportPlan{}, std::move(checked), {}};
-}
-
-reelcore::CaptionStrings strings(std::vector<std::string> locales) {
-    reelcore::CaptionStrings s;
-    for (const auto& locale : locales) s.table[locale]["Hello"] = "Hello " + locale;
-    return s;
 }
 
 class HeroTest : public EditorTest {

@@ -12,6 +12,7 @@
 #include "Reelsmith/theme/QuietButton.h"
 #include "Reelsmith/theme/TextLabel.h"
 #include "Reelsmith/theme/Theme.h"
+#include "support/CaptionTables.h"
 #include "support/RenderWidget.h"
 #include "views/shell/ShellFixture.h"
 
@@ -20,12 +21,6 @@ namespace {
 
 using Phase = AppModel::Phase;
 using Mode = AppModel::Mode;
-
-reelcore::CaptionStrings translations(std::vector<std::string> locales) {
-    reelcore::CaptionStrings strings;
-    for (const auto& locale : locales) strings.table[locale]["Hello"] = "Hello " + locale;
-    return strings;
-}
 
 class FooterTest : public ShellTest {
 protected:
@@ -118,7 +113,7 @@ TEST_F(FooterTest, TitlesTheExportByTheFilesItWrites) {
     EXPECT_EQ(footer.exportButton()->title(), "Export");
     model().setSocial(true);
     EXPECT_EQ(footer.exportButton()->title(), "Export 2 files") << "one language and its social version";
-    model().setStrings(translations({"de", "fr", "ja"}));
+    model().setStrings(strings({"de", "fr", "ja"}));
     EXPECT_EQ(footer.exportButton()->title(), "Export 6 files") << "three languages, each with its social version";
     model().setSocial(false);
     EXPECT_EQ(footer.exportButton()->title(), "Export 3 files");

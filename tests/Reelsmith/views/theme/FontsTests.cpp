@@ -6,9 +6,13 @@
 #include <QRawFont>
 #include <QSet>
 
+#include <cmath>
+#include <memory>
+
 #include "Reelsmith/theme/Fonts.h"
 #include "Reelsmith/theme/Symbols.h"
 #include "Reelsmith/theme/TabularText.h"
+#include "Reelsmith/theme/TextLabel.h"
 #include "Reelsmith/theme/Theme.h"
 
 namespace reelsmith {
@@ -111,6 +115,37 @@ TEST(TabularText, DigitsTakeCellsOfOneWidth) {
     const TabularText tracked(font.withTracking(-2));
     EXPECT_NEAR(tracked.width(QStringLiteral("12:00")), text.width(QStringLiteral("12:00")) - 5 * 2, 1e-6);
     EXPECT_NEAR(tracked.width(QStringLiteral("15 s")), text.width(QStringLiteral("15 s")) - 4 * 2, 1e-6);
+}
+
+TEST(TextLabel, OnOneLineKeepsItsDigitsCellsAndIsCutWhereAsked) {
+    const Font& font = Theme::caption();
+    const auto oneLine = [&](const QString& text) {
+        auto label = std::make_unique<TextLabel>(text, font, Theme::text());
+        label->setMaximumLines(1);
+        label->setTabularDigits(true);
+        label->resize(label->sizeHint());
+        return label;
+    };
+    // A clock does not change its width as it runs, and stays one line high in a taller row.
+    const auto ones = oneLine(QStringLiteral("Song 0:11.11 – 0:11.11"));
+    const auto eights = oneLine(QStringLiteral("Song 0:88.88 – 0:88.88"));
+    EXPECT_EQ(ones->sizeHint(), eights->sizeHint());
+    EXPECT_EQ(ones->sizeHint(), QSize(int(std::ceil(TabularText(font).width(ones->text()))),
+                                      int(std::ceil(font.lineHeight()))));
+    EXPECT_EQ(ones->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+    EXPECT_EQ(ones->shownLines(), QStringList{ones->text()});
+
+    // Too narrow: cut at the end, or in the middle so that both ends stay.
+    const auto name = oneLine(QStringLiteral("A rather long song name.m4a"));
+    name->resize(80, name->height());
+    ASSERT_EQ(name->shownLines().size(), 1);
+    EXPECT_TRUE(name->shownLines()[0].startsWith(QStringLiteral("A rather"))) << name->shownLines()[0].toStdString();
+    EXPECT_TRUE(name->shownLines()[0].endsWith(u'…'));
+    name->setElideMode(Qt::ElideMiddle);
+    const QString middle = name->shownLines().value(0);
+    EXPECT_TRUE(middle.startsWith(QStringLiteral("A r")) && middle.endsWith(QStringLiteral(".m4a")) &&
+                middle.contains(u'…'))
+        << middle.toStdString();
 }
 
 TEST(Symbols, EveryNameHasAGlyphInTheSymbolFont) {
