@@ -307,28 +307,32 @@ TEST(Interruption, SecondInterruptEndsAtOnceWithoutABrokenMovie) {
         EXPECT_TRUE(name == "preview.mp4" || name == "take.mp4" || isHidden(name)) << name;
 }
 
-// Three files from one project, interrupted once the first is written: that file is complete and
-// passes the check; no other file, hidden or not, is left.
-TEST(Interruption, RenderStoppedInTheSecondJobKeepsTheFirstFile) {
+// Three files from one project, rendered together over one decoding, interrupted while they are
+// being written: no file, hidden or not, is left. (That files finished in an earlier pass stay is
+// the batch's own test.)
+TEST(Interruption, RenderStoppedHalfWayLeavesNoPartialFile) {
     const fs::path folder = testFolder();
     takeIn(folder);
     std::ofstream(folder / "take.preview.json")
         << R"({"source": "take.mp4", "pad": true, "targets": ["iphone-4.7", "iphone-5.5", "ipad-13"]})";
     const fs::path output = folder / "app-previews";
-    const fs::path first = output / "take-iphone-4.7.mp4";
+    const auto writing = [&] {
+        std::error_code ignored;
+        if (!fs::is_directory(output, ignored)) return false;
+        size_t hidden = 0;
+        for (const auto& entry : fs::directory_iterator(output, ignored))
+            if (isHidden(entry.path()) && fs::file_size(entry.path(), ignored) > 0) ++hidden;
+        return hidden == 3;
+    };
 
     Process child = Process::spawn({REELCUT_BINARY, "render", (folder / "take.preview.json").string()});
-    ASSERT_TRUE(waitUntil(child, [&] { return fs::exists(first); })) << child.wait().err;
+    ASSERT_TRUE(waitUntil(child, writing)) << child.wait().err;
     ASSERT_EQ(::kill(child.pid(), SIGINT), 0);
     const ProcessResult result = child.wait();
 
     EXPECT_EQ(result.exitCode, 130) << result.err;
     EXPECT_EQ(result.err, "error: Export cancelled.\n");
-    const auto written = tree(output);
-    EXPECT_LT(written.size(), 3u) << "every job finished before the interruption";
-    for (const auto& name : written) EXPECT_FALSE(isHidden(name)) << name;
-    const ProcessResult check = runReelcut({"check", first.string()});
-    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    EXPECT_EQ(tree(output), std::vector<std::string>{});
 }
 
 // MARK: - The recording changes under the reader

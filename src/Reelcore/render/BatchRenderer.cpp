@@ -48,6 +48,12 @@ constexpr unsigned coresPerExport = 6;
 // What one export may take at most, at the largest App Store size with all its threads, with
 // room to spare; the jobs at once keep within three quarters of the memory available.
 constexpr uint64_t bytesPerExport = uint64_t(1) << 30;
+// What one more encoder of a shared pass takes at most at the largest App Store size, its
+// pictures on the way included, with room to spare.
+constexpr uint64_t bytesPerEncoder = uint64_t(384) << 20;
+// Encoders of a shared pass per core: each gets a share of the cores, but past a few per core
+// they only hold memory.
+constexpr unsigned encodersPerCore = 3;
 
 // MemAvailable of /proc/meminfo; absent where it cannot be read.
 std::optional<uint64_t> availableMemory() {
@@ -69,12 +75,45 @@ std::optional<uint64_t> availableMemory() {
     return kilobytes * 1024;
 }
 
+fs::path outputKey(const RenderJob& job) { return job.output.lexically_normal(); }
+
 // Jobs that write one file cannot run side by side.
 bool distinctOutputs(const std::vector<RenderJob>& jobs) {
     std::set<fs::path> outputs;
     for (const auto& job : jobs)
-        if (!outputs.insert(job.output.lexically_normal()).second) return false;
+        if (!outputs.insert(outputKey(job)).second) return false;
     return true;
+}
+
+// The jobs in passes over the recording, in the order of their first jobs: the jobs of a pass
+// show the same recording frames, write different files and are at most `perPass`. A job that
+// cannot be planned has a pass of its own, where it fails in its turn.
+std::vector<std::vector<size_t>> passes(const std::vector<RenderJob>& jobs, const SourceSummary& summary,
+                                        size_t perPass) {
+    struct Pass {
+        std::optional<PreviewExporter::DecodedCut> cut;
+        std::vector<size_t> jobs;
+        std::set<fs::path> outputs;
+    };
+    std::vector<Pass> made;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        std::optional<PreviewExporter::DecodedCut> cut;
+        try {
+            const ExportPlan plan = PreviewExporter::plan(summary, jobs[i].options);
+            cut = PreviewExporter::decodedCut(plan, summary.duration, jobs[i].options.encoding.frameRate);
+        } catch (const ExportError&) {
+        }
+        const auto joins = [&](const Pass& pass) {
+            return cut && pass.cut == cut && pass.jobs.size() < perPass && !pass.outputs.count(outputKey(jobs[i]));
+        };
+        auto pass = std::find_if(made.begin(), made.end(), joins);
+        if (pass == made.end()) pass = made.insert(made.end(), Pass{cut, {}, {}});
+        pass->jobs.push_back(i);
+        pass->outputs.insert(outputKey(jobs[i]));
+    }
+    std::vector<std::vector<size_t>> result;
+    for (auto& pass : made) result.push_back(std::move(pass.jobs));
+    return result;
 }
 
 void createFolder(const fs::path& output) {
@@ -94,22 +133,39 @@ size_t jobsAtOnce(size_t jobCount, unsigned cores, std::optional<uint64_t> avail
     return size_t(std::max<uint64_t>(1, std::min({uint64_t(jobCount), byCores, byMemory})));
 }
 
+size_t encodersAtOnce(size_t jobCount, unsigned cores, std::optional<uint64_t> availableBytes) {
+    if (!availableBytes) return 1;
+    // The first encoder comes with the decoding and the rest of a whole export.
+    const uint64_t available = *availableBytes / 4 * 3;
+    const uint64_t byMemory = available < bytesPerExport ? 0 : 1 + (available - bytesPerExport) / bytesPerEncoder;
+    const uint64_t byCores = uint64_t(cores) * encodersPerCore;
+    return size_t(std::max<uint64_t>(1, std::min({uint64_t(jobCount), byCores, byMemory})));
+}
+
 std::vector<RenderResult> run(const std::vector<RenderJob>& jobs, const fs::path& source, const BatchProgress& progress,
-                              platform::CancelToken cancel, const ExportTuning& tuning, size_t atOnce) {
+                              platform::CancelToken cancel, const ExportTuning& tuning, size_t atOnce,
+                              PreviewExporter::ExportCounts* counts) {
     const SourceSummary summary = PreviewExporter::summary(source);
     if (jobs.empty()) return {};
 
     const unsigned cores = platform::usableCores();
-    size_t workers = atOnce > 0 ? std::min(atOnce, jobs.size()) : jobsAtOnce(jobs.size(), cores, availableMemory());
-    if (!distinctOutputs(jobs)) workers = 1;
-    ExportTuning jobTuning = tuning;
-    if (workers > 1 && jobTuning.cores == 0) jobTuning.cores = int(std::max<size_t>(1, cores / workers));
+    const std::optional<uint64_t> memory = atOnce > 0 ? std::nullopt : availableMemory();
+    const std::vector<std::vector<size_t>> units =
+        passes(jobs, summary, atOnce > 0 ? atOnce : encodersAtOnce(jobs.size(), cores, memory));
+    // Passes shared by several jobs take the whole machine, one after another. Jobs that share
+    // nothing run side by side, each on its own, as far as the machine allows.
+    size_t workers = 1;
+    ExportTuning unitTuning = tuning;
+    if (units.size() == jobs.size() && distinctOutputs(jobs)) {
+        workers = atOnce > 0 ? std::min(atOnce, jobs.size()) : jobsAtOnce(jobs.size(), cores, memory);
+        if (workers > 1 && unitTuning.cores == 0) unitTuning.cores = int(std::max<size_t>(1, cores / workers));
+    }
 
     // Stops every export under way: cancelled by the caller's token or by the first failure.
     platform::CancelToken stop;
     const auto forward = cancel.onCancel([stop]() mutable { stop.cancel(); });
 
-    std::mutex mutex;  // guards next and failure
+    std::mutex mutex;  // guards next, failure and counts
     size_t next = 0;
     std::exception_ptr failure;
     std::vector<std::optional<RenderResult>> results(jobs.size());
@@ -121,34 +177,52 @@ std::vector<RenderResult> run(const std::vector<RenderJob>& jobs, const fs::path
         stop.cancel();
     };
 
-    const auto render = [&](size_t index) {
-        const RenderJob& job = jobs[index];
-        std::function<void(double)> exportProgress;
-        if (progress) exportProgress = [&progress, index](double fraction) { progress(index, fraction); };
-        ExportPlan plan =
-            PreviewExporter::exportPreview(source, job.output, job.options, exportProgress, stop, jobTuning);
+    const auto render = [&](const std::vector<size_t>& unit) {
+        std::vector<PreviewExporter::Output> outputs;
+        for (size_t index : unit) {
+            std::function<void(double)> exportProgress;
+            if (progress) exportProgress = [&progress, index](double fraction) { progress(index, fraction); };
+            outputs.push_back(PreviewExporter::Output{jobs[index].output, jobs[index].options, exportProgress});
+        }
+        PreviewExporter::ExportCounts unitCounts;
+        const auto tally = [&] {
+            if (!counts) return;
+            std::lock_guard lock(mutex);
+            counts->decodedFrames += unitCounts.decodedFrames;
+            counts->decoders += unitCounts.decoders;
+        };
+        std::vector<ExportPlan> plans;
+        try {
+            plans = PreviewExporter::exportTogether(source, outputs, stop, unitTuning, &unitCounts);
+        } catch (...) {
+            tally();
+            throw;
+        }
+        tally();
 
-        std::optional<PreflightReport> report;
-        if (!job.isSocial()) report = Preflight::check(job.output);
-
-        auto issues = checkCaptions(job, job.options, plan, summary.displaySize);
-        results[index] = RenderResult{job, std::move(plan), std::move(report), std::move(issues)};
+        for (size_t k = 0; k < unit.size(); ++k) {
+            const RenderJob& job = jobs[unit[k]];
+            std::optional<PreflightReport> report;
+            if (!job.isSocial()) report = Preflight::check(job.output);
+            auto issues = checkCaptions(job, job.options, plans[k], summary.displaySize);
+            results[unit[k]] = RenderResult{job, std::move(plans[k]), std::move(report), std::move(issues)};
+        }
     };
 
-    // Each worker takes the next job in list order; starting one (the cancellation check and its
-    // folder) happens under the lock, so after a failure no further job starts.
+    // Each worker takes the next pass in order; starting one (the cancellation check and its
+    // folders) happens under the lock, so after a failure no further pass starts.
     const auto work = [&] {
         try {
             for (;;) {
                 size_t index = 0;
                 {
                     std::lock_guard lock(mutex);
-                    if (failure || next == jobs.size()) return;
+                    if (failure || next == units.size()) return;
                     if (stop.isCancelled()) throw ExportError::cancelled();
                     index = next++;
-                    createFolder(jobs[index].output);
+                    for (size_t job : units[index]) createFolder(jobs[job].output);
                 }
-                render(index);
+                render(units[index]);
             }
         } catch (...) {
             fail(std::current_exception());
