@@ -307,10 +307,9 @@ TEST(Interruption, SecondInterruptEndsAtOnceWithoutABrokenMovie) {
         EXPECT_TRUE(name == "preview.mp4" || name == "take.mp4" || isHidden(name)) << name;
 }
 
-// Three files from one project, rendered together over one decoding, interrupted while they are
-// being written: no file, hidden or not, is left. (That files finished in an earlier pass stay is
-// the batch's own test.)
-TEST(Interruption, RenderStoppedHalfWayLeavesNoPartialFile) {
+// Three files from one project, interrupted while files are being written: what is left is only
+// files that were finished, each passing the check; nothing hidden, nothing partial.
+TEST(Interruption, RenderStoppedWhileWritingLeavesOnlyFinishedFiles) {
     const fs::path folder = testFolder();
     takeIn(folder);
     std::ofstream(folder / "take.preview.json")
@@ -318,11 +317,7 @@ TEST(Interruption, RenderStoppedHalfWayLeavesNoPartialFile) {
     const fs::path output = folder / "app-previews";
     const auto writing = [&] {
         std::error_code ignored;
-        if (!fs::is_directory(output, ignored)) return false;
-        size_t hidden = 0;
-        for (const auto& entry : fs::directory_iterator(output, ignored))
-            if (isHidden(entry.path()) && fs::file_size(entry.path(), ignored) > 0) ++hidden;
-        return hidden == 3;
+        return fs::is_directory(output, ignored) && unfinishedBytes(output) > 0;
     };
 
     Process child = Process::spawn({REELCUT_BINARY, "render", (folder / "take.preview.json").string()});
@@ -332,7 +327,13 @@ TEST(Interruption, RenderStoppedHalfWayLeavesNoPartialFile) {
 
     EXPECT_EQ(result.exitCode, 130) << result.err;
     EXPECT_EQ(result.err, "error: Export cancelled.\n");
-    EXPECT_EQ(tree(output), std::vector<std::string>{});
+    const auto written = tree(output);
+    EXPECT_LT(written.size(), 3u) << "every job finished before the interruption";
+    for (const auto& name : written) {
+        EXPECT_FALSE(isHidden(name)) << name;
+        const ProcessResult check = runReelcut({"check", (output / name).string()});
+        EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    }
 }
 
 // MARK: - The recording changes under the reader

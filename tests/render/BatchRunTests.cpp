@@ -267,10 +267,10 @@ TEST(BatchRun, JobsAndEncodersAtOnceFollowCoresAndMemory) {
         {sideBySide, 6, 24, gib / 2, 1},       // short of memory: still one
         {sideBySide, 6, 24, std::nullopt, 1},  // memory unknown
         {sideBySide, 6, 0, 0, 1},              // never none
-        {shared, 6, 8, 20 * gib, 6},   // every version in one pass
-        {shared, 12, 2, 20 * gib, 6},  // a few per core
-        {shared, 6, 1, 20 * gib, 3},
-        {shared, 6, 8, 2 * gib, 2},    // three quarters of the memory: a whole export and one more encoder
+        {shared, 6, 8, 20 * gib, 2},   // within twice one export's memory
+        {shared, 6, 1, 20 * gib, 2},
+        {shared, 1, 8, 20 * gib, 1},   // never more than there are jobs
+        {shared, 6, 8, 2 * gib, 1},    // three quarters of the memory: a whole export, no further encoder
         {shared, 6, 8, gib, 1},        // short of memory: still one
         {shared, 6, 8, std::nullopt, 1},
         {shared, 6, 0, 0, 1},
@@ -384,24 +384,25 @@ TEST(BatchRun, EndToEndSixVersionsDecodeTheRecordingOnce) {
 }
 
 TEST(BatchRun, EndToEndAnOutputThatCannotBeWrittenStopsTheRunWithItsError) {
-    // Two passes of two; the third job's file is a folder. The first pass's files stay.
+    // Two passes: the two files of one size, then the other size, whose file is a folder. The
+    // first pass's files stay.
     const fs::path folder = folderForTest();
     auto jobs = sixJobs(folder);
     jobs.resize(3);
-    fs::create_directories(jobs[2].output);
+    fs::create_directories(jobs[1].output);
     PreviewExporter::ExportCounts counts;
     EXPECT_EQ(testsupport::messageOf<ExportError>([&] {
                   BatchRenderer::run(jobs, take(), {}, platform::CancelToken(), quick(), 2, &counts);
               }),
-              "Couldn't write the preview: " + jobs[2].output.filename().string() + " is a folder");
+              "Couldn't write the preview: " + jobs[1].output.filename().string() + " is a folder");
     EXPECT_EQ(counts.decoders, 2);
-    for (size_t i = 0; i < 2; ++i) {
+    for (size_t i : {0, 2}) {
         const auto check = runReelcut({"check", jobs[i].output.string()});
         EXPECT_EQ(check.exitCode, 0) << check.out;
     }
     EXPECT_EQ(filesBelow(folder / "app-previews"),
-              (std::vector<std::string>{"de-DE/batch-take-ipad-9.7.mp4", "de-DE/batch-take-iphone-4.7.mp4"}));
-    EXPECT_TRUE(fs::is_directory(jobs[2].output));
+              (std::vector<std::string>{"de-DE/batch-take-iphone-4.7.mp4", "fr-FR/batch-take-iphone-4.7.mp4"}));
+    EXPECT_TRUE(fs::is_directory(jobs[1].output));
 }
 
 TEST(BatchRun, ARecordingCutShortWhileItDecodesFailsEveryJobWithTheDecodersMessage) {
@@ -431,7 +432,7 @@ TEST(BatchRun, ARecordingCutShortWhileItDecodesFailsEveryJobWithTheDecodersMessa
 }
 
 TEST(BatchRun, EndToEndCancelledHalfWayKeepsTheFilesFinishedBefore) {
-    // Two passes of two; cancelled half-way through the second.
+    // Two passes, one per size; cancelled half-way through the second.
     const fs::path folder = folderForTest();
     auto jobs = sixJobs(folder);
     jobs.resize(4);
@@ -440,7 +441,7 @@ TEST(BatchRun, EndToEndCancelledHalfWayKeepsTheFilesFinishedBefore) {
     std::optional<std::chrono::steady_clock::time_point> cancelled;
     const auto cancelHalfWay = [&](size_t job, double fraction) {
         std::lock_guard lock(mutex);
-        if (job >= 2 && fraction >= 0.5 && !cancelled) {
+        if (jobs[job].target.id == "ipad-9.7" && fraction >= 0.5 && !cancelled) {
             cancelled = std::chrono::steady_clock::now();
             cancel.cancel();
         }
@@ -454,5 +455,5 @@ TEST(BatchRun, EndToEndCancelledHalfWayKeepsTheFilesFinishedBefore) {
     ASSERT_TRUE(cancelled);
     EXPECT_LT(std::chrono::steady_clock::now() - *cancelled, std::chrono::seconds(10));
     EXPECT_EQ(filesBelow(folder / "app-previews"),
-              (std::vector<std::string>{"de-DE/batch-take-ipad-9.7.mp4", "de-DE/batch-take-iphone-4.7.mp4"}));
+              (std::vector<std::string>{"de-DE/batch-take-iphone-4.7.mp4", "fr-FR/batch-take-iphone-4.7.mp4"}));
 }

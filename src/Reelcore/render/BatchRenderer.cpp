@@ -5,6 +5,7 @@
 #include <exception>
 #include <mutex>
 #include <set>
+#include <iterator>
 #include <thread>
 
 #include "Reelcore/model/SourceInfo.h"
@@ -48,9 +49,12 @@ constexpr unsigned coresPerExport = 6;
 // What one export may take at most, at the largest App Store size with all its threads, with
 // room to spare; the jobs at once keep within three quarters of the memory available.
 constexpr uint64_t bytesPerExport = uint64_t(1) << 30;
-// What one more encoder of a shared pass takes at most at the largest App Store size, its
-// pictures on the way included, with room to spare.
-constexpr uint64_t bytesPerEncoder = uint64_t(384) << 20;
+// What one more encoder of a shared pass takes, its pictures on the way included: measured at
+// 0.55 to 0.65 of one export's peak (x264 holds its look-ahead, about 300 MB at 886×1920).
+constexpr uint64_t bytesPerEncoder = bytesPerExport / 8 * 5;
+// A pass keeps within twice the memory of one export: the decoding and the first encoder are
+// one export's, and the encoders beyond share one more export's worth.
+constexpr uint64_t encodersPerPass = 1 + bytesPerExport / bytesPerEncoder;
 // Encoders of a shared pass per core: each gets a share of the cores, but past a few per core
 // they only hold memory.
 constexpr unsigned encodersPerCore = 3;
@@ -86,33 +90,65 @@ bool distinctOutputs(const std::vector<RenderJob>& jobs) {
 }
 
 // The jobs in passes over the recording, in the order of their first jobs: the jobs of a pass
-// show the same recording frames, write different files and are at most `perPass`. A job that
-// cannot be planned has a pass of its own, where it fails in its turn.
+// show the same recording frames, write different files and are at most `perPass`. Where one cut
+// takes several passes, the jobs of one size and layout go together, so that each frame is
+// scaled once per size. A job that cannot be planned has a pass of its own, where it fails in
+// its turn.
 std::vector<std::vector<size_t>> passes(const std::vector<RenderJob>& jobs, const SourceSummary& summary,
                                         size_t perPass) {
-    struct Pass {
+    struct Planned {
+        size_t job;
         std::optional<PreviewExporter::DecodedCut> cut;
-        std::vector<size_t> jobs;
-        std::set<fs::path> outputs;
+        std::optional<FrameGeometry> geometry;
+        bool cleans = false;
     };
-    std::vector<Pass> made;
+    // The jobs of each cut, in the order of their first jobs.
+    std::vector<std::vector<Planned>> cuts;
     for (size_t i = 0; i < jobs.size(); ++i) {
-        std::optional<PreviewExporter::DecodedCut> cut;
+        Planned planned{i, std::nullopt, std::nullopt};
         try {
             const ExportPlan plan = PreviewExporter::plan(summary, jobs[i].options);
-            cut = PreviewExporter::decodedCut(plan, summary.duration, jobs[i].options.encoding.frameRate);
+            planned.cut = PreviewExporter::decodedCut(plan, summary.duration, jobs[i].options.encoding.frameRate);
+            planned.geometry = FrameGeometry(summary.displaySize, plan.outputSize, plan.fit, jobs[i].options.layout);
+            planned.cleans = plan.cleansStatusBar;
         } catch (const ExportError&) {
         }
-        const auto joins = [&](const Pass& pass) {
-            return cut && pass.cut == cut && pass.jobs.size() < perPass && !pass.outputs.count(outputKey(jobs[i]));
-        };
-        auto pass = std::find_if(made.begin(), made.end(), joins);
-        if (pass == made.end()) pass = made.insert(made.end(), Pass{cut, {}, {}});
-        pass->jobs.push_back(i);
-        pass->outputs.insert(outputKey(jobs[i]));
+        auto group = std::find_if(cuts.begin(), cuts.end(),
+                                  [&](const auto& g) { return planned.cut && g.front().cut == planned.cut; });
+        if (group == cuts.end()) group = cuts.insert(cuts.end(), std::vector<Planned>());
+        group->push_back(std::move(planned));
     }
+
     std::vector<std::vector<size_t>> result;
-    for (auto& pass : made) result.push_back(std::move(pass.jobs));
+    for (auto& group : cuts) {
+        // Each size and layout after the first job that has it.
+        std::vector<Planned> bySize;
+        for (const Planned& planned : group) {
+            const auto same = [&](const Planned& other) {
+                return other.geometry == planned.geometry && other.cleans == planned.cleans;
+            };
+            if (std::any_of(bySize.begin(), bySize.end(), same)) continue;
+            std::copy_if(group.begin(), group.end(), std::back_inserter(bySize), same);
+        }
+        std::vector<std::vector<size_t>> made;
+        std::vector<std::set<fs::path>> outputs;
+        for (const Planned& planned : bySize) {
+            const fs::path output = outputKey(jobs[planned.job]);
+            size_t pass = 0;
+            while (pass < made.size() && (made[pass].size() >= perPass || outputs[pass].count(output))) ++pass;
+            if (pass == made.size()) {
+                made.emplace_back();
+                outputs.emplace_back();
+            }
+            made[pass].push_back(planned.job);
+            outputs[pass].insert(output);
+        }
+        for (auto& pass : made) {
+            std::sort(pass.begin(), pass.end());
+            result.push_back(std::move(pass));
+        }
+    }
+    std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) { return a.front() < b.front(); });
     return result;
 }
 
@@ -139,7 +175,7 @@ size_t encodersAtOnce(size_t jobCount, unsigned cores, std::optional<uint64_t> a
     const uint64_t available = *availableBytes / 4 * 3;
     const uint64_t byMemory = available < bytesPerExport ? 0 : 1 + (available - bytesPerExport) / bytesPerEncoder;
     const uint64_t byCores = uint64_t(cores) * encodersPerCore;
-    return size_t(std::max<uint64_t>(1, std::min({uint64_t(jobCount), byCores, byMemory})));
+    return size_t(std::max<uint64_t>(1, std::min({uint64_t(jobCount), byCores, byMemory, encodersPerPass})));
 }
 
 std::vector<RenderResult> run(const std::vector<RenderJob>& jobs, const fs::path& source, const BatchProgress& progress,

@@ -78,8 +78,9 @@ size_t jobsAtOnce(size_t jobCount, unsigned cores, std::optional<uint64_t> avail
 
 // How many encoders `run` keeps going at once over one shared decoding when left to choose: an
 // encoder costs far less than a whole export, in memory and in cores (x264 on fewer threads wastes
-// less), so as many as the memory available holds, at most a few per core, and at least one.
-// `availableBytes` absent: unknown, one at a time.
+// less), so as many as the memory available holds, at most a few per core, no more than keep a
+// pass within twice the memory of one export (two), and at least one. `availableBytes`
+// absent: unknown, one at a time.
 size_t encodersAtOnce(size_t jobCount, unsigned cores, std::optional<uint64_t> availableBytes);
 
 // Exports the jobs from the recording at `source`. Jobs that show the same recording frames (the
