@@ -307,18 +307,21 @@ TEST(Interruption, SecondInterruptEndsAtOnceWithoutABrokenMovie) {
         EXPECT_TRUE(name == "preview.mp4" || name == "take.mp4" || isHidden(name)) << name;
 }
 
-// Three files from one project, interrupted once the first is written: that file is complete and
-// passes the check; no other file, hidden or not, is left.
-TEST(Interruption, RenderStoppedInTheSecondJobKeepsTheFirstFile) {
+// Three files from one project, interrupted while files are being written: what is left is only
+// files that were finished, each passing the check; nothing hidden, nothing partial.
+TEST(Interruption, RenderStoppedWhileWritingLeavesOnlyFinishedFiles) {
     const fs::path folder = testFolder();
     takeIn(folder);
     std::ofstream(folder / "take.preview.json")
         << R"({"source": "take.mp4", "pad": true, "targets": ["iphone-4.7", "iphone-5.5", "ipad-13"]})";
     const fs::path output = folder / "app-previews";
-    const fs::path first = output / "take-iphone-4.7.mp4";
+    const auto writing = [&] {
+        std::error_code ignored;
+        return fs::is_directory(output, ignored) && unfinishedBytes(output) > 0;
+    };
 
     Process child = Process::spawn({REELCUT_BINARY, "render", (folder / "take.preview.json").string()});
-    ASSERT_TRUE(waitUntil(child, [&] { return fs::exists(first); })) << child.wait().err;
+    ASSERT_TRUE(waitUntil(child, writing)) << child.wait().err;
     ASSERT_EQ(::kill(child.pid(), SIGINT), 0);
     const ProcessResult result = child.wait();
 
@@ -326,9 +329,11 @@ TEST(Interruption, RenderStoppedInTheSecondJobKeepsTheFirstFile) {
     EXPECT_EQ(result.err, "error: Export cancelled.\n");
     const auto written = tree(output);
     EXPECT_LT(written.size(), 3u) << "every job finished before the interruption";
-    for (const auto& name : written) EXPECT_FALSE(isHidden(name)) << name;
-    const ProcessResult check = runReelcut({"check", first.string()});
-    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    for (const auto& name : written) {
+        EXPECT_FALSE(isHidden(name)) << name;
+        const ProcessResult check = runReelcut({"check", (output / name).string()});
+        EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+    }
 }
 
 // MARK: - The recording changes under the reader

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "Reelcore/model/Planner.h"
@@ -16,6 +17,7 @@
 #include "Reelcore/platform/Files.h"
 #include "Reelcore/render/BatchRenderer.h"
 #include "reelcut/RunReelcut.h"
+#include "render/RecordingSink.h"
 #include "support/MovieFixtures.h"
 #include "support/TestFiles.h"
 
@@ -243,28 +245,40 @@ TEST_F(BatchRunSideBySide, CancelledWhileSeveralRunLeavesNoPartialFiles) {
     EXPECT_EQ(filesBelow(folder / "app-previews"), std::vector<std::string>{});
 }
 
-TEST(BatchRun, JobsAtOnceFollowCoresAndMemory) {
+TEST(BatchRun, JobsAndEncodersAtOnceFollowCoresAndMemory) {
     constexpr uint64_t gib = uint64_t(1) << 30;
+    // Whole exports side by side, and encoders over one shared decoding.
+    const auto sideBySide = &BatchRenderer::jobsAtOnce;
+    const auto shared = &BatchRenderer::encodersAtOnce;
     struct Case {
+        decltype(sideBySide) rule;
         size_t jobs;
         unsigned cores;
         std::optional<uint64_t> memory;
         size_t expected;
     };
     const Case cases[] = {
-        {6, 8, 20 * gib, 1},       // one export keeps about six of 8 cores busy
-        {6, 2, 20 * gib, 1},       // one export keeps 2 cores busy
-        {6, 12, 20 * gib, 2},      // six cores each
-        {6, 24, 20 * gib, 4},
-        {3, 24, 20 * gib, 3},      // never more than there are jobs
-        {6, 24, 3 * gib, 2},       // three quarters of the memory, 1 GiB each
-        {6, 24, gib / 2, 1},       // short of memory: still one
-        {6, 24, std::nullopt, 1},  // memory unknown
-        {6, 0, 0, 1},              // never none
+        {sideBySide, 6, 8, 20 * gib, 1},       // one export keeps about six of 8 cores busy
+        {sideBySide, 6, 2, 20 * gib, 1},       // one export keeps 2 cores busy
+        {sideBySide, 6, 12, 20 * gib, 2},      // six cores each
+        {sideBySide, 6, 24, 20 * gib, 4},
+        {sideBySide, 3, 24, 20 * gib, 3},      // never more than there are jobs
+        {sideBySide, 6, 24, 3 * gib, 2},       // three quarters of the memory, 1 GiB each
+        {sideBySide, 6, 24, gib / 2, 1},       // short of memory: still one
+        {sideBySide, 6, 24, std::nullopt, 1},  // memory unknown
+        {sideBySide, 6, 0, 0, 1},              // never none
+        {shared, 6, 8, 20 * gib, 2},   // within twice one export's memory
+        {shared, 6, 1, 20 * gib, 2},
+        {shared, 1, 8, 20 * gib, 1},   // never more than there are jobs
+        {shared, 6, 8, 2 * gib, 1},    // three quarters of the memory: a whole export, no further encoder
+        {shared, 6, 8, gib, 1},        // short of memory: still one
+        {shared, 6, 8, std::nullopt, 1},
+        {shared, 6, 0, 0, 1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(BatchRenderer::jobsAtOnce(c.jobs, c.cores, c.memory), c.expected)
-            << c.jobs << " jobs, " << c.cores << " cores, " << c.memory.value_or(0) << " bytes";
+        EXPECT_EQ(c.rule(c.jobs, c.cores, c.memory), c.expected)
+            << (c.rule == sideBySide ? "side by side: " : "shared: ") << c.jobs << " jobs, " << c.cores << " cores, "
+            << c.memory.value_or(0) << " bytes";
 }
 
 TEST(BatchRun, FailsBeforeExportingAnything) {
@@ -326,4 +340,120 @@ TEST(BatchRun, RunProgressNeverFallsBackAndNamesTheFirstUnfinishedJob) {
     progress.update(1, 1.0);
     progress.update(2, 1.0);
     EXPECT_EQ(progress.firstUnfinished(), 2u) << "all done: the last job";
+}
+
+// MARK: - Passes over the recording
+
+namespace {
+
+// Three languages in two sizes of the padded take: six jobs of one cut.
+std::vector<RenderJob> sixJobs(const fs::path& folder) {
+    CaptionStrings strings = germanAndJapanese();
+    strings.table["fr"] = {{"plan", "Planifiez votre semaine"}, {"done", "Terminé"}};
+    return BatchRenderer::jobs(paddedProject({"iphone-4.7", "ipad-9.7"}), folder / "project.json",
+                               PreviewExporter::summary(take()), &strings);
+}
+
+// The frames one export of the take decodes.
+int64_t decodedAlone(const RenderJob& job) {
+    PreviewExporter::ExportCounts counts;
+    PreviewExporter::renderTogether(
+        take(), {{job.options, [](const ExportPlan&, unsigned) { return std::make_unique<RecordingSink>(); }, {}}}, {},
+        quick(), &counts);
+    return counts.decodedFrames;
+}
+
+}  // namespace
+
+TEST(BatchRun, EndToEndSixVersionsDecodeTheRecordingOnce) {
+    const fs::path folder = folderForTest();
+    const auto jobs = sixJobs(folder);
+    ASSERT_EQ(jobs.size(), 6u);
+    PreviewExporter::ExportCounts counts;
+    const auto results = BatchRenderer::run(jobs, take(), {}, platform::CancelToken(), quick(), 6, &counts);
+    EXPECT_EQ(counts.decoders, 1);
+    // As many frames as one export decodes, but for the frame or two the decoder runs ahead of
+    // where the exports end.
+    EXPECT_NEAR(double(counts.decodedFrames), double(decodedAlone(jobs[0])), 2);
+    ASSERT_EQ(results.size(), jobs.size());
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        EXPECT_EQ(results[i].job, jobs[i]);
+        EXPECT_TRUE(results[i].passed()) << jobs[i].id();
+    }
+    EXPECT_EQ(filesBelow(folder / "app-previews").size(), 6u);
+}
+
+TEST(BatchRun, EndToEndAnOutputThatCannotBeWrittenStopsTheRunWithItsError) {
+    // Two passes: the two files of one size, then the other size, whose file is a folder. The
+    // first pass's files stay.
+    const fs::path folder = folderForTest();
+    auto jobs = sixJobs(folder);
+    jobs.resize(3);
+    fs::create_directories(jobs[1].output);
+    PreviewExporter::ExportCounts counts;
+    EXPECT_EQ(testsupport::messageOf<ExportError>([&] {
+                  BatchRenderer::run(jobs, take(), {}, platform::CancelToken(), quick(), 2, &counts);
+              }),
+              "Couldn't write the preview: " + jobs[1].output.filename().string() + " is a folder");
+    EXPECT_EQ(counts.decoders, 2);
+    for (size_t i : {0, 2}) {
+        const auto check = runReelcut({"check", jobs[i].output.string()});
+        EXPECT_EQ(check.exitCode, 0) << check.out;
+    }
+    EXPECT_EQ(filesBelow(folder / "app-previews"),
+              (std::vector<std::string>{"de-DE/batch-take-iphone-4.7.mp4", "fr-FR/batch-take-iphone-4.7.mp4"}));
+    EXPECT_TRUE(fs::is_directory(jobs[1].output));
+}
+
+TEST(BatchRun, ARecordingCutShortWhileItDecodesFailsEveryJobWithTheDecodersMessage) {
+    // The file is shortened once the first picture is out, far ahead of what has been read; its
+    // index still lists every frame. There is no sound, which would be read before any picture.
+    MovieSpec spec = smallSpec("batch-long-take.mp4");
+    spec.width = 360;
+    spec.height = 640;
+    spec.duration = 4;
+    spec.audio = FixtureAudio::none;
+    spec.extraOutputArgs = {"-movflags", "+faststart"};
+    const fs::path folder = folderForTest();
+    const fs::path recording = folder / "shortened.mp4";
+    fs::copy_file(movie(spec), recording);
+    const auto size = fs::file_size(recording);
+
+    PreviewProject project = paddedProject({"iphone-4.7", "ipad-9.7"});
+    project.source = recording.string();
+    const auto jobs = BatchRenderer::jobs(project, folder / "project.json", PreviewExporter::summary(recording), nullptr);
+    ASSERT_EQ(jobs.size(), 2u);
+    std::once_flag shorten;
+    const auto shortenOnce = [&](size_t, double) { std::call_once(shorten, [&] { fs::resize_file(recording, size / 5); }); };
+    EXPECT_EQ(testsupport::messageOf<ExportError>(
+                  [&] { BatchRenderer::run(jobs, recording, shortenOnce, platform::CancelToken(), quick(), 2); }),
+              "Couldn't read the recording: the file ends before its last frame");
+    EXPECT_EQ(filesBelow(folder / "app-previews"), std::vector<std::string>{});
+}
+
+TEST(BatchRun, EndToEndCancelledHalfWayKeepsTheFilesFinishedBefore) {
+    // Two passes, one per size; cancelled half-way through the second.
+    const fs::path folder = folderForTest();
+    auto jobs = sixJobs(folder);
+    jobs.resize(4);
+    platform::CancelToken cancel;
+    std::mutex mutex;
+    std::optional<std::chrono::steady_clock::time_point> cancelled;
+    const auto cancelHalfWay = [&](size_t job, double fraction) {
+        std::lock_guard lock(mutex);
+        if (jobs[job].target.id == "ipad-9.7" && fraction >= 0.5 && !cancelled) {
+            cancelled = std::chrono::steady_clock::now();
+            cancel.cancel();
+        }
+    };
+    try {
+        BatchRenderer::run(jobs, take(), cancelHalfWay, cancel, quick(), 2);
+        FAIL() << "the run was not cancelled";
+    } catch (const ExportError& error) {
+        EXPECT_EQ(error.kind(), ExportError::Case::cancelled);
+    }
+    ASSERT_TRUE(cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - *cancelled, std::chrono::seconds(10));
+    EXPECT_EQ(filesBelow(folder / "app-previews"),
+              (std::vector<std::string>{"de-DE/batch-take-iphone-4.7.mp4", "fr-FR/batch-take-iphone-4.7.mp4"}));
 }

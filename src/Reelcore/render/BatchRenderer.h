@@ -70,28 +70,45 @@ private:
     std::vector<double> fractions_;
 };
 
-// How many jobs `run` exports at the same time when left to choose: as many as leave each export
-// the cores it keeps busy (one export leaves cores idle on a large machine), no more than the
-// memory available holds, and at least one. `availableBytes` absent: unknown, one at a time.
+// How many jobs `run` exports side by side, each on its own, when left to choose and the jobs
+// cannot share their decoding: as many as leave each export the cores it keeps busy (one export
+// leaves cores idle on a large machine), no more than the memory available holds, and at least
+// one. `availableBytes` absent: unknown, one at a time.
 size_t jobsAtOnce(size_t jobCount, unsigned cores, std::optional<uint64_t> availableBytes);
 
-// Exports the jobs from the recording at `source`, several at the same time where the machine
-// has the cores and memory (at most `atOnce`; 0 leaves it to `jobsAtOnce`), the cores split
-// between them; jobs that share an output file run one after another. Jobs start in list order,
-// each output's folder created just before its job starts. Every App Store file is inspected and
-// preflight-checked (social versions are not), and the captions of every file are checked.
-// Returns one result per job, in job order; a file that fails the preflight check is a result
-// with `passed()` false, not a failure.
+// How many encoders `run` keeps going at once over one shared decoding when left to choose: an
+// encoder costs far less than a whole export, in memory and in cores (x264 on fewer threads wastes
+// less), so as many as the memory available holds, at most a few per core, no more than keep a
+// pass within twice the memory of one export (two), and at least one. `availableBytes`
+// absent: unknown, one at a time.
+size_t encodersAtOnce(size_t jobCount, unsigned cores, std::optional<uint64_t> availableBytes);
+
+// Exports the jobs from the recording at `source`. Jobs that show the same recording frames (the
+// same clips, padding and timeline; they may differ in captions, language, size or layout) are
+// rendered together in passes over the recording: one decoder serves every job of a pass, and
+// jobs of one size and layout scale each frame once (see PreviewExporter::renderTogether). A
+// pass holds at most `atOnce` jobs (0 leaves it to `encodersAtOnce`); jobs beyond that, and jobs
+// of another cut, run in further passes, one after another. When no two jobs can share a pass,
+// several run side by side as before, each on its own (at most `atOnce`; 0 leaves it to
+// `jobsAtOnce`), the cores split between them; jobs that share an output file run one after
+// another. Each output's folder is created just before its job (its pass) starts, in list order.
+// Every App Store file is inspected and preflight-checked (social versions are not), and the
+// captions of every file are checked. Returns one result per job, in job order; a file that
+// fails the preflight check is a result with `passed()` false, not a failure. Each job reports
+// its progress under its own index. The files are those the jobs would write one at a time.
 //
 // The recording is summarised once, before any job; its failure is thrown first. The first
 // failure after that (cancellation, folder creation, export, inspection) ends the run: no
 // further job starts, the jobs under way are cancelled (their partial files deleted) and waited
-// for, and that failure is thrown; the files of the jobs already done stay on disk. `cancel` is
-// looked at before each job and by the exports themselves (ExportError cancelled).
+// for, and that failure is thrown; a failure of a pass's decoding is every job's, with the
+// decoder's message. The files of the jobs already done stay on disk. `cancel` is looked at
+// before each pass and by the exports themselves (ExportError cancelled). `counts` (may be null)
+// gets the recording's decoded frames and passes added.
 std::vector<RenderResult> run(const std::vector<RenderJob>& jobs, const std::filesystem::path& source,
                               const BatchProgress& progress = {},
                               platform::CancelToken cancel = platform::CancelToken(),
-                              const ExportTuning& tuning = ExportTuning(), size_t atOnce = 0);
+                              const ExportTuning& tuning = ExportTuning(), size_t atOnce = 0,
+                              PreviewExporter::ExportCounts* counts = nullptr);
 
 }  // namespace BatchRenderer
 

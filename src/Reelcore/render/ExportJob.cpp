@@ -20,55 +20,89 @@ std::string errorDetail(const char* text, const char* fallback) { return text &&
 
 }  // namespace
 
-// MARK: - FrameSource
+// MARK: - FrameFeed
 
-FrameSource::FrameSource(platform::VideoDecoder decoder, size_t ahead)
-    : decoder_(std::move(decoder)), ahead_(std::max<size_t>(ahead, 1)) {
-    thread_ = std::thread([this] { decode(); });
+FrameFeed::FrameFeed(platform::VideoDecoder decoder, size_t readers, size_t ahead)
+    : decoder_(std::move(decoder)), ahead_(std::max<size_t>(ahead, 1)), queues_(std::max<size_t>(readers, 1)) {
+    start();
 }
 
-FrameSource::~FrameSource() {
-    stop();
+FrameFeed::~FrameFeed() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        changed_.notify_all();
+    }
+    join();
+}
+
+int64_t FrameFeed::decoded() const {
+    std::lock_guard lock(mutex_);
+    return decoded_;
+}
+
+void FrameFeed::start() { thread_ = std::thread([this] { decode(); }); }
+
+void FrameFeed::join() {
     if (thread_.joinable()) thread_.join();
 }
 
-void FrameSource::seek(double time) {
-    stop();
-    if (thread_.joinable()) thread_.join();
-    queue_.clear();
-    current_.reset();
-    upcoming_.reset();
-    exhausted_ = decoded_ = stopping_ = false;
+void FrameFeed::seek(double time) {
+    if (queues_.size() != 1) throw std::logic_error("a feed that several readers share cannot seek");
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        changed_.notify_all();
+    }
+    join();
+    queues_.front() = Queue();
+    ended_ = stopping_ = false;
     failure_ = nullptr;
     try {
         decoder_.seek(time);
     } catch (const platform::VideoDecodeError& e) {
         // Nothing follows a failed seek: asking for a frame fails the same way.
         failure_ = std::current_exception();
-        decoded_ = true;
+        ended_ = true;
         throw ExportError::readerFailed(errorDetail(e.what(), "unknown error"));
     }
-    thread_ = std::thread([this] { decode(); });
+    start();
 }
 
-void FrameSource::stop() {
+void FrameFeed::leave(size_t reader) {
     std::lock_guard lock(mutex_);
-    stopping_ = true;
+    Queue& queue = queues_.at(reader);
+    queue.left = true;
+    queue.frames.clear();
     changed_.notify_all();
 }
 
-void FrameSource::decode() {
+void FrameFeed::decode() {
+    // Whether a reader is still there, and every one that is has room for a frame.
+    const auto room = [&](bool& anyone) {
+        anyone = false;
+        bool room = true;
+        for (const Queue& queue : queues_) {
+            if (queue.left) continue;
+            anyone = true;
+            room = room && queue.frames.size() < ahead_;
+        }
+        return room;
+    };
     try {
         for (;;) {
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return queue_.size() < ahead_ || stopping_; });
-                if (stopping_) break;
+                bool anyone = false;
+                changed_.wait(lock, [&] { return stopping_ || room(anyone) || !anyone; });
+                if (stopping_ || !anyone) break;
             }
             std::optional<platform::VideoFrame> frame = decoder_.next();
             if (!frame) break;
             std::lock_guard lock(mutex_);
-            queue_.push_back(std::move(*frame));
+            ++decoded_;
+            for (Queue& queue : queues_)
+                if (!queue.left) queue.frames.push_back(*frame);
             changed_.notify_all();
         }
     } catch (...) {
@@ -76,18 +110,19 @@ void FrameSource::decode() {
         failure_ = std::current_exception();
     }
     std::lock_guard lock(mutex_);
-    decoded_ = true;
+    ended_ = true;
     changed_.notify_all();
 }
 
-std::optional<platform::VideoFrame> FrameSource::pull() {
+std::optional<platform::VideoFrame> FrameFeed::take(size_t reader) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !queue_.empty() || decoded_; });
-    if (!queue_.empty()) {
-        platform::VideoFrame frame = std::move(queue_.front());
-        queue_.pop_front();
+    Queue& queue = queues_.at(reader);
+    changed_.wait(lock, [&] { return !queue.frames.empty() || ended_ || queue.left; });
+    if (queue.left) return std::nullopt;
+    if (!queue.frames.empty()) {
+        platform::VideoFrame frame = std::move(queue.frames.front());
+        queue.frames.pop_front();
         changed_.notify_all();
-        ++pulled_;
         return frame;
     }
     if (failure_) {
@@ -97,8 +132,36 @@ std::optional<platform::VideoFrame> FrameSource::pull() {
             throw ExportError::readerFailed(errorDetail(e.what(), "unknown error"));
         }
     }
-    exhausted_ = true;
     return std::nullopt;
+}
+
+// MARK: - FrameSource
+
+FrameSource::FrameSource(platform::VideoDecoder decoder, size_t ahead)
+    : feed_(std::make_shared<FrameFeed>(std::move(decoder), 1, ahead)) {}
+
+FrameSource::FrameSource(std::shared_ptr<FrameFeed> feed, size_t reader) : feed_(std::move(feed)), reader_(reader) {
+    if (!feed_ || reader_ >= feed_->readers()) throw std::invalid_argument("FrameSource: no such reader of the feed");
+}
+
+FrameSource::~FrameSource() { stop(); }
+
+void FrameSource::seek(double time) {
+    current_.reset();
+    upcoming_.reset();
+    exhausted_ = false;
+    feed_->seek(time);
+}
+
+void FrameSource::stop() { feed_->leave(reader_); }
+
+std::optional<platform::VideoFrame> FrameSource::pull() {
+    std::optional<platform::VideoFrame> frame = feed_->take(reader_);
+    if (frame)
+        ++pulled_;
+    else
+        exhausted_ = true;
+    return frame;
 }
 
 const platform::VideoFrame* FrameSource::frame(double time) {

@@ -22,13 +22,61 @@ namespace reelcore {
 
 class OverlayRenderer;
 
+// One decoder whose frames go to several readers: the exports of a batch that show the same
+// recording frames decode them once. A thread of its own decodes a few frames ahead of the
+// slowest reader; a frame is let go once every reader has taken it and moved past it. A reader
+// that leaves is no longer waited for.
+class FrameFeed {
+public:
+    // Decoding starts at once; at most `ahead` decoded frames wait to be taken by each reader.
+    FrameFeed(platform::VideoDecoder decoder, size_t readers, size_t ahead = 2);
+    FrameFeed(const FrameFeed&) = delete;
+    FrameFeed& operator=(const FrameFeed&) = delete;
+    ~FrameFeed();
+
+    size_t readers() const { return queues_.size(); }
+    // Frames the decoder has handed out so far.
+    int64_t decoded() const;
+
+private:
+    friend class FrameSource;
+
+    // The next frame for `reader`, waiting for it; nothing after the last one. Throws ExportError
+    // readerFailed when decoding failed, to every reader once it has taken the frames before.
+    std::optional<platform::VideoFrame> take(size_t reader);
+    // The reader takes nothing more: decoding no longer waits for it, and ends once no reader is left.
+    void leave(size_t reader);
+    // Starts over at a recording time; only for a feed with one reader. Throws ExportError readerFailed.
+    void seek(double time);
+    void start();
+    void join();
+    void decode();
+
+    platform::VideoDecoder decoder_;
+    size_t ahead_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    struct Queue {
+        std::deque<platform::VideoFrame> frames;
+        bool left = false;
+    };
+    std::vector<Queue> queues_;
+    int64_t decoded_ = 0;
+    bool ended_ = false;  // the decoding thread has ended
+    bool stopping_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
+
 // The decoded frames of a recording, handed out at times moving forward, from wherever it was last
-// sent to. A thread of its own decodes a few frames ahead of the reader, so decoding overlaps with
-// everything that follows it.
+// sent to: from a decoder of its own, or as one of the readers of a feed that others read too.
 class FrameSource {
 public:
     // Decoding starts at once; at most `ahead` decoded frames wait to be taken.
     explicit FrameSource(platform::VideoDecoder decoder, size_t ahead = 2);
+    // Reader `reader` of a shared feed; it takes every frame the feed decodes.
+    FrameSource(std::shared_ptr<FrameFeed> feed, size_t reader);
     FrameSource(const FrameSource&) = delete;
     FrameSource& operator=(const FrameSource&) = delete;
     ~FrameSource();
@@ -41,33 +89,24 @@ public:
 
     // Goes to a recording time, forward or back: the frames handed out from here on start with
     // the one shown there (see VideoDecoder::seek), and decoding runs ahead from it again. Throws
-    // ExportError readerFailed.
+    // ExportError readerFailed; std::logic_error on a feed shared with other readers.
     void seek(double time);
 
     // Frames decoded and taken so far.
     int64_t pulled() const { return pulled_; }
 
-    // Ends decoding early; frame() then holds the frames it has.
+    // Ends decoding early (for this reader); frame() then holds the frames it has.
     void stop();
 
 private:
     std::optional<platform::VideoFrame> pull();
-    void decode();
 
-    platform::VideoDecoder decoder_;
-    size_t ahead_;
+    std::shared_ptr<FrameFeed> feed_;
+    size_t reader_ = 0;
     std::optional<platform::VideoFrame> current_;
     std::optional<platform::VideoFrame> upcoming_;
     bool exhausted_ = false;
     int64_t pulled_ = 0;
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<platform::VideoFrame> queue_;
-    bool decoded_ = false;  // the decoding thread has ended
-    bool stopping_ = false;
-    std::exception_ptr failure_;
-    std::thread thread_;
 };
 
 // The engine of one export: hands every output frame and every audio frame of a plan to a sink

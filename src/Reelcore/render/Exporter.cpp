@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -41,32 +43,34 @@ void checkOutput(const fs::path& output) {
         throw ExportError::writerFailed(name + " is not a regular file");
 }
 
-platform::VideoDecoder openPicture(const SourceInfo& info, const ExportPlan& plan, double frameRate) {
-    // Decoding stops 1 s after the last clip.
-    const double end = plan.clips.empty() ? plan.start + plan.sourceSeconds : plan.clips.back().end;
+platform::VideoDecoder openPicture(const std::filesystem::path& source, const DecodedCut& cut) {
     platform::VideoDecoder::Options options;
-    options.endTime = std::max(0.1, std::min(info.duration, end + 1.0));
+    options.endTime = cut.endTime;
     // Each render worker converts its own frames. A few decoding threads keep well ahead of the
     // encoder; every further one holds more decoded pictures in memory. With two cores or fewer
     // the encoder keeps them all busy, and a second decoding thread would only hold more.
     options.conversionThreads = 1;
     const unsigned cores = platform::usableCores();
     options.decodeThreads = cores <= 2 ? 1 : int(std::min(3u, cores));
-    // The recording times the export shows, as the video pump asks for them: pictures none of
-    // them shows (every other one of a 60 fps recording) need not be decoded when nothing
-    // refers to them.
-    options.shownTimes.reserve(size_t(std::max<int64_t>(plan.frameCount, 0)));
-    for (int64_t i = 0; i < plan.frameCount; ++i)
-        options.shownTimes.push_back(plan.sourceTime(double(i) / frameRate).frame);
+    options.shownTimes = cut.shownTimes;
     try {
-        platform::VideoDecoder decoder = platform::VideoDecoder::open(info.url, options);
-        // Frames before the key frame ahead of the first clip are never shown.
-        if (!plan.clips.empty() && plan.clips.front().start > 1.0) decoder.seek(plan.clips.front().start);
+        platform::VideoDecoder decoder = platform::VideoDecoder::open(source, options);
+        if (cut.seekTo) decoder.seek(*cut.seekTo);
         return decoder;
     } catch (const platform::MediaOpenError& e) {
         throw ExportError::readerFailed(e.reason());
     } catch (const platform::VideoDecodeError&) {
         throw ExportError::readerFailed("can't decode the video track");
+    }
+}
+
+bool isCancellation(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ExportError& e) {
+        return e.kind() == ExportError::Case::cancelled;
+    } catch (...) {
+        return false;
     }
 }
 
@@ -85,89 +89,210 @@ private:
 
 }  // namespace
 
-ExportPlan render(const fs::path& source, const ExportOptions& options, const SinkMaker& makeSink,
-                  std::function<void(double)> progress, platform::CancelToken cancel, const ExportTuning& tuning) {
+DecodedCut decodedCut(const ExportPlan& plan, double recordingDuration, double frameRate) {
+    DecodedCut cut;
+    // Decoding stops 1 s after the last clip.
+    const double end = plan.clips.empty() ? plan.start + plan.sourceSeconds : plan.clips.back().end;
+    cut.endTime = std::max(0.1, std::min(recordingDuration, end + 1.0));
+    // Frames before the key frame ahead of the first clip are never shown.
+    if (!plan.clips.empty() && plan.clips.front().start > 1.0) cut.seekTo = plan.clips.front().start;
+    // The recording times the export shows, as the video pump asks for them: pictures none of
+    // them shows (every other one of a 60 fps recording) need not be decoded when nothing
+    // refers to them.
+    cut.shownTimes.reserve(size_t(std::max<int64_t>(plan.frameCount, 0)));
+    for (int64_t i = 0; i < plan.frameCount; ++i) cut.shownTimes.push_back(plan.sourceTime(double(i) / frameRate).frame);
+    return cut;
+}
+
+std::vector<ExportPlan> renderTogether(const fs::path& source, const std::vector<Version>& versions,
+                                       platform::CancelToken cancel, const ExportTuning& tuning, ExportCounts* counts) {
+    if (versions.empty()) return {};
+    const size_t count = versions.size();
     const SourceInfo info = SourceInfo::load(source);
-    const ExportPlan plan =
-        PreviewExporter::plan(SourceSummary{info.displaySize, info.duration, !info.audioTracks.empty()}, options);
+    const SourceSummary summary{info.displaySize, info.duration, !info.audioTracks.empty()};
+    std::vector<ExportPlan> plans;
+    for (const Version& version : versions) plans.push_back(PreviewExporter::plan(summary, version.options));
+    const DecodedCut cut = decodedCut(plans.front(), info.duration, versions.front().options.encoding.frameRate);
+    for (size_t i = 1; i < count; ++i)
+        if (decodedCut(plans[i], info.duration, versions[i].options.encoding.frameRate) != cut)
+            throw std::invalid_argument("versions rendered together must show the same recording frames");
+
     // The whole sound track is read before anything is encoded: a song that cannot be read fails
     // the export before the output is touched, and the audio pump never waits for a file.
-    const PCMAudio sound = soundTrack(source, info.audioTracks, plan, options);
+    // Versions that differ only in their picture share it.
+    std::vector<std::shared_ptr<const PCMAudio>> sounds(count);
+    for (size_t i = 0; i < count; ++i) {
+        const auto sameSound = [&](size_t j) {
+            const ExportOptions &a = versions[i].options, &b = versions[j].options;
+            return plans[i].keepsSourceAudio == plans[j].keepsSourceAudio && plans[i].clips == plans[j].clips &&
+                   plans[i].duration == plans[j].duration && a.music == b.music && a.encoding == b.encoding;
+        };
+        for (size_t j = 0; j < i && !sounds[i]; ++j)
+            if (sameSound(j)) sounds[i] = sounds[j];
+        if (!sounds[i])
+            sounds[i] = std::make_shared<const PCMAudio>(soundTrack(source, info.audioTracks, plans[i], versions[i].options));
+    }
 
-    // Decoding starts here and runs ahead of the drawing on a thread of its own.
-    FrameSource frames(openPicture(info, plan, options.encoding.frameRate), 1);
+    // Decoding starts here and runs ahead of the drawing on a thread of its own, a few frames
+    // ahead of the slowest version.
+    const auto feed = std::make_shared<FrameFeed>(openPicture(source, cut), count, count == 1 ? 1 : 2);
+    // Counted however the versions end.
+    struct Tally {
+        ExportCounts* counts;
+        const FrameFeed& feed;
+        ~Tally() {
+            if (!counts) return;
+            counts->decodedFrames += feed.decoded();
+            counts->decoders += 1;
+        }
+    } tally{counts, *feed};
+    std::vector<std::unique_ptr<FrameSource>> frames;
+    for (size_t i = 0; i < count; ++i) frames.push_back(std::make_unique<FrameSource>(feed, i));
 
+    // The cores are split between the versions; an export on its own leaves its encoder to choose.
     const unsigned cores =
         tuning.cores > 0 ? std::min(unsigned(tuning.cores), platform::usableCores()) : platform::usableCores();
-    // Only once the recording's picture decodes is anything written.
-    const std::unique_ptr<FrameSink> sink = makeSink(plan, tuning.cores > 0 ? cores : 0);
-
-    // The overlays that show in the clips, laid out once for every frame.
-    const FrameGeometry geometry(info.displaySize, plan.outputSize, plan.fit, options.layout);
-    const auto overlays = std::make_shared<const OverlayRenderer>(options.overlays.visible(plan.shownRanges()), geometry,
-                                                                  options.layout.watermark());
-    const std::optional<StatusBarCleaner> statusBar =
-        plan.cleansStatusBar ? StatusBarCleaner::make(geometry.sourceSize) : std::nullopt;
+    const unsigned share = std::max(1u, cores / unsigned(count));
+    const unsigned sinkCores = count == 1 && tuning.cores <= 0 ? 0 : share;
     // Two workers keep ahead of x264 at the App Store sizes; each costs a few frame buffers.
-    const int renderThreads = tuning.renderThreads > 0 ? tuning.renderThreads : (cores >= 4 ? 2 : 1);
+    const int renderThreads = tuning.renderThreads > 0 ? tuning.renderThreads : (share >= 4 ? 2 : 1);
 
-    ExportJob::Parts parts;
-    parts.sink = sink.get();
-    parts.frames = &frames;
-    // Each worker scales and converts on its own thread: slice threads would finish a frame sooner
-    // but spend more CPU on it, which the encoder's threads could use.
-    for (int i = 0; i < renderThreads; ++i)
-        parts.painters.push_back(
-            std::make_unique<RendererPainter>(FrameRenderer(geometry, info.orientation, overlays, statusBar, 1)));
-    parts.overlays = overlays.get();
-    parts.audio = &sound;
-    parts.plan = plan;
-    parts.encoding = options.encoding;
-    parts.progress = std::move(progress);
-    parts.totalAudioFrames = soundFrames(plan, options.encoding);
-
-    ExportJob job(std::move(parts));
-    {
-        auto handler = cancel.onCancel([&job] { job.cancel(); });
-        job.run();
+    // Only once the recording's picture decodes is anything written; the sinks are made in order,
+    // and a failure to make one drops those made before.
+    std::vector<std::unique_ptr<FrameSink>> sinks;
+    try {
+        for (size_t i = 0; i < count; ++i) sinks.push_back(versions[i].makeSink(plans[i], sinkCores));
+    } catch (...) {
+        for (auto& sink : sinks) sink->abort();
+        throw;
     }
-    frames.stop();
-    return plan;
+
+    // The versions that lay the picture out alike share the pictures they lay out.
+    std::vector<std::shared_ptr<SharedPictures>> pictures;
+    std::vector<std::shared_ptr<const OverlayRenderer>> overlays;
+    std::vector<std::unique_ptr<ExportJob>> jobs;
+    for (size_t i = 0; i < count; ++i) {
+        const ExportPlan& plan = plans[i];
+        const ExportOptions& options = versions[i].options;
+        // The overlays that show in the clips, laid out once for every frame.
+        const FrameGeometry geometry(info.displaySize, plan.outputSize, plan.fit, options.layout);
+        overlays.push_back(std::make_shared<const OverlayRenderer>(options.overlays.visible(plan.shownRanges()),
+                                                                   geometry, options.layout.watermark()));
+        const std::optional<StatusBarCleaner> statusBar =
+            plan.cleansStatusBar ? StatusBarCleaner::make(geometry.sourceSize) : std::nullopt;
+
+        ExportJob::Parts parts;
+        parts.sink = sinks[i].get();
+        parts.frames = frames[i].get();
+        // Each worker scales and converts on its own thread: slice threads would finish a frame
+        // sooner but spend more CPU on it, which the encoder's threads could use.
+        for (int w = 0; w < renderThreads; ++w) {
+            FrameRenderer renderer(geometry, info.orientation, overlays.back(), statusBar, 1);
+            if (count > 1) {
+                auto shared = std::find_if(pictures.begin(), pictures.end(), [&](const auto& p) { return p->fits(renderer); });
+                if (shared == pictures.end()) {
+                    // The versions of a batch draw a few frames apart, each frame in its workers.
+                    pictures.push_back(std::make_shared<SharedPictures>(4 + 2 * count * size_t(renderThreads)));
+                    shared = pictures.end() - 1;
+                }
+                renderer.sharePictures(*shared);
+            }
+            parts.painters.push_back(std::make_unique<RendererPainter>(std::move(renderer)));
+        }
+        parts.overlays = overlays.back().get();
+        parts.audio = sounds[i].get();
+        parts.plan = plan;
+        parts.encoding = options.encoding;
+        parts.progress = versions[i].progress;
+        parts.totalAudioFrames = soundFrames(plan, options.encoding);
+        jobs.push_back(std::make_unique<ExportJob>(std::move(parts)));
+    }
+
+    // The first failure stops every version; one that was only cancelled gives way to it.
+    std::mutex mutex;
+    std::exception_ptr failure;
+    const auto stopAll = [&] {
+        for (auto& job : jobs) job->cancel();
+    };
+    const auto runJob = [&](size_t i) {
+        try {
+            jobs[i]->run();
+        } catch (...) {
+            {
+                std::lock_guard lock(mutex);
+                if (!failure || (isCancellation(failure) && !isCancellation(std::current_exception())))
+                    failure = std::current_exception();
+            }
+            stopAll();
+        }
+    };
+    {
+        auto handler = cancel.onCancel(stopAll);
+        std::vector<std::thread> threads;
+        for (size_t i = 1; i < count; ++i) threads.emplace_back(runJob, i);
+        runJob(0);
+        for (auto& thread : threads) thread.join();
+    }
+    for (auto& reader : frames) reader->stop();
+    // Each job aborted its own sink; one that had finished before the failure keeps its file.
+    if (failure) std::rethrow_exception(failure);
+    return plans;
+}
+
+ExportPlan render(const fs::path& source, const ExportOptions& options, const SinkMaker& makeSink,
+                  std::function<void(double)> progress, platform::CancelToken cancel, const ExportTuning& tuning) {
+    return renderTogether(source, {Version{options, makeSink, std::move(progress)}}, std::move(cancel), tuning)
+        .front();
+}
+
+std::vector<ExportPlan> exportTogether(const fs::path& source, const std::vector<Output>& outputs,
+                                       platform::CancelToken cancel, const ExportTuning& tuning, ExportCounts* counts) {
+    std::vector<Version> versions;
+    std::set<fs::path> files;
+    for (const Output& out : outputs) {
+        const fs::path& output = out.file;
+        // Refused before anything is opened, so the file at the output path stays.
+        if (!platform::MovieWriter::containerFor(output)) {
+            std::string extension = output.extension().string();
+            if (!extension.empty()) extension.erase(0, 1);
+            throw ExportError::unsupportedOutputType(extension);
+        }
+        // The finished movie would take the place of the recording or the song it is made from.
+        std::vector<Input> inputs{{source, "recording"}};
+        if (out.options.music) inputs.push_back({out.options.music->url(), "song"});
+        refuseOverwritingInputs(output, inputs);
+        if (!files.insert(fs::absolute(output).lexically_normal()).second)
+            throw std::invalid_argument("two versions rendered together write one file");
+
+        const EncodingSettings encoding = out.options.encoding;
+        const std::string preset = tuning.preset;
+        const auto makeSink = [output, encoding, preset](const ExportPlan& plan,
+                                                         unsigned cores) -> std::unique_ptr<FrameSink> {
+            checkOutput(output);
+            platform::MovieWriter::Settings settings;
+            settings.width = int(plan.outputSize.width);
+            settings.height = int(plan.outputSize.height);
+            settings.frameRate = encoding.frameRate;
+            settings.videoBitRate = encoding.videoBitRate;
+            settings.maxBitRate = encoding.maxVideoBitRate();
+            settings.bufferSize = encoding.videoBufferSize();
+            settings.keyFrameInterval = encoding.keyFrameInterval;
+            settings.audioBitRate = encoding.audioBitRate;
+            settings.audioSampleRate = encoding.audioSampleRate;
+            settings.preset = preset;
+            // x264 on its own takes one and a half frame threads per core of the process.
+            if (cores > 0) settings.encoderThreads = int(cores) * 3 / 2;
+            return std::make_unique<MovieSink>(output, settings);
+        };
+        versions.push_back(Version{out.options, makeSink, out.progress});
+    }
+    return renderTogether(source, versions, std::move(cancel), tuning, counts);
 }
 
 ExportPlan exportPreview(const fs::path& source, const fs::path& output, const ExportOptions& options,
                          std::function<void(double)> progress, platform::CancelToken cancel,
                          const ExportTuning& tuning) {
-    // Refused before anything is opened, so the file at the output path stays.
-    if (!platform::MovieWriter::containerFor(output)) {
-        std::string extension = output.extension().string();
-        if (!extension.empty()) extension.erase(0, 1);
-        throw ExportError::unsupportedOutputType(extension);
-    }
-    // The finished movie would take the place of the recording or the song it is made from.
-    std::vector<Input> inputs{{source, "recording"}};
-    if (options.music) inputs.push_back({options.music->url(), "song"});
-    refuseOverwritingInputs(output, inputs);
-
-    const auto makeSink = [&](const ExportPlan& plan, unsigned cores) -> std::unique_ptr<FrameSink> {
-        checkOutput(output);
-        const EncodingSettings& encoding = options.encoding;
-        platform::MovieWriter::Settings settings;
-        settings.width = int(plan.outputSize.width);
-        settings.height = int(plan.outputSize.height);
-        settings.frameRate = encoding.frameRate;
-        settings.videoBitRate = encoding.videoBitRate;
-        settings.maxBitRate = encoding.maxVideoBitRate();
-        settings.bufferSize = encoding.videoBufferSize();
-        settings.keyFrameInterval = encoding.keyFrameInterval;
-        settings.audioBitRate = encoding.audioBitRate;
-        settings.audioSampleRate = encoding.audioSampleRate;
-        settings.preset = tuning.preset;
-        // x264 on its own takes one and a half frame threads per core of the process.
-        if (cores > 0) settings.encoderThreads = int(cores) * 3 / 2;
-        return std::make_unique<MovieSink>(output, settings);
-    };
-    return render(source, options, makeSink, std::move(progress), std::move(cancel), tuning);
+    return exportTogether(source, {Output{output, options, std::move(progress)}}, std::move(cancel), tuning).front();
 }
 
 }  // namespace PreviewExporter

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Reelcore/model/ExportOptions.h"
 #include "Reelcore/model/Planner.h"
@@ -50,6 +52,63 @@ ExportPlan exportPreview(const std::filesystem::path& source, const std::filesys
 ExportPlan render(const std::filesystem::path& source, const ExportOptions& options, const SinkMaker& makeSink,
                   std::function<void(double)> progress = {}, platform::CancelToken cancel = platform::CancelToken(),
                   const ExportTuning& tuning = ExportTuning());
+
+// The recording frames an export decodes for a plan: where decoding starts and ends, and the times
+// it shows frames at. Exports of one recording with the same cut decode the same frames, so they
+// can share one decoder.
+struct DecodedCut {
+    std::optional<double> seekTo;  // decoding starts at the key frame before it; absent: at the start
+    double endTime = 0;            // no frame presented at or after it is decoded
+    std::vector<double> shownTimes;
+
+    friend bool operator==(const DecodedCut&, const DecodedCut&) = default;
+};
+// `recordingDuration`: the recording's (its summary's) duration.
+DecodedCut decodedCut(const ExportPlan& plan, double recordingDuration, double frameRate);
+
+// What exports did, for those who measure them.
+struct ExportCounts {
+    int64_t decodedFrames = 0;  // frames the recording's decoders handed out
+    int64_t decoders = 0;       // decoders opened on the recording: passes over it
+};
+
+// One version of a recording in a shared export.
+struct Version {
+    ExportOptions options;
+    SinkMaker makeSink;
+    std::function<void(double)> progress;  // may be empty; as render's
+};
+
+// Renders several versions of one recording side by side, as render does each of them, into the
+// sinks their makers make (in version order, once the recording decodes): each sink is handed
+// the very pictures and sound that render would hand it. The versions must share their cut
+// (std::invalid_argument otherwise): one decoder serves them all, each decoded frame going to
+// every version's renderers and then its encoder; versions that lay the picture out alike (the
+// same size and layout) scale each frame once and draw only their own overlays over it. The
+// cores are split between the versions. Returns the plans in version order.
+//
+// The first failure (of any version, or of the decoding, which is every version's) stops them
+// all: the sinks of every version not yet finished are aborted and that failure is thrown, else
+// ExportError cancelled when `cancel` was cancelled. `counts` (may be null) gets what was decoded added.
+std::vector<ExportPlan> renderTogether(const std::filesystem::path& source, const std::vector<Version>& versions,
+                                       platform::CancelToken cancel = platform::CancelToken(),
+                                       const ExportTuning& tuning = ExportTuning(), ExportCounts* counts = nullptr);
+
+// One movie file of a shared export.
+struct Output {
+    std::filesystem::path file;
+    ExportOptions options;
+    std::function<void(double)> progress;  // may be empty
+};
+
+// exportPreview for several files of one recording that share their cut, rendered together as
+// renderTogether does: each file is the one exportPreview would write. Every output is checked
+// before anything is opened; the outputs must differ (std::invalid_argument). On a failure or
+// cancellation, the files not yet finished are not written (what is at their paths stays as it
+// was); a file finished before stays.
+std::vector<ExportPlan> exportTogether(const std::filesystem::path& source, const std::vector<Output>& outputs,
+                                       platform::CancelToken cancel = platform::CancelToken(),
+                                       const ExportTuning& tuning = ExportTuning(), ExportCounts* counts = nullptr);
 
 }  // namespace PreviewExporter
 

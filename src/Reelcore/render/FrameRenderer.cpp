@@ -144,6 +144,14 @@ FrameRenderer::FrameRenderer(FrameRenderer&&) noexcept = default;
 FrameRenderer& FrameRenderer::operator=(FrameRenderer&&) noexcept = default;
 FrameRenderer::~FrameRenderer() = default;
 
+void FrameRenderer::sharePictures(std::shared_ptr<SharedPictures> pictures) {
+    if (pictures) pictures->join(*this);
+    shared_ = std::move(pictures);
+    // What was laid out before may not be in the shared pictures.
+    laidOutSerial_ = -1;
+    yuvPicture_.reset();
+}
+
 void FrameRenderer::setOverlays(std::shared_ptr<const OverlayRenderer> overlays) {
     overlays_ = std::move(overlays);
     layers_ = {};
@@ -184,16 +192,23 @@ RectI evenOutwards(const RectI& rect) {
 }  // namespace
 
 void FrameRenderer::prepareYuv(const platform::YuvPlanes& frame, platform::Scaler& scaler) {
+    yuvPicture_.reset();
+    if (!ownPicture_) ownPicture_ = std::make_shared<LaidOutPicture>();
+    prepareYuv(frame, scaler, *ownPicture_);
+    yuvPicture_ = ownPicture_;
+}
+
+void FrameRenderer::prepareYuv(const platform::YuvPlanes& frame, platform::Scaler& scaler, LaidOutPicture& into) {
     if (!drawsYuv()) throw std::invalid_argument("the frame needs turning or the social layout");
     if (frame.width != geometry_.sourceSize.width || frame.height != geometry_.sourceSize.height)
         throw std::invalid_argument(fmt::format("a frame of {}×{} where {}×{} was expected", frame.width, frame.height,
                                                 geometry_.sourceSize.width, geometry_.sourceSize.height));
-    yuvReady_ = false;
-    yuvPicture_.reset(picture_.width, picture_.height);
+    platform::YuvImage& picture = into.picture;
+    picture.reset(picture_.width, picture_.height);
     const RectI bar = statusBar_ ? evenOutwards(statusBar_->strip).intersected(RectI{0, 0, frame.width, frame.height & ~1})
                                  : RectI{};
     if (bar.empty()) {
-        if (!scaler.scale(frame, yuvPicture_.planes(), picture_.x % 2 != 0, picture_.y % 2 != 0))
+        if (!scaler.scale(frame, picture.planes(), picture_.x % 2 != 0, picture_.y % 2 != 0))
             throw ExportError::writerFailed("can't scale the picture");
     } else {
         // The cleaner draws in RGB: the bar's rows go there and back, and only its two areas are
@@ -218,31 +233,30 @@ void FrameRenderer::prepareYuv(const platform::YuvPlanes& frame, platform::Scale
             const RectI inZone{area.x - around.x, area.y - around.y, area.width, area.height};
             copyInto(window(zoneYuv_.planes(), inZone), top, area.x, area.y);
         }
-        if (!scaler.scale(frame, top, yuvPicture_.planes(), picture_.x % 2 != 0, picture_.y % 2 != 0))
+        if (!scaler.scale(frame, top, picture.planes(), picture_.x % 2 != 0, picture_.y % 2 != 0))
             throw ExportError::writerFailed("can't scale the picture");
     }
     if (geometry_.layout.measures().card) {
         if (backdropPart_ == RectI{0, 0, backdropWidth_, backdropHeight_}) {
-            backdrop_.reset(backdropWidth_, backdropHeight_);
-            if (!scaler.toRgba(yuvPicture_.planes(), backdrop_, platform::ScaleFilter::lanczos))
+            into.backdrop.reset(backdropWidth_, backdropHeight_);
+            if (!scaler.toRgba(picture.planes(), into.backdrop, platform::ScaleFilter::lanczos))
                 throw ExportError::writerFailed("can't scale the backdrop");
         } else {
             // Only a part of the backdrop shows: the picture in RGB, scaled only there.
             pictureRgba_.reset(picture_.width, picture_.height);
-            if (!scaler.toRgba(yuvPicture_.planes(), pictureRgba_))
+            if (!scaler.toRgba(picture.planes(), pictureRgba_))
                 throw ExportError::writerFailed("can't convert the picture for the backdrop");
-            backdropScale_.scale(pictureRgba_, backdropWidth_, backdropHeight_, backdropPart_, backdrop_);
+            backdropScale_.scale(pictureRgba_, backdropWidth_, backdropHeight_, backdropPart_, into.backdrop);
         }
-        finishBackdrop();
+        finishBackdrop(into.backdrop);
     }
-    yuvReady_ = true;
 }
 
 void FrameRenderer::composeYuv(const platform::YuvPlanes& into, double time) {
-    if (!yuvReady_) throw std::logic_error("composeYuv before a picture was readied");
+    if (!yuvPicture_) throw std::logic_error("composeYuv before a picture was readied");
     if (into.width != canvas_.width || into.height != canvas_.height)
         throw std::invalid_argument("the picture is not the size of the output frame");
-    copyInto(yuvPicture_.planes(), into, picture_.x, picture_.y);
+    copyInto(yuvPicture_->picture.planes(), into, picture_.x, picture_.y);
     if (geometry_.layout.measures().card) {
         composeSocialBands(into);
     } else {
@@ -263,7 +277,7 @@ void FrameRenderer::composeSocialBands(const platform::YuvPlanes& into) {
     const auto [bx, by] = backdropOrigin();
     for (const RectI& band : bands_) {
         band_.reset(band.width, band.height);
-        drawScaled(band_, backdrop_, bx - band.x, by - band.y, backdropEnlargement_);
+        drawScaled(band_, yuvPicture_->backdrop, bx - band.x, by - band.y, backdropEnlargement_);
         for (const Piece& piece : decor_)
             if (!piece.rect.intersected(band).empty())
                 compositeOver(band_, piece.image, piece.rect.x - band.x, piece.rect.y - band.y);
@@ -340,15 +354,15 @@ void FrameRenderer::compose(const platform::RgbaImage& picture, int x, int y, pl
 
 void FrameRenderer::drawBackdrop(const platform::RgbaImage& picture, platform::RgbaImage& into) {
     backdropScale_.scale(picture, backdropWidth_, backdropHeight_, backdropPart_, backdrop_);
-    finishBackdrop();
+    finishBackdrop(backdrop_);
     const auto [x, y] = backdropOrigin();
     drawScaled(into, backdrop_, x, y, backdropEnlargement_);
 }
 
-void FrameRenderer::finishBackdrop() {
+void FrameRenderer::finishBackdrop(platform::RgbaImage& backdrop) {
     // The colour work runs on the small picture, before it is enlarged over the frame.
-    blur_.apply(backdrop_, backdropBlur_, platform::BlurEdge::clamp);
-    applyColorMatrix(backdrop_, backdropColor_, platform::ColorSpace::linear);
+    blur_.apply(backdrop, backdropBlur_, platform::BlurEdge::clamp);
+    applyColorMatrix(backdrop, backdropColor_, platform::ColorSpace::linear);
 }
 
 std::pair<double, double> FrameRenderer::wholeBackdropOrigin() const {
@@ -385,9 +399,13 @@ void FrameRenderer::draw(const platform::VideoFrame& frame, double time, const F
     const bool again = frame.serial() == laidOutSerial_ && laidOutYuv_ == planes.has_value();
     if (!again) {
         laidOutSerial_ = -1;
-        if (planes)
+        if (planes && shared_) {
+            yuvPicture_.reset();  // lets the shared pictures reuse it
+            yuvPicture_ = shared_->picture(
+                frame.serial(), [&](LaidOutPicture& picture) { prepareYuv(*planes, *scaler_, picture); });
+        } else if (planes) {
             prepareYuv(*planes, *scaler_);
-        else
+        } else
             layOut(frame);
         laidOutSerial_ = frame.serial();
         laidOutYuv_ = planes.has_value();
@@ -468,6 +486,88 @@ void FrameRenderer::deliver(const platform::RgbaImage& frame, const FrameTarget&
     image.width = shown->width();
     image.height = shown->height();
     platform::toStraightRgba(*shown, image.rgba);
+}
+
+// MARK: - SharedPictures
+
+SharedPictures::Layout SharedPictures::layoutOf(const FrameRenderer& renderer) {
+    return Layout{renderer.geometry(), renderer.orientation(), renderer.statusBar().has_value()};
+}
+
+bool SharedPictures::same(const Layout& a, const Layout& b) {
+    return a.geometry == b.geometry && a.orientation == b.orientation && a.cleans == b.cleans;
+}
+
+bool SharedPictures::fits(const FrameRenderer& renderer) const {
+    std::lock_guard lock(mutex_);
+    return !layout_ || same(*layout_, layoutOf(renderer));
+}
+
+void SharedPictures::join(const FrameRenderer& renderer) {
+    std::lock_guard lock(mutex_);
+    const Layout layout = layoutOf(renderer);
+    if (layout_ && !same(*layout_, layout))
+        throw std::invalid_argument("shared pictures laid out for another geometry");
+    if (!layout_) layout_ = layout;
+}
+
+int64_t SharedPictures::laidOut() const {
+    std::lock_guard lock(mutex_);
+    return laidOut_;
+}
+
+std::shared_ptr<const LaidOutPicture> SharedPictures::picture(int64_t serial,
+                                                               const std::function<void(LaidOutPicture&)>& layOut) {
+    std::unique_lock lock(mutex_);
+    Entry* entry = nullptr;
+    for (;;) {
+        const auto found = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.serial == serial; });
+        if (found == entries_.end()) break;
+        if (found->ready) return found->picture;
+        changed_.wait(lock);  // another renderer is laying it out
+    }
+    // A picture nobody holds any more, the oldest first, is reused once there are enough; while
+    // renderers hold them all, there is one more.
+    Entry* reusable = nullptr;
+    for (Entry& e : entries_)
+        if (e.ready && e.picture.use_count() == 1 && (!reusable || e.serial < reusable->serial)) reusable = &e;
+    if (reusable && entries_.size() >= keep_) {
+        entry = reusable;
+    } else {
+        entries_.push_back(Entry{-1, false, std::make_shared<LaidOutPicture>()});
+        entry = &entries_.back();
+    }
+    entry->serial = serial;
+    entry->ready = false;
+    const std::shared_ptr<LaidOutPicture> picture = entry->picture;
+    lock.unlock();
+
+    try {
+        layOut(*picture);
+    } catch (...) {
+        lock.lock();
+        const auto mine = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.picture == picture; });
+        if (mine != entries_.end()) entries_.erase(mine);
+        changed_.notify_all();
+        throw;
+    }
+
+    lock.lock();
+    const auto mine = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.picture == picture; });
+    mine->ready = true;
+    ++laidOut_;
+    // Past the pictures kept, the oldest that nobody holds go.
+    while (entries_.size() > keep_) {
+        const auto idle = std::min_element(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+            const bool aIdle = a.ready && a.picture.use_count() == 1, bIdle = b.ready && b.picture.use_count() == 1;
+            if (aIdle != bIdle) return aIdle;
+            return a.serial < b.serial;
+        });
+        if (!(idle->ready && idle->picture.use_count() == 1) || idle->picture == picture) break;
+        entries_.erase(idle);
+    }
+    changed_.notify_all();
+    return picture;
 }
 
 }  // namespace reelcore

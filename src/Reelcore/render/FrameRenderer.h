@@ -1,7 +1,11 @@
 #pragma once
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -48,6 +52,62 @@ private:
     PixelSize size_;
 };
 
+// A decoded frame laid out in the encoder's form: scaled to the picture's size (its status bar
+// cleaned), and in the social layout the blurred backdrop made from it.
+struct LaidOutPicture {
+    platform::YuvImage picture;
+    platform::RgbaImage backdrop;
+};
+
+class FrameRenderer;
+
+// Pictures laid out once for several renderers that lay them out alike (the same geometry,
+// orientation and status bar), such as the languages of one size in a batch: the first renderer
+// to draw a decoded frame scales it, the others take that picture and draw only their overlays.
+// The frames must come from one decoder (their serials tell them apart). Keeps the pictures of
+// the last few frames; one asked for again after it was let go is laid out anew, the same.
+// Safe to use from the threads of several renderers.
+class SharedPictures {
+public:
+    explicit SharedPictures(size_t keep = 8) : keep_(std::max<size_t>(keep, 1)) {}
+    SharedPictures(const SharedPictures&) = delete;
+    SharedPictures& operator=(const SharedPictures&) = delete;
+
+    // Whether `renderer` lays out pictures as the renderers that share these already do (any
+    // renderer when none does yet).
+    bool fits(const FrameRenderer& renderer) const;
+    // Pictures laid out (scaled) so far; the renderers took the others from here.
+    int64_t laidOut() const;
+
+private:
+    friend class FrameRenderer;
+    struct Entry {
+        int64_t serial = -1;
+        bool ready = false;
+        std::shared_ptr<LaidOutPicture> picture;
+    };
+    struct Layout {
+        FrameGeometry geometry;
+        ImageOrientation orientation;
+        bool cleans;
+    };
+    static Layout layoutOf(const FrameRenderer& renderer);
+    static bool same(const Layout& a, const Layout& b);
+
+    // Takes `renderer` in; throws std::invalid_argument when it does not fit.
+    void join(const FrameRenderer& renderer);
+    // The picture of the decoded frame `serial`, made by `layOut` unless another renderer made or is
+    // making it.
+    std::shared_ptr<const LaidOutPicture> picture(int64_t serial, const std::function<void(LaidOutPicture&)>& layOut);
+
+    size_t keep_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<Layout> layout_;
+    std::vector<Entry> entries_;
+    int64_t laidOut_ = 0;
+};
+
 // Composes output frames of one preview from decoded recording frames: turns the frame upright,
 // cleans its status bar, scales it (Lanczos) into the geometry's video rectangle and fills the rest
 // of the frame — black in the App Store layout; in the social layout a blurred, saturated and
@@ -87,6 +147,10 @@ public:
     void setOverlays(std::shared_ptr<const OverlayRenderer> overlays);
     // Whether the overlays have anything to draw (a caption card, a tap or a watermark).
     bool hasOverlays() const { return overlays_ && !overlays_->isEmpty(); }
+    // Takes the pictures it lays out in the encoder's form from `pictures` from now on, shared with
+    // the renderers that lay them out alike (null: lays out its own). Throws std::invalid_argument
+    // for pictures that other renderers lay out differently.
+    void sharePictures(std::shared_ptr<SharedPictures> pictures);
 
     // The output frame of a decoded frame, with the overlays at a recording time, into a target.
     //
@@ -136,6 +200,8 @@ private:
     // std::invalid_argument when !drawsYuv() or the frame has another size, ExportError
     // writerFailed when it cannot be scaled.
     void prepareYuv(const platform::YuvPlanes& frame, platform::Scaler& scaler);
+    // The same into `into`.
+    void prepareYuv(const platform::YuvPlanes& frame, platform::Scaler& scaler, LaidOutPicture& into);
     // The output frame into `into` (the canvas's size): the readied picture, black bars, and the
     // overlays at a recording time.
     void composeYuv(const platform::YuvPlanes& into, double time);
@@ -146,8 +212,9 @@ private:
     // The base picture from the scaled picture (or the part of it that shows) at (x, y).
     void compose(const platform::RgbaImage& picture, int x, int y, platform::RgbaImage& into, bool opaque);
     void drawBackdrop(const platform::RgbaImage& picture, platform::RgbaImage& into);
-    // Blurs and colours the backdrop's small picture (scaled into `backdrop_`).
-    void finishBackdrop();
+    // Blurs and colours the backdrop's small picture (or the part of it that is made), scaled
+    // into `backdrop`.
+    void finishBackdrop(platform::RgbaImage& backdrop);
     // Where the whole backdrop's top-left corner lands when it is enlarged over the frame, and
     // where the part of it that is made lands.
     std::pair<double, double> wholeBackdropOrigin() const;
@@ -208,8 +275,9 @@ private:
     platform::RgbaImage barRgba_;
     platform::RgbaImage zoneRgba_;
     platform::YuvImage zoneYuv_;
-    platform::YuvImage yuvPicture_;
-    bool yuvReady_ = false;
+    std::shared_ptr<LaidOutPicture> ownPicture_;
+    std::shared_ptr<const LaidOutPicture> yuvPicture_;  // the readied picture; null before one is
+    std::shared_ptr<SharedPictures> shared_;
     platform::RgbaImage band_;
     platform::RgbaImage cardPart_;
     OverlayRenderer::Layers layers_;
