@@ -48,7 +48,7 @@ struct FrameRendererRoutes {
     static PixelSize backdropSize(const FrameRenderer& r) { return {r.backdropWidth_, r.backdropHeight_}; }
     static RectI backdropPart(const FrameRenderer& r) { return r.backdropPart_; }
     static const platform::RgbaImage& backdrop(const FrameRenderer& r) { return r.backdrop_; }
-    static const platform::YuvPlanes& yuvPicture(const FrameRenderer& r) { return r.yuvPicture_.planes(); }
+    static const platform::YuvPlanes& yuvPicture(const FrameRenderer& r) { return r.yuvPicture_->picture.planes(); }
 };
 }  // namespace reelcore
 using Routes = FrameRendererRoutes;
