@@ -78,6 +78,12 @@ private:
         waitUntil([&] { return finished; }, QDeadlineTimer(kWorkWaitMs));
         AppModel& m = *model;
         waitUntil([&] { return m.still() != nullptr; }, QDeadlineTimer(kStillWaitMs));
+        // The model hands the editor over before the trim bar's pictures are made; the screenshots
+        // show them. A filmstrip that cannot be made stays empty, and the script goes on without.
+        try {
+            waitUntil([&] { return !m.filmstrip().empty(); }, QDeadlineTimer(kStillWaitMs));
+        } catch (const Failure&) {
+        }
         return model;
     }
 

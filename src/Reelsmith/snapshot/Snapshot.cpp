@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "Reelsmith/model/AppModel.h"
@@ -81,8 +83,12 @@ Arguments readArguments(const QStringList& arguments) {
     const qsizetype flag = arguments.indexOf(QLatin1String("-snapshot"));
     if (flag < 0 || flag + 1 >= arguments.size()) throw Failure::usage();
     const QString folder = QFileInfo(arguments[flag + 1]).absoluteFilePath();
-    if (!QDir().mkpath(folder))
-        throw Failure(QStringLiteral("couldn't create the folder %1").arg(folder).toStdString());
+    std::error_code error;
+    std::filesystem::create_directories(folder.toStdString(), error);
+    if (error)
+        throw Failure(QStringLiteral("couldn't create the folder %1: %2")
+                          .arg(folder, QString::fromStdString(error.message()).toLower())
+                          .toStdString());
     Arguments result{QDir(folder), std::nullopt};
     if (flag + 2 < arguments.size())
         result.recording = std::filesystem::path(QFileInfo(arguments[flag + 2]).absoluteFilePath().toStdString());

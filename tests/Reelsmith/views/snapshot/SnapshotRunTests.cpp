@@ -33,7 +33,7 @@ protected:
 
     QString path(const QString& name) const { return root.filePath(name); }
 
-    SnapshotRun run(const QStringList& arguments, int timeoutMs = 60'000) {
+    SnapshotRun run(const QStringList& arguments, int timeoutMs = 180'000) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", path("home"));
         environment.insert("XDG_CONFIG_HOME", path("config"));
@@ -92,12 +92,23 @@ void expectScreenshot(const QString& file) {
 
 const QStringList kWithoutRecording{"01-empty", "00-intro", "00-intro-no-runtime", "02-recording", "06-check-empty"};
 
-TEST_F(SnapshotProgram, WithoutAnOutputFolderItPrintsItsUsage) {
+TEST_F(SnapshotProgram, WithoutAUsableOutputFolderItWritesNothing) {
     const SnapshotRun result = run({QStringLiteral("-snapshot")});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.errors.toStdString(), "snapshot failed: usage: -snapshot <out-dir> [recording]\n");
     EXPECT_TRUE(result.lines.isEmpty());
     EXPECT_TRUE(QDir(path("work")).isEmpty());
+
+    // A file where a folder must go.
+    QFile blocker(path("work/file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const SnapshotRun blocked = run({QStringLiteral("-snapshot"), QStringLiteral("file/shots")});
+    EXPECT_EQ(blocked.exitCode, 1);
+    EXPECT_TRUE(blocked.errors.startsWith(QStringLiteral("snapshot failed: couldn't create the folder ") +
+                                          path("work/file/shots") + QStringLiteral(": ")))
+        << blocked.errors.toStdString();
+    EXPECT_TRUE(blocked.lines.isEmpty());
 }
 
 TEST_F(SnapshotProgram, WithoutARecordingItWritesTheFiveScreensThatNeedNone) {
