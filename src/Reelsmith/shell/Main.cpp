@@ -14,6 +14,7 @@
 #include "Reelsmith/shell/QuitSignals.h"
 #include "Reelsmith/shell/Screens.h"
 #include "Reelsmith/shell/SingleInstance.h"
+#include "Reelsmith/snapshot/Snapshot.h"
 #include "Reelsmith/theme/Theme.h"
 
 namespace {
@@ -29,10 +30,7 @@ QStringList argumentsOf(int argc, char** argv) {
 int main(int argc, char** argv) {
     using namespace reelsmith;
     // The screenshot mode decides before any application object exists.
-    if (Snapshot::isRequested(argumentsOf(argc, argv))) {
-        std::fputs("snapshot failed: the screenshot mode is not part of this build\n", stderr);
-        return 1;
-    }
+    if (Snapshot::isRequested(argumentsOf(argc, argv))) return Snapshot::start(argc, argv);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Reelsmith"));

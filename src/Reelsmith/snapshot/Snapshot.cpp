@@ -1,0 +1,178 @@
+#include "Reelsmith/snapshot/Snapshot.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QTimer>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "Reelsmith/model/AppModel.h"
+#include "Reelsmith/shell/RootView.h"
+#include "Reelsmith/shell/Screens.h"
+#include "Reelsmith/theme/Painting.h"
+#include "Reelsmith/theme/Theme.h"
+
+namespace reelsmith::Snapshot {
+
+namespace {
+
+constexpr qreal kScale = 2;
+constexpr qreal kCornerRadius = 12;
+
+// The offscreen platform says once per shown window that it cannot pass size hints on; that is
+// all it is, and the mode's standard error is for its one failure line.
+QtMessageHandler previousHandler = nullptr;
+
+void filterMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QLatin1String("propagateSizeHints"))) return;
+    if (previousHandler) previousHandler(type, context, message);
+}
+
+// Writes a whole line to standard output at once and flushes it, so that a reader sees each path
+// as soon as its file exists.
+void printLine(const QString& line) {
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+Failure Failure::usage() { return Failure("usage: -snapshot <out-dir> [recording]"); }
+Failure Failure::imageNotWritten() { return Failure("couldn't write the screenshot image"); }
+Failure Failure::timedOut() { return Failure("timed out waiting for the preview"); }
+
+int start(int argc, char** argv) {
+    // QApplication keeps references to argc and argv: its own copies live as long as it does.
+    int count = argc;
+    std::vector<QByteArray> storage(argv, argv + argc);
+    std::vector<char*> copy;
+    for (QByteArray& argument : storage) copy.push_back(argument.data());
+    copy.push_back(nullptr);
+
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    previousHandler = qInstallMessageHandler(filterMessages);
+    QApplication app(count, copy.data());
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(Theme::darkPalette());
+
+    QTimer::singleShot(0, &app, [] {
+        int status = 0;
+        try {
+            run(readArguments(QCoreApplication::arguments()));
+        } catch (const std::exception& e) {
+            const QByteArray line = "snapshot failed: " + QByteArray(e.what()) + '\n';
+            std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+            std::fflush(stderr);
+            status = 1;
+        }
+        QCoreApplication::exit(status);
+    });
+    return QApplication::exec();
+}
+
+Arguments readArguments(const QStringList& arguments) {
+    const qsizetype flag = arguments.indexOf(QLatin1String("-snapshot"));
+    if (flag < 0 || flag + 1 >= arguments.size()) throw Failure::usage();
+    const QString folder = QFileInfo(arguments[flag + 1]).absoluteFilePath();
+    std::error_code error;
+    std::filesystem::create_directories(folder.toStdString(), error);
+    if (error)
+        throw Failure(QStringLiteral("couldn't create the folder %1: %2")
+                          .arg(folder, QString::fromStdString(error.message()).toLower())
+                          .toStdString());
+    Arguments result{QDir(folder), std::nullopt};
+    if (flag + 2 < arguments.size())
+        result.recording = std::filesystem::path(QFileInfo(arguments[flag + 2]).absoluteFilePath().toStdString());
+    return result;
+}
+
+void render(AppModel& model, const QString& name, const QDir& folder, QSize size) {
+    QImage picture;
+    {
+        RootView view(model, applicationScreens());
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.resize(size);
+        view.show();
+        // Polish and layout requests post further ones as nested layouts settle.
+        for (int round = 0; round < 4; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+        picture = QImage(size * kScale, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(kScale);
+        picture.fill(Qt::transparent);
+        view.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    if (picture.isNull()) throw Failure::imageNotWritten();
+
+    // Everything outside the rounded corners becomes transparent, with smooth edges.
+    QImage mask(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    mask.setDevicePixelRatio(kScale);
+    mask.fill(Qt::transparent);
+    {
+        QPainter painter(&mask);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(Painting::continuousRect(QRectF(QPointF(0, 0), QSizeF(size)), kCornerRadius), Qt::black);
+    }
+    {
+        QPainter painter(&picture);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        painter.drawImage(QPointF(0, 0), mask);
+    }
+
+    const QString path = folder.absoluteFilePath(name + QStringLiteral(".png"));
+    // QImage::save writes over an existing file; a folder in its place makes it fail.
+    if (!picture.save(path, "PNG")) throw Failure::imageNotWritten();
+    printLine(QDir::cleanPath(path));
+}
+
+void waitUntil(const std::function<bool()>& condition, QDeadlineTimer deadline) {
+    for (;;) {
+        if (condition()) return;
+        if (deadline.hasExpired()) throw Failure::timedOut();
+        QEventLoop loop;
+        QTimer::singleShot(kPollMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+void settle(AppModel& model, double playhead) {
+    const uint64_t before = model.stillGeneration();
+    model.setPlayhead(playhead);
+    model.scheduleStill(true);
+    waitUntil([&] { return model.stillGeneration() > before; }, QDeadlineTimer(kStillWaitMs));
+}
+
+QString logLine(const AppModel& model, const QString& label) {
+    const auto seconds = [](double value) { return QString::number(value, 'f', 2); };
+    QStringList clips;
+    std::optional<size_t> active;
+    const double playhead = model.playhead();
+    for (size_t i = 0; i < model.clips().size(); ++i) {
+        const auto& clip = model.clips()[i];
+        clips << seconds(clip.start) + QChar(0x2013) + seconds(clip.end);
+        if (!active && clip.start <= playhead && playhead < clip.end) active = i;
+    }
+    if (!active) active = model.selectedClip();
+    QString line = QStringLiteral("  %1: [%2] active %3 \u00B7 ")
+                       .arg(label, clips.join(QStringLiteral(", ")),
+                            active ? QString::number(*active) : QStringLiteral("-"));
+    if (model.plan())
+        line += seconds(model.plan()->duration) + QStringLiteral(" s");
+    else if (model.planError())
+        line += *model.planError();
+    return line;
+}
+
+void log(const AppModel& model, const QString& label) { printLine(logLine(model, label)); }
+
+}  // namespace reelsmith::Snapshot
