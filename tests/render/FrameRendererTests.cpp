@@ -48,6 +48,11 @@ struct FrameRendererRoutes {
     static PixelSize backdropSize(const FrameRenderer& r) { return {r.backdropWidth_, r.backdropHeight_}; }
     static RectI backdropPart(const FrameRenderer& r) { return r.backdropPart_; }
     static const platform::RgbaImage& backdrop(const FrameRenderer& r) { return r.backdrop_; }
+    // The backdrop the last frame was drawn with: the readied picture's in the Y′CbCr route (every
+    // target drawn from it shares it), the renderer's own in the RGB route.
+    static const platform::RgbaImage& lastBackdrop(const FrameRenderer& r) {
+        return r.laidOutYuv_ ? r.yuvPicture_->backdrop : r.backdrop_;
+    }
     static const platform::YuvPlanes& yuvPicture(const FrameRenderer& r) { return r.yuvPicture_->picture.planes(); }
 };
 }  // namespace reelcore
@@ -794,8 +799,8 @@ TEST(FrameRenderer, RecordingsOfAnyShapeDrawTheSocialFrameFromASmallBackdrop) {
         const RectI part = Routes::backdropPart(r);
         EXPECT_LE(part.width, 1080 / 8 + 80);
         EXPECT_LE(part.height, 1920 / 8 + 80);
-        EXPECT_EQ(Routes::backdrop(r).width(), part.width);
-        EXPECT_EQ(Routes::backdrop(r).height(), part.height);
+        EXPECT_EQ(Routes::lastBackdrop(r).width(), part.width);
+        EXPECT_EQ(Routes::lastBackdrop(r).height(), part.height);
         ASSERT_EQ(still.rgba.size(), size_t(1080 * 1920 * 4));
         for (size_t i = 3; i < still.rgba.size(); i += 4) ASSERT_EQ(still.rgba[i], 255) << i / 4;
         // The backdrop is the recording's colours, darkened: never black, never bright.
