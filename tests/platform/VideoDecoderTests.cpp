@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "Reelcore/platform/PictureBuffers.h"
 #include "Reelcore/platform/VideoDecoder.h"
 #include "support/MovieFixtures.h"
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
 }
 
 using namespace reelcore::platform;
@@ -229,7 +232,9 @@ TEST(VideoDecoder, SeekGoesToTheFrameShownAtThatTime) {
                 EXPECT_EQ(pictureHash(*frame), ffmpegFrame(c.frame));
                 auto following = decoder.next();
                 EXPECT_EQ(following.has_value(), c.frame < 29);
-                if (following) EXPECT_EQ(pictureHash(*following), ffmpegFrame(c.frame + 1));
+                if (following) {
+                    EXPECT_EQ(pictureHash(*following), ffmpegFrame(c.frame + 1));
+                }
 
                 // The next even frame is the next shown time's.
                 skipping.seek(c.time);
@@ -355,4 +360,74 @@ TEST(VideoDecoder, NextPassesOverPicturesNoShownTimeShows) {
                 EXPECT_EQ(delivered.size(), all.size());
         }
     }
+}
+
+namespace {
+
+// A picture's planes packed row after row, as ffmpeg's rawvideo output lays them out.
+std::string packedPlanes(const VideoFrame& frame) {
+    const AVFrame& f = frame.avFrame();
+    const auto format = AVPixelFormat(f.format);
+    std::string bytes(size_t(av_image_get_buffer_size(format, f.width, f.height, 1)), '\0');
+    av_image_copy_to_buffer(reinterpret_cast<uint8_t*>(bytes.data()), int(bytes.size()), f.data, f.linesize, format,
+                            f.width, f.height, 1);
+    return bytes;
+}
+
+}  // namespace
+
+// The decoder decodes into picture memory of its own; every plane of every picture must come out
+// as ffmpeg decodes it into its own, whatever the size and layout of the planes.
+TEST(VideoDecoder, PicturesMatchFfmpegsOwnDecodingInEveryLayout) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+    };
+    const std::vector<Case> cases = {
+        {"small-420.mp4", {"-s", "34x18", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-bf", "2", "-g", "4"}},
+        {"odd-420.mov", {"-s", "33x17", "-pix_fmt", "yuvj420p", "-c:v", "mjpeg"}},
+        {"wide-444.mp4", {"-s", "1000x18", "-pix_fmt", "yuv444p", "-c:v", "libx264"}},
+        {"tall-422-10bit.mov", {"-s", "18x700", "-pix_fmt", "yuv422p10le", "-c:v", "prores_ks"}},
+        {"grey.mov", {"-s", "65x31", "-pix_fmt", "gray", "-c:v", "png"}},
+        {"rgba.mov", {"-s", "31x9", "-pix_fmt", "rgba", "-c:v", "png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{"-f", "lavfi", "-i", "testsrc2=rate=10:duration=0.5"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const fs::path file = makeOnce(c.name, args);
+        std::vector<std::string> decode{"-i", file.string(), "-f", "rawvideo"};
+        {
+            auto probe = VideoDecoder::open(file);
+            auto first = probe.next();
+            ASSERT_TRUE(first);
+            decode.insert(decode.end(), {"-pix_fmt", av_get_pix_fmt_name(AVPixelFormat(first->avFrame().format))});
+        }
+        const fs::path raw = makeOnce(c.name + ".raw", decode);
+        std::ifstream in(raw, std::ios::binary);
+        const std::string expected{std::istreambuf_iterator<char>(in), {}};
+        std::string decoded;
+        int frames = 0;
+        auto decoder = VideoDecoder::open(file);
+        while (auto f = decoder.next()) {
+            decoded += packedPlanes(*f);
+            ++frames;
+        }
+        EXPECT_EQ(frames, 5);
+        EXPECT_TRUE(decoded == expected) << decoded.size() << " bytes decoded, ffmpeg " << expected.size();
+    }
+}
+
+// Picture memory a closed decoder lets go of serves the next decoder of that size, and pictures
+// decoded into it are the same.
+TEST(VideoDecoder, PictureMemoryPassesToTheNextDecoder) {
+    const fs::path file = movie(reorderedSpec());
+    const auto first = decodeAll(file);
+    const size_t kept = keptPictureBytes();
+    EXPECT_GT(kept, 0u);
+    const auto second = decodeAll(file);
+    ASSERT_EQ(second.size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(second[i].hash, first[i].hash) << "frame " << i;
+    // The second decoder took what the first left, and gave it back when it closed.
+    EXPECT_LE(keptPictureBytes(), kept + (size_t(1) << 20));
 }

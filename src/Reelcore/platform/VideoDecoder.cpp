@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "Reelcore/platform/PictureBuffers.h"
 #include "Reelcore/platform/PictureConverter.h"
 #include "Reelcore/platform/Scaler.h"
 #include "Reelcore/platform/YuvImage.h"
@@ -122,6 +123,7 @@ bool unreferencedPicture(const AVPacket& packet, int lengthSize) {
 }  // namespace
 
 struct VideoDecoder::State {
+    std::shared_ptr<PictureBuffers> buffers;  // outlives the codec that decodes into them
     FormatContextPtr format;
     CodecContextPtr codec;
     PacketPtr packet = makePacket();
@@ -520,6 +522,7 @@ VideoDecoder VideoDecoder::open(const std::filesystem::path& path, Options optio
     s->codec->pkt_timebase = st->time_base;
     s->codec->thread_count = options.decodeThreads;
     s->codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    s->buffers = usePictureBuffers(s->codec.get());
     rc = avcodec_open2(s->codec.get(), decoder, nullptr);
     if (rc < 0) throw VideoDecodeError(errorText(rc));
 
