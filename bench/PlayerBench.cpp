@@ -8,7 +8,7 @@
 // output at the pace a device would take it. Prints the grid frames that were never shown, the
 // worker's time per frame (p50/p95/p99/max), the largest distance between the sound played and the
 // frame on show, and the start latency (play asked for, item built included, to the first frame
-// shown); the last line is
+// shown, after a still of the start was drawn as the editor's stage draws it); the last line is
 //   player dropped <n> p99-ratio <p99 / 33.3 ms> drift-frames <max> start-ms <ms>
 
 #include <QCoreApplication>
@@ -31,6 +31,7 @@
 #include "BenchOverlays.h"
 #include "Reelcore/model/SourceInfo.h"
 #include "Reelcore/render/LivePreview.h"
+#include "Reelcore/render/Stills.h"
 #include "Reelsmith/editor/PlaybackClock.h"
 #include "Reelsmith/editor/PreviewPlayer.h"
 
@@ -139,6 +140,10 @@ int main(int argc, char** argv) {
                 app.quit();
             }
         });
+        // The editor's stage shows the still at the playhead before play can be pressed: the
+        // process has read and drawn this recording once, as the editor has.
+        StillRenderer stills(*recording);
+        stills.render(plan.sourceTime(0).frame, plan, options);
         sinceStart.start();
         auto item = LivePreview::playerItem(*recording, plan, options);
         const double itemMs = double(sinceStart.nsecsElapsed()) / 1e6;

@@ -18,9 +18,13 @@ namespace {
 // A song with no more than this to play is left out of the live preview.
 constexpr double shortestSong = 0.05;
 // Drawn frames waiting to be shown, the one on screen included, and the buffers they take turns in
-// (one more: the view may still paint the frame before).
-constexpr size_t readyFrames = 3;
-constexpr size_t bufferCount = 4;
+// (one more: the view may still paint the frame before). Six frames (0.2 s at 30 fps) carry the
+// picture over a moment when the spare decoder, a join or the rest of the machine takes the cores.
+constexpr size_t readyFrames = 6;
+constexpr size_t bufferCount = readyFrames + 1;
+// The spare decoder sets out for the next join once the drawn frames are all ready, or when the
+// join is this close (in seconds of clock time), whichever comes first.
+constexpr double spareLead = 2.0;
 // Times this close count as the same moment of the frame grid.
 constexpr double gridTolerance = 1e-6;
 
@@ -82,7 +86,10 @@ std::shared_ptr<const LivePreviewItem> LivePreview::playerItem(const std::filesy
             return std::nullopt;
         }
     });
-    PCMAudio sound = soundTrack(source, info.audioTracks, plan, options, shortestSong);
+    // The sound is read on a thread of its own while the renderer is made here.
+    auto reading = std::async(std::launch::async, [&source, &info, &plan, &options] {
+        return soundTrack(source, info.audioTracks, plan, options, shortestSong);
+    });
 
     FrameGeometry geometry(plan.sourceSize, plan.outputSize, plan.fit, options.layout);
     auto overlays = std::make_shared<const OverlayRenderer>(options.overlays, geometry, options.layout.watermark());
@@ -91,6 +98,7 @@ std::shared_ptr<const LivePreviewItem> LivePreview::playerItem(const std::filesy
     // Two threads share a frame's scaling: the decoders keep the other cores busy.
     const ImageOrientation orientation = info.orientation;
     FrameRenderer renderer(std::move(geometry), orientation, std::move(overlays), std::move(cleaner), 2);
+    PCMAudio sound = reading.get();
     auto item = std::make_shared<LivePreviewItem>(std::move(info), plan, options, std::move(sound), std::move(renderer));
     if (auto opened = opening.get()) item->keepOpenedDecoder(std::move(*opened));
     return item;
@@ -311,9 +319,8 @@ void LivePreviewPlayback::run() {
             current = open();
             current->seek(step(0).frameTime);
         }
-        // The first frame has the cores to itself; the spare starts once it is out.
+        // The first frames have the cores to themselves: the spare sets out once they are ready.
         spareAt = nextJoin(0);
-        bool first = true;
 
         StillImage drawn;
         for (int64_t index = 0; index <= lastIndex;) {
@@ -338,10 +345,10 @@ void LivePreviewPlayback::run() {
                     spareReady.get();
                     std::swap(current, spare);
                 } else {
-                    // Skipped to the join before the spare set out: the current source goes there.
+                    // Reached the join before the spare set out: the current source goes there.
                     current->seek(s.frameTime);
                 }
-                prepare(target);
+                spareAt = nextJoin(target);
             }
             const platform::VideoFrame* decoded = current->frame(s.frameTime);
             if (!decoded) throw ExportError::readerFailed("the recording has no frame to show");
@@ -357,17 +364,19 @@ void LivePreviewPlayback::run() {
             buffer->height = drawn.height;
             const double ms =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+            bool cushioned = false;
+            double clock = 0;
             {
                 std::lock_guard lock(mutex_);
                 if (stopping_) return;
                 ready_.push_back(std::move(buffer));
                 if (options_.keepTimings) timings_.push_back(ms);
+                cushioned = ready_.size() >= readyFrames;
+                clock = clock_;
             }
             if (options_.onFrame) options_.onFrame();
-            if (first) {
-                first = false;
-                if (!spareReady.valid() && spareAt > target) prepare(target);
-            }
+            if (!spareReady.valid() && spareAt > target && (cushioned || step(spareAt).clock - clock < spareLead))
+                prepare(target);
             index = target + 1;
         }
     } catch (const std::exception& e) {
