@@ -55,4 +55,7 @@ private:
 // CPU set.
 unsigned usableCores();
 
+// CPU time the whole process has used so far (every thread, user and system), in seconds.
+double processCpuSeconds();
+
 }  // namespace reelcore::platform

@@ -22,8 +22,11 @@ std::string errorDetail(const char* text, const char* fallback) { return text &&
 
 // MARK: - FrameFeed
 
-FrameFeed::FrameFeed(platform::VideoDecoder decoder, size_t readers, size_t ahead)
-    : decoder_(std::move(decoder)), ahead_(std::max<size_t>(ahead, 1)), queues_(std::max<size_t>(readers, 1)) {
+FrameFeed::FrameFeed(platform::VideoDecoder decoder, size_t readers, size_t ahead, ExportTimeline::Counters* timeline)
+    : decoder_(std::move(decoder)),
+      ahead_(std::max<size_t>(ahead, 1)),
+      timeline_(timeline),
+      queues_(std::max<size_t>(readers, 1)) {
     start();
 }
 
@@ -92,13 +95,19 @@ void FrameFeed::decode() {
     try {
         for (;;) {
             {
+                auto span = timed(timeline_, &ExportTimeline::Counters::decodedAhead);
                 std::unique_lock lock(mutex_);
                 bool anyone = false;
                 changed_.wait(lock, [&] { return stopping_ || room(anyone) || !anyone; });
                 if (stopping_ || !anyone) break;
             }
-            std::optional<platform::VideoFrame> frame = decoder_.next();
+            std::optional<platform::VideoFrame> frame;
+            {
+                auto span = timed(timeline_, &ExportTimeline::Counters::decoding);
+                frame = decoder_.next();
+            }
             if (!frame) break;
+            if (timeline_) ++timeline_->decoded;
             std::lock_guard lock(mutex_);
             ++decoded_;
             for (Queue& queue : queues_)
@@ -297,7 +306,11 @@ void ExportJob::pumpVideo() {
             if (stopping()) break;
         }
         const SourceTime at = plan.sourceTime(double(i) / rate);
-        const platform::VideoFrame* frame = parts_.frames->frame(at.frame);
+        const platform::VideoFrame* frame = nullptr;
+        {
+            auto span = timed(parts_.timeline, &ExportTimeline::Counters::pumpForPicture);
+            frame = parts_.frames->frame(at.frame);
+        }
         if (!frame) throw ExportError::readerFailed("the recording has no frames");
         std::optional<std::vector<int>> key =
             hasOverlays ? parts_.overlays->steadyKey(at.overlay) : std::optional<std::vector<int>>(std::in_place);
@@ -307,10 +320,13 @@ void ExportJob::pumpVideo() {
         lastKey = std::move(key);
 
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] {
-            return stopping() ||
-                   (queued_ - appended_ < int64_t(ring_.size()) && (repeat || !freeSlots_.empty()));
-        });
+        {
+            auto span = timed(parts_.timeline, &ExportTimeline::Counters::pumpForRoom);
+            changed_.wait(lock, [&] {
+                return stopping() ||
+                       (queued_ - appended_ < int64_t(ring_.size()) && (repeat || !freeSlots_.empty()));
+            });
+        }
         if (stopping()) break;
         Entry& entry = ring_[size_t(queued_ % int64_t(ring_.size()))];
         entry.time = at.overlay;
@@ -337,6 +353,7 @@ void ExportJob::render(Worker& worker) {
         std::optional<platform::VideoFrame> frame;
         double time = 0;
         {
+            auto span = timed(parts_.timeline, &ExportTimeline::Counters::workersIdle);
             std::unique_lock lock(mutex_);
             for (;;) {
                 while (claimed_ < queued_ && ring_[size_t(claimed_ % int64_t(ring_.size()))].slot < 0) ++claimed_;
@@ -353,8 +370,12 @@ void ExportJob::render(Worker& worker) {
             time = entry.time;
         }
 
-        worker.painter->draw(*frame, time, slot->image.planes());
+        {
+            auto span = timed(parts_.timeline, &ExportTimeline::Counters::drawing);
+            worker.painter->draw(*frame, time, slot->image.planes());
+        }
         frame.reset();
+        if (parts_.timeline) ++parts_.timeline->drawn;
 
         std::lock_guard lock(mutex_);
         ring_[size_t(number % int64_t(ring_.size()))].ready = true;
@@ -372,6 +393,7 @@ void ExportJob::append() {
         const platform::YuvPlanes* picture = nullptr;
         int64_t number = 0;
         {
+            auto span = timed(parts_.timeline, &ExportTimeline::Counters::appenderIdle);
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] {
                 return stopping() || (appended_ < queued_ && ring_[size_t(appended_ % int64_t(ring_.size()))].ready) ||
@@ -387,7 +409,11 @@ void ExportJob::append() {
             picture = &slots_[size_t(lastSlot)]->image.planes();
             number = appended_;
         }
-        parts_.sink->appendPicture(*picture, double(number) / rate);
+        {
+            auto span = timed(parts_.timeline, &ExportTimeline::Counters::encoding);
+            parts_.sink->appendPicture(*picture, double(number) / rate);
+        }
+        if (parts_.timeline) ++parts_.timeline->appended;
 
         int64_t done = 0;
         {

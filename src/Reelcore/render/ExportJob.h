@@ -15,6 +15,7 @@
 #include "Reelcore/model/Planner.h"
 #include "Reelcore/model/PreviewSpec.h"
 #include "Reelcore/platform/VideoDecoder.h"
+#include "Reelcore/render/ExportTimeline.h"
 #include "Reelcore/render/FrameSink.h"
 #include "Reelcore/render/Music.h"
 
@@ -29,7 +30,9 @@ class OverlayRenderer;
 class FrameFeed {
 public:
     // Decoding starts at once; at most `ahead` decoded frames wait to be taken by each reader.
-    FrameFeed(platform::VideoDecoder decoder, size_t readers, size_t ahead = 2);
+    // `timeline`: where decoding counts its frames and time, if anywhere.
+    FrameFeed(platform::VideoDecoder decoder, size_t readers, size_t ahead = 2,
+              ExportTimeline::Counters* timeline = nullptr);
     FrameFeed(const FrameFeed&) = delete;
     FrameFeed& operator=(const FrameFeed&) = delete;
     ~FrameFeed();
@@ -54,6 +57,7 @@ private:
 
     platform::VideoDecoder decoder_;
     size_t ahead_;
+    ExportTimeline::Counters* timeline_;
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
@@ -130,6 +134,7 @@ public:
     struct Parts {
         FrameSink* sink = nullptr;  // takes pictures at the plan's output size
         FrameSource* frames = nullptr;
+        ExportTimeline::Counters* timeline = nullptr;  // where the stages count their time, if anywhere
         std::vector<std::unique_ptr<Painter>> painters;  // at least one
         const OverlayRenderer* overlays = nullptr;       // what lies over the picture
         const PCMAudio* audio = nullptr;                 // the whole sound track

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -15,6 +16,7 @@
 #include "Reelcore/platform/MovieWriter.h"
 #include "Reelcore/platform/VideoDecoder.h"
 #include "Reelcore/render/ExportJob.h"
+#include "Reelcore/render/ExportTimeline.h"
 #include "Reelcore/render/FrameSink.h"
 #include "Reelcore/render/FrameGeometry.h"
 #include "Reelcore/render/FrameRenderer.h"
@@ -119,23 +121,29 @@ std::vector<ExportPlan> renderTogether(const fs::path& source, const std::vector
 
     // The whole sound track is read before anything is encoded: a song that cannot be read fails
     // the export before the output is touched, and the audio pump never waits for a file.
-    // Versions that differ only in their picture share it.
-    std::vector<std::shared_ptr<const PCMAudio>> sounds(count);
-    for (size_t i = 0; i < count; ++i) {
-        const auto sameSound = [&](size_t j) {
-            const ExportOptions &a = versions[i].options, &b = versions[j].options;
-            return plans[i].keepsSourceAudio == plans[j].keepsSourceAudio && plans[i].clips == plans[j].clips &&
-                   plans[i].duration == plans[j].duration && a.music == b.music && a.encoding == b.encoding;
-        };
-        for (size_t j = 0; j < i && !sounds[i]; ++j)
-            if (sameSound(j)) sounds[i] = sounds[j];
-        if (!sounds[i])
-            sounds[i] = std::make_shared<const PCMAudio>(soundTrack(source, info.audioTracks, plans[i], versions[i].options));
-    }
+    // Versions that differ only in their picture share it. It is read on a thread of its own while
+    // the recording opens and the overlays are laid out.
+    auto reading = std::async(std::launch::async, [&] {
+        std::vector<std::shared_ptr<const PCMAudio>> sounds(count);
+        for (size_t i = 0; i < count; ++i) {
+            const auto sameSound = [&](size_t j) {
+                const ExportOptions &a = versions[i].options, &b = versions[j].options;
+                return plans[i].keepsSourceAudio == plans[j].keepsSourceAudio && plans[i].clips == plans[j].clips &&
+                       plans[i].duration == plans[j].duration && a.music == b.music && a.encoding == b.encoding;
+            };
+            for (size_t j = 0; j < i && !sounds[i]; ++j)
+                if (sameSound(j)) sounds[i] = sounds[j];
+            if (!sounds[i])
+                sounds[i] =
+                    std::make_shared<const PCMAudio>(soundTrack(source, info.audioTracks, plans[i], versions[i].options));
+        }
+        return sounds;
+    });
 
     // Decoding starts here and runs ahead of the drawing on a thread of its own, a few frames
     // ahead of the slowest version.
-    const auto feed = std::make_shared<FrameFeed>(openPicture(source, cut), count, count == 1 ? 1 : 2);
+    ExportTimeline::Counters* timeline = tuning.timeline ? &tuning.timeline->counters() : nullptr;
+    const auto feed = std::make_shared<FrameFeed>(openPicture(source, cut), count, count == 1 ? 1 : 2, timeline);
     // Counted however the versions end.
     struct Tally {
         ExportCounts* counts;
@@ -157,55 +165,80 @@ std::vector<ExportPlan> renderTogether(const fs::path& source, const std::vector
     // Two workers keep ahead of x264 at the App Store sizes; each costs a few frame buffers.
     const int renderThreads = tuning.renderThreads > 0 ? tuning.renderThreads : (share >= 4 ? 2 : 1);
 
-    // Only once the recording's picture decodes is anything written; the sinks are made in order,
-    // and a failure to make one drops those made before.
-    std::vector<std::unique_ptr<FrameSink>> sinks;
-    try {
-        for (size_t i = 0; i < count; ++i) sinks.push_back(versions[i].makeSink(plans[i], sinkCores));
-    } catch (...) {
-        for (auto& sink : sinks) sink->abort();
-        throw;
-    }
+    // Once the recording's picture decodes, the sinks are made (opening an encoder takes a while)
+    // while the overlays are laid out and the sound is read; in order, and a failure to make one
+    // drops those made before.
+    auto making = std::async(std::launch::async, [&] {
+        std::vector<std::unique_ptr<FrameSink>> made;
+        try {
+            for (size_t i = 0; i < count; ++i) made.push_back(versions[i].makeSink(plans[i], sinkCores));
+        } catch (...) {
+            for (auto& sink : made) sink->abort();
+            throw;
+        }
+        return made;
+    });
+    // Whatever fails before the jobs run drops the sinks made meanwhile; a song that cannot be
+    // read is the export's failure even when making a sink failed too.
+    const auto dropSinks = [&] {
+        try {
+            for (auto& sink : making.get()) sink->abort();
+        } catch (...) {
+        }
+    };
 
     // The versions that lay the picture out alike share the pictures they lay out.
     std::vector<std::shared_ptr<SharedPictures>> pictures;
     std::vector<std::shared_ptr<const OverlayRenderer>> overlays;
+    std::vector<ExportJob::Parts> parts(count);
+    std::vector<std::shared_ptr<const PCMAudio>> sounds;
+    try {
+        for (size_t i = 0; i < count; ++i) {
+            const ExportPlan& plan = plans[i];
+            const ExportOptions& options = versions[i].options;
+            // The overlays that show in the clips, laid out once for every frame.
+            const FrameGeometry geometry(info.displaySize, plan.outputSize, plan.fit, options.layout);
+            overlays.push_back(std::make_shared<const OverlayRenderer>(options.overlays.visible(plan.shownRanges()),
+                                                                       geometry, options.layout.watermark()));
+            const std::optional<StatusBarCleaner> statusBar =
+                plan.cleansStatusBar ? StatusBarCleaner::make(geometry.sourceSize) : std::nullopt;
+
+            ExportJob::Parts& part = parts[i];
+            part.frames = frames[i].get();
+            part.timeline = timeline;
+            // Each worker scales and converts on its own thread: slice threads would finish a frame
+            // sooner but spend more CPU on it, which the encoder's threads could use.
+            for (int w = 0; w < renderThreads; ++w) {
+                FrameRenderer renderer(geometry, info.orientation, overlays.back(), statusBar, 1);
+                if (count > 1) {
+                    auto shared = std::find_if(pictures.begin(), pictures.end(),
+                                               [&](const auto& p) { return p->fits(renderer); });
+                    if (shared == pictures.end()) {
+                        // The versions of a batch draw a few frames apart, each frame in its workers.
+                        pictures.push_back(std::make_shared<SharedPictures>(4 + 2 * count * size_t(renderThreads)));
+                        shared = pictures.end() - 1;
+                    }
+                    renderer.sharePictures(*shared);
+                }
+                part.painters.push_back(std::make_unique<RendererPainter>(std::move(renderer)));
+            }
+            part.overlays = overlays.back().get();
+            part.plan = plan;
+            part.encoding = options.encoding;
+            part.progress = versions[i].progress;
+            part.totalAudioFrames = soundFrames(plan, options.encoding);
+        }
+        sounds = reading.get();
+    } catch (...) {
+        dropSinks();
+        throw;
+    }
+    std::vector<std::unique_ptr<FrameSink>> sinks = making.get();
     std::vector<std::unique_ptr<ExportJob>> jobs;
     for (size_t i = 0; i < count; ++i) {
-        const ExportPlan& plan = plans[i];
-        const ExportOptions& options = versions[i].options;
-        // The overlays that show in the clips, laid out once for every frame.
-        const FrameGeometry geometry(info.displaySize, plan.outputSize, plan.fit, options.layout);
-        overlays.push_back(std::make_shared<const OverlayRenderer>(options.overlays.visible(plan.shownRanges()),
-                                                                   geometry, options.layout.watermark()));
-        const std::optional<StatusBarCleaner> statusBar =
-            plan.cleansStatusBar ? StatusBarCleaner::make(geometry.sourceSize) : std::nullopt;
-
-        ExportJob::Parts parts;
-        parts.sink = sinks[i].get();
-        parts.frames = frames[i].get();
-        // Each worker scales and converts on its own thread: slice threads would finish a frame
-        // sooner but spend more CPU on it, which the encoder's threads could use.
-        for (int w = 0; w < renderThreads; ++w) {
-            FrameRenderer renderer(geometry, info.orientation, overlays.back(), statusBar, 1);
-            if (count > 1) {
-                auto shared = std::find_if(pictures.begin(), pictures.end(), [&](const auto& p) { return p->fits(renderer); });
-                if (shared == pictures.end()) {
-                    // The versions of a batch draw a few frames apart, each frame in its workers.
-                    pictures.push_back(std::make_shared<SharedPictures>(4 + 2 * count * size_t(renderThreads)));
-                    shared = pictures.end() - 1;
-                }
-                renderer.sharePictures(*shared);
-            }
-            parts.painters.push_back(std::make_unique<RendererPainter>(std::move(renderer)));
-        }
-        parts.overlays = overlays.back().get();
-        parts.audio = sounds[i].get();
-        parts.plan = plan;
-        parts.encoding = options.encoding;
-        parts.progress = versions[i].progress;
-        parts.totalAudioFrames = soundFrames(plan, options.encoding);
-        jobs.push_back(std::make_unique<ExportJob>(std::move(parts)));
+        parts[i].sink = sinks[i].get();
+        parts[i].audio = sounds[i].get();
+        jobs.push_back(std::make_unique<ExportJob>(std::move(parts[i])));
     }
 
     // The first failure stops every version; one that was only cancelled gives way to it.

@@ -14,10 +14,13 @@
 namespace reelcore {
 
 // How an export uses the machine; the defaults suit an export on its own.
+class ExportTimeline;
+
 struct ExportTuning {
     std::string preset = "medium";  // x264's preset
     int renderThreads = 0;          // threads drawing output frames; 0: chosen for this machine
     int cores = 0;                  // cores the export keeps busy; 0: every core this process may use
+    ExportTimeline* timeline = nullptr;  // where the export's stages count their time (benchmarks)
 };
 
 class FrameSink;
