@@ -350,8 +350,22 @@ TEST(Export, RefusesWithoutTouchingTheOutput) {
         std::string kept;
         std::getline(in, kept);
         EXPECT_EQ(kept, "keep me");
+        // The encoder is opened while the song is read; its hidden file goes too.
+        for (const auto& entry : fs::directory_iterator(dir)) EXPECT_EQ(entry.path(), file) << "left behind";
         fs::remove(file);
     }
+    // A song that cannot be read is the failure, even when the output could not be written either.
+    fs::create_directory(dir / "folder.mp4");
+    ExportOptions options = smallOptions();
+    options.music = MusicTrack(song, 0, 1, 0.5, 1.5);
+    std::string message = "no error";
+    try {
+        PreviewExporter::exportPreview(shortMovie(), dir / "folder.mp4", options, {}, {}, quick());
+    } catch (const std::exception& e) {
+        message = e.what();
+    }
+    EXPECT_NE(message.find("no-sound.mp4"), std::string::npos) << message;
+    EXPECT_TRUE(fs::is_directory(dir / "folder.mp4"));
 }
 
 TEST(Export, NeverDeletesTheRecordingOrAFolder) {
