@@ -1,6 +1,7 @@
 #include "Reelcore/platform/Http.h"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,13 @@ void initialiseCurl() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
+
+// OpenSSL (under curl) keeps some state per thread, such as its error queue, and frees it when the
+// thread ends; but a thread of a pool that ends after the process has run OpenSSL's own clean-up
+// leaves it behind. Requests made on such threads free it as they return.
+struct ReleaseThreadState {
+    ~ReleaseThreadState() { OPENSSL_thread_stop(); }
+};
 
 struct EasyDeleter {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
@@ -70,6 +78,7 @@ bool perform(CURL* c, const CancelToken& cancel) {
 }  // namespace
 
 bool isHttpsUrl(const std::string& text) {
+    const ReleaseThreadState release;
     initialiseCurl();
     std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
     if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return false;
@@ -84,6 +93,7 @@ bool isHttpsUrl(const std::string& text) {
 }
 
 std::optional<HttpResponse> httpsGet(const HttpsGet& request, const CancelToken& cancel) {
+    const ReleaseThreadState release;
     if (!isHttpsUrl(request.url) || !(request.timeout > 0)) return std::nullopt;
     initialiseCurl();
     std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
