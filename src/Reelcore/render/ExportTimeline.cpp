@@ -2,6 +2,9 @@
 
 #include <fmt/core.h>
 
+#include <array>
+#include <iterator>
+
 #include "Reelcore/platform/Concurrency.h"
 
 namespace reelcore {
@@ -37,44 +40,62 @@ std::vector<ExportTimeline::Row> ExportTimeline::rows() const {
     return rows_;
 }
 
+namespace {
+
+// Each timed stage: the counter it adds its nanoseconds to and the row's share it becomes.
+struct Stage {
+    std::atomic<int64_t> ExportTimeline::Counters::*spent;
+    double ExportTimeline::Row::*share;
+};
+constexpr Stage stages[] = {
+    {&ExportTimeline::Counters::decoding, &ExportTimeline::Row::decoding},
+    {&ExportTimeline::Counters::decodedAhead, &ExportTimeline::Row::decodedAhead},
+    {&ExportTimeline::Counters::pumpForPicture, &ExportTimeline::Row::pumpForPicture},
+    {&ExportTimeline::Counters::pumpForRoom, &ExportTimeline::Row::pumpForRoom},
+    {&ExportTimeline::Counters::drawing, &ExportTimeline::Row::drawing},
+    {&ExportTimeline::Counters::workersIdle, &ExportTimeline::Row::workersIdle},
+    {&ExportTimeline::Counters::encoding, &ExportTimeline::Row::encoding},
+    {&ExportTimeline::Counters::appenderIdle, &ExportTimeline::Row::appenderIdle},
+};
+constexpr size_t stageCount = std::size(stages);
+
+// Each counted frame: the counter and the row's number.
+struct Count {
+    std::atomic<int64_t> ExportTimeline::Counters::*counter;
+    int64_t ExportTimeline::Row::*frames;
+};
+constexpr Count counts[] = {
+    {&ExportTimeline::Counters::decoded, &ExportTimeline::Row::decoded},
+    {&ExportTimeline::Counters::drawn, &ExportTimeline::Row::drawn},
+    {&ExportTimeline::Counters::appended, &ExportTimeline::Row::appended},
+};
+
+}  // namespace
+
 void ExportTimeline::sample() {
-    struct Totals {
-        int64_t ns[8];
-        int64_t decoded, drawn, appended;
-    };
+    // Every counter at one moment, stages first.
+    using Totals = std::array<int64_t, stageCount + std::size(counts)>;
     const auto read = [this] {
-        const Counters& c = counters_;
-        return Totals{{c.decoding.load(), c.decodedAhead.load(), c.pumpForPicture.load(), c.pumpForRoom.load(),
-                       c.drawing.load(), c.workersIdle.load(), c.encoding.load(), c.appenderIdle.load()},
-                      c.decoded.load(),
-                      c.drawn.load(),
-                      c.appended.load()};
+        Totals totals{};
+        for (size_t i = 0; i < stageCount; ++i) totals[i] = (counters_.*stages[i].spent).load();
+        for (size_t i = 0; i < std::size(counts); ++i) totals[stageCount + i] = (counters_.*counts[i].counter).load();
+        return totals;
     };
     const auto began = Clock::now();
     auto at = began;
     Totals last = read();
     double lastCpu = platform::processCpuSeconds();
     while (running_) {
-        const auto next = at + step_;
-        std::this_thread::sleep_until(next);
+        std::this_thread::sleep_until(at + step_);
         const auto now = Clock::now();
         const Totals totals = read();
         const double cpu = platform::processCpuSeconds();
         const double span = std::chrono::duration<double>(now - at).count();
-        const auto share = [&](int i) { return double(totals.ns[i] - last.ns[i]) / 1e9 / span; };
         Row row;
         row.time = std::chrono::duration<double>(now - began).count();
-        row.decoding = share(0);
-        row.decodedAhead = share(1);
-        row.pumpForPicture = share(2);
-        row.pumpForRoom = share(3);
-        row.drawing = share(4);
-        row.workersIdle = share(5);
-        row.encoding = share(6);
-        row.appenderIdle = share(7);
-        row.decoded = totals.decoded - last.decoded;
-        row.drawn = totals.drawn - last.drawn;
-        row.appended = totals.appended - last.appended;
+        for (size_t i = 0; i < stageCount; ++i) row.*stages[i].share = double(totals[i] - last[i]) / 1e9 / span;
+        for (size_t i = 0; i < std::size(counts); ++i)
+            row.*counts[i].frames = totals[stageCount + i] - last[stageCount + i];
         row.cores = (cpu - lastCpu) / span;
         {
             std::lock_guard lock(mutex_);
@@ -97,30 +118,15 @@ std::string ExportTimeline::table() const {
                            label, r.decoding, r.decodedAhead, r.pumpForPicture, r.pumpForRoom, r.drawing,
                            r.workersIdle, r.encoding, r.appenderIdle, r.decoded, r.drawn, r.appended, r.cores);
     };
-    Row sum;
+    // The last line: the shares and cores averaged over the steps, the frames summed.
+    Row mean;
     for (const Row& r : rows) {
         line(fmt::format("{:.1f}", r.time), r);
-        sum.decoding += r.decoding;
-        sum.decodedAhead += r.decodedAhead;
-        sum.pumpForPicture += r.pumpForPicture;
-        sum.pumpForRoom += r.pumpForRoom;
-        sum.drawing += r.drawing;
-        sum.workersIdle += r.workersIdle;
-        sum.encoding += r.encoding;
-        sum.appenderIdle += r.appenderIdle;
-        sum.decoded += r.decoded;
-        sum.drawn += r.drawn;
-        sum.appended += r.appended;
-        sum.cores += r.cores;
+        for (const Stage& stage : stages) mean.*stage.share += r.*stage.share / double(rows.size());
+        for (const Count& count : counts) mean.*count.frames += r.*count.frames;
+        mean.cores += r.cores / double(rows.size());
     }
-    if (!rows.empty()) {
-        const double n = double(rows.size());
-        Row mean = sum;
-        for (double* v : {&mean.decoding, &mean.decodedAhead, &mean.pumpForPicture, &mean.pumpForRoom, &mean.drawing,
-                          &mean.workersIdle, &mean.encoding, &mean.appenderIdle, &mean.cores})
-            *v /= n;
-        line("mean", mean);
-    }
+    if (!rows.empty()) line("mean", mean);
     return out;
 }
 

@@ -299,9 +299,8 @@ void LivePreviewPlayback::run() {
         // Declared after `spare`: its end waits for the preparation, before the spare goes away.
         std::future<void> spareReady;
         int64_t spareAt = -1;
-        const auto prepare = [&](int64_t after) {
-            spareAt = nextJoin(after);
-            if (spareAt < 0) return;
+        // Sends the spare to the join at `spareAt`.
+        const auto prepare = [&] {
             const double time = step(spareAt).frameTime;
             spareReady = std::async(std::launch::async, [&spare, &open, time] {
                 if (!spare) spare = open();
@@ -376,7 +375,7 @@ void LivePreviewPlayback::run() {
             }
             if (options_.onFrame) options_.onFrame();
             if (!spareReady.valid() && spareAt > target && (cushioned || step(spareAt).clock - clock < spareLead))
-                prepare(target);
+                prepare();
             index = target + 1;
         }
     } catch (const std::exception& e) {
