@@ -258,6 +258,24 @@ TEST(PCMAudioClips, ClipsPastTheSoundArePaddedWithSilence) {
     EXPECT_EQ(peak(a, soundEnds, a.frameCount()), 0);
 }
 
+TEST(PCMAudioClips, ALaterClipStartingBeforeTheSoundHasItsSilenceInItsOwnPlace) {
+    // The sound begins 0.02 s into the file; the second clip starts at 0.
+    auto args = countingSound(0.5);
+    args.insert(args.begin(), {"-itsoffset", "0.02"});
+    args.insert(args.end(), {"-c:a", "pcm_s16le"});
+    fs::path late = makeOnce("late-sound.mov", args);
+    const std::vector<ClipRange> clips{{0.1, 0.2}, {0, 0.3}};
+    PCMAudio a = PCMAudio::read(late, platform::MediaKind::movie, audioTracks(late), clips, rate);
+    ASSERT_EQ(a.frameCount(), 4'410 + 13'230);
+    // The first clip, 0.1 s on: the sound's frame 3528 (its first frame lies at 882), fading out.
+    EXPECT_EQ(left(a, 0), counted(4'410 - 882));
+    EXPECT_EQ(left(a, 4'409), 0);
+    // The second clip: silence up to the sound's time, then the sound from its first frame.
+    EXPECT_EQ(peak(a, 4'410, 4'410 + 882), 0);
+    EXPECT_EQ(left(a, 4'410 + 1000), 118);
+    EXPECT_EQ(left(a, a.frameCount() - 1), counted(13'230 - 1 - 882));
+}
+
 TEST(PCMAudioClips, OneClipIsThePlainRange) {
     fs::path file = countingMovie();
     PCMAudio one = PCMAudio::read(file, platform::MediaKind::movie, audioTracks(file), {ClipRange{1, 1.25}}, rate);

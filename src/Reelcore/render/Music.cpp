@@ -32,34 +32,49 @@ std::optional<int64_t> decode(const platform::AudioDecodeRequest& request, const
 
 }  // namespace
 
-PCMAudio PCMAudio::read(const std::filesystem::path& asset, platform::MediaKind kind,
-                        const std::vector<platform::AudioTrack>& tracks, double start, double seconds,
-                        double sampleRate) {
-    PCMAudio result{{}, sampleRate};
-    if (tracks.empty() || !(seconds > 0)) return result;
+namespace {
+
+// Appends the sound of `tracks` over `seconds` from `start` to `into`, as PCMAudio::read of a range
+// reads it. `reserve`: frames to make room for at once, the whole of what the caller appends.
+void appendRange(const std::filesystem::path& asset, platform::MediaKind kind,
+                 const std::vector<platform::AudioTrack>& tracks, double start, double seconds, double sampleRate,
+                 std::vector<int16_t>& into, int64_t reserve) {
+    constexpr int channels = PCMAudio::channels;
+    if (tracks.empty() || !(seconds > 0)) return;
     platform::AudioDecodeRequest request{asset, kind, tracks, wholeRate(sampleRate), channels};
     // Frame n of the file's timeline lies at n / rate seconds; the range is whole frames. A start
     // beyond any timeline (a song offset of 1e15 s) has nothing to play.
     const auto first = platform::wholeUnits(start, request.sampleRate);
     const auto length = platform::wholeUnits(seconds, request.sampleRate);
-    if (!first || !length || *first > platform::timelineLimit - *length) return result;
+    if (!first || !length || *first > platform::timelineLimit - *length) return;
     request.first = *first;
     request.end = *first + *length;
-    result.data.reserve(size_t(*request.end - request.first) * channels);
+    const size_t base = into.size();
+    into.reserve(base + size_t(std::max(*request.end - request.first, reserve)) * channels);
     std::optional<int64_t> firstFrame = decode(request, [&](const int16_t* samples, size_t frames) {
-        result.data.insert(result.data.end(), samples, samples + frames * channels);
+        into.insert(into.end(), samples, samples + frames * channels);
     });
     // Sound that began after the start is moved to its own time; sound from before the start,
     // were any delivered, is dropped.
     if (firstFrame) {
         const int64_t late = *firstFrame - request.first;
+        const auto at = into.begin() + std::ptrdiff_t(base);
         if (late > 0) {
-            result.data.insert(result.data.begin(), size_t(late) * channels, int16_t(0));
+            into.insert(at, size_t(late) * channels, int16_t(0));
         } else if (late < 0) {
-            const size_t drop = std::min(result.data.size(), size_t(-late) * channels);
-            result.data.erase(result.data.begin(), result.data.begin() + std::ptrdiff_t(drop));
+            const size_t drop = std::min(into.size() - base, size_t(-late) * channels);
+            into.erase(at, at + std::ptrdiff_t(drop));
         }
     }
+}
+
+}  // namespace
+
+PCMAudio PCMAudio::read(const std::filesystem::path& asset, platform::MediaKind kind,
+                        const std::vector<platform::AudioTrack>& tracks, double start, double seconds,
+                        double sampleRate) {
+    PCMAudio result{{}, sampleRate};
+    appendRange(asset, kind, tracks, start, seconds, sampleRate, result.data, 0);
     return result;
 }
 
@@ -70,14 +85,22 @@ PCMAudio PCMAudio::read(const std::filesystem::path& asset, platform::MediaKind 
     PCMAudio result{{}, sampleRate};
     if (clips.empty()) return result;
 
+    // Each clip's sound goes straight into its place: the whole is allocated once.
+    const auto frameCount = [&](const ClipRange& clip) {
+        return std::max<int64_t>(0, std::llround(clip.length() * sampleRate));
+    };
+    int64_t total = 0;
+    for (const ClipRange& clip : clips) total += frameCount(clip);
     const int64_t fade = int64_t(0.01 * sampleRate);
     for (size_t k = 0; k < clips.size(); ++k) {
         const ClipRange& clip = clips[k];
-        PCMAudio part = read(asset, kind, tracks, clip.start, clip.length(), sampleRate);
-        const int64_t n = std::max<int64_t>(0, std::llround(clip.length() * sampleRate));
-        part.data.resize(size_t(n) * channels);
+        const size_t base = result.data.size();
+        appendRange(asset, kind, tracks, clip.start, clip.length(), sampleRate, result.data, total);
+        total = 0;
+        const int64_t n = frameCount(clip);
+        result.data.resize(base + size_t(n) * channels);
         const int64_t m = std::min(fade, n / 2);
-        int16_t* frames = part.data.data();
+        int16_t* frames = result.data.data() + base;
         for (int64_t i = 0; i < m; ++i) {
             const double gain = double(i) / double(m);
             // Products drop their fraction, toward zero.
@@ -87,7 +110,6 @@ PCMAudio PCMAudio::read(const std::filesystem::path& asset, platform::MediaKind 
                 for (int c = 0; c < channels; ++c)
                     frames[(n - 1 - i) * channels + c] = int16_t(frames[(n - 1 - i) * channels + c] * gain);
         }
-        result.data.insert(result.data.end(), part.data.begin(), part.data.end());
     }
     return result;
 }
