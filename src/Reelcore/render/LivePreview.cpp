@@ -66,6 +66,12 @@ namespace {
 platform::VideoDecoder::Options playbackDecoding() {
     platform::VideoDecoder::Options decoding;
     decoding.conversionThreads = 1;
+    // Two frame threads. Going to a time decodes a chain of pictures, each made from the one
+    // before, which more threads do not shorten: a decoder with one thread per core took 0.36 s
+    // to open and reach the first frame of a phone recording on eight cores, against 0.22 s with
+    // two, each further thread's own state set up and its memory touched first. Two keep up with
+    // playing a 60 fps phone recording with room to spare.
+    decoding.decodeThreads = 2;
     return decoding;
 }
 
