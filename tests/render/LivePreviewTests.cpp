@@ -190,6 +190,36 @@ TEST(LivePreviewPicture, PlaysEveryGridFrameAcrossCutsAndWrapsAtTheViewSize) {
     EXPECT_EQ(shown[15 + 60], 60);  // the cut: recording time 6
 }
 
+TEST(LivePreviewPicture, FramesKeepTheOutputsShapeInARoomOfAnotherShape) {
+    // The room the view gives can have another shape than the output: after switching to another
+    // device size the view still has the room it had.
+    struct Case {
+        PixelSize output, room, drawn;
+    } cases[] = {
+        {{96, 192}, {48, 96}, {48, 96}},       // the same shape
+        {{96, 192}, {100, 100}, {50, 100}},    // a square room: bars at the sides
+        {{96, 192}, {200, 50}, {25, 50}},      // a wide room
+        {{886, 1920}, {660, 1430}, {660, 1430}},  // a room rounded from the fitted picture
+        {{1200, 1600}, {660, 1430}, {660, 880}},  // a tablet's output in a phone's room
+        {{96, 192}, {0, 0}, {96, 192}},        // no room told: the output size
+        {{96, 192}, {1, 1000}, {1, 2}},        // never below a pixel
+    };
+    for (const Case& c : cases) {
+        const PixelSize drawn = LivePreviewPlayback::fittedSize(c.output, c.room);
+        EXPECT_EQ(drawn.width, c.drawn.width) << c.room.width << "x" << c.room.height;
+        EXPECT_EQ(drawn.height, c.drawn.height) << c.room.width << "x" << c.room.height;
+    }
+
+    auto item = LivePreview::playerItem(recording(), planFor({{2, 4}}, 0), ExportOptions());
+    LivePreviewPlayback::Options options;
+    options.viewSize = {100, 100};
+    LivePreviewPlayback playback(item, PlaybackLoop(0, 2, 0), options);
+    auto frame = frameAt(playback, 0);
+    ASSERT_TRUE(frame) << playback.failure().value_or("no frame");
+    EXPECT_EQ(frame->width, 50);
+    EXPECT_EQ(frame->height, 100);
+}
+
 TEST(LivePreviewPicture, TheFirstPlaybackStartsFromTheDecoderTheItemOpened) {
     // Made ready for preview time 3.5 (recording 7.5); the playback from there takes that decoder,
     // hands it the times it shows, and goes on across the wrap.

@@ -250,6 +250,15 @@ void LivePreviewPlayback::setViewSize(PixelSize size) {
     viewSize_ = size;
 }
 
+PixelSize LivePreviewPlayback::fittedSize(PixelSize output, PixelSize room) {
+    if (room.width <= 0 || room.height <= 0 || output.width <= 0 || output.height <= 0) return output;
+    const double scale = std::min(double(room.width) / double(output.width), double(room.height) / double(output.height));
+    const auto side = [&](int64_t n, int64_t limit) {
+        return std::clamp<int64_t>(std::llround(double(n) * scale), 1, limit);
+    };
+    return {side(output.width, room.width), side(output.height, room.height)};
+}
+
 std::optional<std::string> LivePreviewPlayback::failure() const {
     std::lock_guard lock(mutex_);
     return failure_;
@@ -336,7 +345,7 @@ void LivePreviewPlayback::run() {
                 std::unique_lock lock(mutex_);
                 buffer = freeBuffer(lock);
                 if (!buffer) return;
-                size = viewSize_.width > 0 && viewSize_.height > 0 ? viewSize_ : item_->plan().outputSize;
+                size = fittedSize(item_->plan().outputSize, viewSize_);
                 // Behind the clock: pass over what is already due, but never over a join, where the
                 // spare decoder waits.
                 const int64_t limit = spareAt >= 0 ? spareAt : lastIndex;

@@ -146,7 +146,8 @@ public:
     using FramePtr = std::shared_ptr<const Frame>;
 
     struct Options {
-        // The size to draw frames at, in pixels; empty: the plan's output size.
+        // The room for a frame in the view, in pixels: frames are drawn at the largest size of the
+        // output's shape that fits in it (see fittedSize); empty: at the plan's output size.
         PixelSize viewSize;
         // Called on the worker thread whenever a new frame is ready; must be brief.
         std::function<void()> onFrame;
@@ -175,8 +176,11 @@ public:
     // clock time a grid frame is due at: for pacing, whether or not the frame has been drawn yet.
     int64_t indexAt(double clock) const;
     double dueClock(int64_t index) const;
-    // Frames from now on are drawn at this size (empty: the output size).
+    // Frames from now on are drawn to fit this room (see Options::viewSize).
     void setViewSize(PixelSize size);
+    // The size a frame of `output`'s shape is drawn at in `room`: as large as fits, whole pixels,
+    // at least one a side; `output` itself when the room is empty.
+    static PixelSize fittedSize(PixelSize output, PixelSize room);
     // The failure's message once the worker has failed.
     std::optional<std::string> failure() const;
     // Grid frames passed over because they were due before they could be drawn.

@@ -29,14 +29,6 @@ QRectF PlayerView::fitted(const QRectF& bounds, double aspect) {
 
 void PlayerView::setFrame(reelcore::LivePreviewPlayback::FramePtr frame) {
     frame_ = std::move(frame);
-    if (frame_ && frame_->height > 0) {
-        const double aspect = double(frame_->width) / double(frame_->height);
-        // Frames drawn at the view's size keep the output's shape up to a pixel's rounding.
-        if (std::abs(aspect - aspect_) > 0.01) {
-            aspect_ = aspect;
-            tellSize();
-        }
-    }
     update();
 }
 
@@ -46,10 +38,10 @@ void PlayerView::resizeEvent(QResizeEvent* event) {
 }
 
 void PlayerView::tellSize() {
-    if (!player_ || !(aspect_ > 0)) return;
-    const QRectF place = fitted(QRectF(rect()), aspect_);
+    if (!player_) return;
+    // The player fits the output's shape into the room, whatever shape the frames shown so far had.
     const double scale = devicePixelRatioF();
-    player_->setViewSize(QSize(int(std::lround(place.width() * scale)), int(std::lround(place.height() * scale))));
+    player_->setViewSize(QSize(int(std::lround(width() * scale)), int(std::lround(height() * scale))));
 }
 
 void PlayerView::paintEvent(QPaintEvent*) {

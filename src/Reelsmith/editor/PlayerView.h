@@ -11,8 +11,8 @@ namespace reelsmith {
 class PreviewPlayer;
 
 // Shows a preview player's newest frame, the whole picture fitted into the view on black (bars
-// where the aspect ratios differ). Tells the player the picture's size in device pixels, so
-// frames come drawn at the size they are shown.
+// where the aspect ratios differ). Tells the player its size in device pixels, so frames come
+// drawn at the size they are shown.
 class PlayerView : public QWidget {
     Q_OBJECT
 public:
@@ -33,7 +33,6 @@ private:
 
     QPointer<PreviewPlayer> player_;  // may go before the view
     reelcore::LivePreviewPlayback::FramePtr frame_;
-    double aspect_ = 0;  // of the frames last shown
 };
 
 }  // namespace reelsmith

@@ -46,7 +46,8 @@ public:
 
     // The newest frame to show; null before the first.
     const reelcore::LivePreviewPlayback::FramePtr& frame() const { return frame_; }
-    // The pixel size frames are drawn at (the picture's place in the view); empty: the output size.
+    // The view's room for the picture in device pixels: frames are drawn at the largest size of the
+    // output's shape that fits; empty: at the output size.
     void setViewSize(QSize pixels);
     // The clock time of the current run (0 before the first).
     double clockTime() const;

@@ -381,6 +381,8 @@ void PreviewStage::play() {
                     }
                     playing_ = true;
                     model_.setPlaying(true);
+                    // Placed first, so the player knows the size to draw the first frame at.
+                    showPlayer(true);
                     player_->play(
                         item.value(), 0, loopEnd, start,
                         [this, timeline](double seconds) { model_.setPlayhead(timeline.recordingTime(seconds)); },
@@ -388,7 +390,6 @@ void PreviewStage::play() {
                             model_.setErrorMessage(message);
                             stop();  // last: it drops this very function
                         });
-                    showPlayer(true);
                     refresh();
                 });
 }
