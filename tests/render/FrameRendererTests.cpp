@@ -724,6 +724,20 @@ TEST(FrameRenderer, DrawPicksTheRouteAndEveryTargetShowsTheSameFrame) {
         r.draw(*frame, 2.1, FrameTarget::image(view, PixelSize(74, 150)));
         ASSERT_EQ(view.width, 74);
         ASSERT_EQ(view.height, 150);
+        // A player's target holds the same opaque pixels in premultiplied BGRA.
+        for (const StillImage* straight : {&still, &view}) {
+            StillImage bgra;
+            r.draw(*frame, 2.1, FrameTarget::view(bgra, PixelSize(straight->width, straight->height)));
+            ASSERT_EQ(bgra.width, straight->width);
+            ASSERT_EQ(bgra.height, straight->height);
+            ASSERT_EQ(bgra.rgba.size(), straight->rgba.size());
+            size_t different = 0;
+            for (size_t i = 0; i < bgra.rgba.size(); i += 4)
+                different += bgra.rgba[i] != straight->rgba[i + 2] || bgra.rgba[i + 1] != straight->rgba[i + 1] ||
+                             bgra.rgba[i + 2] != straight->rgba[i] || bgra.rgba[i + 3] != 255 ||
+                             straight->rgba[i + 3] != 255;
+            EXPECT_EQ(different, 0u) << straight->width;
+        }
         double difference = 0;
         for (int y = 0; y < 150; ++y)
             for (int x = 0; x < 74; ++x)

@@ -425,14 +425,15 @@ void FrameRenderer::draw(const platform::VideoFrame& frame, double time, const F
             image.height = canvas_.height;
             image.rgba.resize(size_t(canvas_.width) * size_t(canvas_.height) * 4);
             platform::toRgba(composed_.planes(), image.rgba.data(), ptrdiff_t(canvas_.width) * 4, threads);
+            // Every pixel is opaque: premultiplied BGRA is the same with red and blue swapped.
+            if (target.premultipliedBgra())
+                for (size_t i = 0; i < image.rgba.size(); i += 4) std::swap(image.rgba[i], image.rgba[i + 2]);
             return;
         }
         sized_.reset(int(size.width), int(size.height));
         if (!scaler_->toRgba(composed_.planes(), sized_))
             throw ExportError::writerFailed("can't scale the frame to " + size.description());
-        image.width = sized_.width();
-        image.height = sized_.height();
-        platform::toStraightRgba(sized_, image.rgba);
+        store(sized_, target);
         return;
     }
     if (!hasOverlays()) return deliver(base_, target);
@@ -474,7 +475,6 @@ void FrameRenderer::deliver(const platform::RgbaImage& frame, const FrameTarget&
         if (!scaler_->toYuv(frame, *into)) throw ExportError::writerFailed("can't convert the picture for the encoder");
         return;
     }
-    StillImage& image = *target.image();
     const PixelSize size = target.size();
     const platform::RgbaImage* shown = &frame;
     if (size.width != frame.width() || size.height != frame.height()) {
@@ -483,9 +483,18 @@ void FrameRenderer::deliver(const platform::RgbaImage& frame, const FrameTarget&
             throw ExportError::writerFailed("can't scale the frame to " + size.description());
         shown = &sized_;
     }
-    image.width = shown->width();
-    image.height = shown->height();
-    platform::toStraightRgba(*shown, image.rgba);
+    store(*shown, target);
+}
+
+void FrameRenderer::store(const platform::RgbaImage& frame, const FrameTarget& target) {
+    StillImage& image = *target.image();
+    image.width = frame.width();
+    image.height = frame.height();
+    if (!target.premultipliedBgra()) return platform::toStraightRgba(frame, image.rgba);
+    // The drawing layer's own form: the rows as they are, packed.
+    const size_t row = size_t(std::max(frame.width(), 0)) * 4;
+    image.rgba.resize(row * size_t(std::max(frame.height(), 0)));
+    for (int y = 0; y < frame.height(); ++y) std::memcpy(image.rgba.data() + row * size_t(y), frame.row(y), row);
 }
 
 // MARK: - SharedPictures

@@ -35,21 +35,26 @@ struct StillImage {
 class FrameTarget {
 public:
     // The encoder's picture: 8-bit Y′CbCr 4:2:0 (BT.709, limited range) at the output size.
-    static FrameTarget encoder(const platform::YuvPlanes& picture) { return FrameTarget(&picture, nullptr, {}); }
+    static FrameTarget encoder(const platform::YuvPlanes& picture) { return FrameTarget(&picture, nullptr, {}, false); }
     // Straight RGBA at `size`: the output size for a still, another (the frame scaled) for a
     // player's view. `image` is resized to it.
-    static FrameTarget image(StillImage& image, PixelSize size) { return FrameTarget(nullptr, &image, size); }
+    static FrameTarget image(StillImage& image, PixelSize size) { return FrameTarget(nullptr, &image, size, false); }
+    // As `image`, but the bytes in the form a window paints without converting them: premultiplied
+    // BGRA (each pixel blue, green, red, alpha). For a player's frames, drawn many times a second.
+    static FrameTarget view(StillImage& image, PixelSize size) { return FrameTarget(nullptr, &image, size, true); }
 
     const platform::YuvPlanes* encoderPicture() const { return picture_; }
     StillImage* image() const { return image_; }
     PixelSize size() const { return size_; }
+    bool premultipliedBgra() const { return bgra_; }
 
 private:
-    FrameTarget(const platform::YuvPlanes* picture, StillImage* image, PixelSize size)
-        : picture_(picture), image_(image), size_(size) {}
+    FrameTarget(const platform::YuvPlanes* picture, StillImage* image, PixelSize size, bool bgra)
+        : picture_(picture), image_(image), size_(size), bgra_(bgra) {}
     const platform::YuvPlanes* picture_;
     StillImage* image_;
     PixelSize size_;
+    bool bgra_;
 };
 
 // A decoded frame laid out in the encoder's form: scaled to the picture's size (its status bar
@@ -208,6 +213,8 @@ private:
 
     // Hands a finished RGB frame to a target.
     void deliver(const platform::RgbaImage& frame, const FrameTarget& target);
+    // The finished frame at the image target's size into its image, in the target's form.
+    static void store(const platform::RgbaImage& frame, const FrameTarget& target);
 
     // The base picture from the scaled picture (or the part of it that shows) at (x, y).
     void compose(const platform::RgbaImage& picture, int x, int y, platform::RgbaImage& into, bool opaque);

@@ -28,18 +28,6 @@ constexpr double spareLead = 2.0;
 // Times this close count as the same moment of the frame grid.
 constexpr double gridTolerance = 1e-6;
 
-// Straight RGBA from the frame renderer to premultiplied BGRA, in place.
-void toPremultipliedBgra(platform::PixelBytes& pixels) {
-    uint8_t* p = pixels.data();
-    const size_t n = pixels.size() / 4;
-    for (size_t i = 0; i < n; ++i, p += 4) {
-        const unsigned a = p[3];
-        std::swap(p[0], p[2]);
-        if (a != 255)
-            for (int c = 0; c < 3; ++c) p[c] = uint8_t((p[c] * a + 127) / 255);
-    }
-}
-
 }  // namespace
 
 LivePreviewItem::LivePreviewItem(SourceInfo source, ExportPlan plan, ExportOptions options, PCMAudio sound,
@@ -368,8 +356,7 @@ void LivePreviewPlayback::run() {
             if (!decoded) throw ExportError::readerFailed("the recording has no frame to show");
             drawn.rgba.swap(buffer->bgra);
             item_->withRenderer(
-                [&](FrameRenderer& renderer) { renderer.draw(*decoded, s.overlayTime, FrameTarget::image(drawn, size)); });
-            toPremultipliedBgra(drawn.rgba);
+                [&](FrameRenderer& renderer) { renderer.draw(*decoded, s.overlayTime, FrameTarget::view(drawn, size)); });
             buffer->bgra.swap(drawn.rgba);
             buffer->index = s.index;
             buffer->previewTime = s.previewTime;
