@@ -10,7 +10,6 @@
 namespace reelsmith {
 
 PlayerView::PlayerView(PreviewPlayer* player, QWidget* parent) : QWidget(parent), player_(player) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
     if (player_) {
         connect(player_, &PreviewPlayer::frameChanged, this, [this] { setFrame(player_->frame()); });
         setFrame(player_->frame());
@@ -29,8 +28,12 @@ QRectF PlayerView::fitted(const QRectF& bounds, double aspect) {
 
 void PlayerView::setFrame(reelcore::LivePreviewPlayback::FramePtr frame) {
     frame_ = std::move(frame);
+    // Until the first frame is drawn, what lies below (the stage's still of the same moment) shows.
+    setAttribute(Qt::WA_OpaquePaintEvent, hasPicture());
     update();
 }
+
+bool PlayerView::hasPicture() const { return frame_ && frame_->width > 0 && frame_->height > 0; }
 
 void PlayerView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
@@ -45,9 +48,9 @@ void PlayerView::tellSize() {
 }
 
 void PlayerView::paintEvent(QPaintEvent*) {
+    if (!hasPicture()) return;
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
-    if (!frame_ || frame_->width <= 0 || frame_->height <= 0) return;
     const QImage image(frame_->bgra.data(), frame_->width, frame_->height, frame_->width * 4,
                        QImage::Format_ARGB32_Premultiplied);
     const QRectF place = fitted(QRectF(rect()), double(frame_->width) / double(frame_->height));

@@ -11,7 +11,7 @@ namespace reelsmith {
 class PreviewPlayer;
 
 // Shows a preview player's newest frame, the whole picture fitted into the view on black (bars
-// where the aspect ratios differ). Tells the player its size in device pixels, so frames come
+// where the aspect ratios differ); without a frame it paints nothing, and what lies below shows. Tells the player its size in device pixels, so frames come
 // drawn at the size they are shown.
 class PlayerView : public QWidget {
     Q_OBJECT
@@ -30,6 +30,7 @@ protected:
 
 private:
     void tellSize();
+    bool hasPicture() const;
 
     QPointer<PreviewPlayer> player_;  // may go before the view
     reelcore::LivePreviewPlayback::FramePtr frame_;

@@ -184,6 +184,22 @@ TEST(PlayerView, LetterboxesAnotherAspectRatio) {
     EXPECT_EQ(at(148, 198), QColor(Qt::red));
     EXPECT_EQ(at(152, 100), QColor(Qt::black));
     EXPECT_EQ(PlayerView::fitted(QRectF(0, 0, 200, 200), 0.5), QRectF(50, 0, 100, 200));
+
+    // Before a playback's first frame, the picture below (the stage's still) stays in sight.
+    QWidget below;
+    below.resize(200, 200);
+    below.setAutoFillBackground(true);
+    QPalette palette = below.palette();
+    palette.setColor(QPalette::Window, Qt::green);
+    below.setPalette(palette);
+    PlayerView over(nullptr, &below);
+    over.setGeometry(0, 0, 200, 200);
+    over.setFrame(frame);
+    over.setFrame(nullptr);
+    image.fill(Qt::white);
+    below.render(&image);
+    EXPECT_EQ(at(100, 100), QColor(Qt::green));
+    EXPECT_EQ(at(10, 100), QColor(Qt::green));
     EXPECT_EQ(PlayerView::fitted(QRectF(0, 0, 200, 100), 4.0), QRectF(0, 25, 200, 50));
 }
 
