@@ -471,6 +471,27 @@ TEST(FrameSource, SeeksBackAndForthAndHoldsTheEnds) {
     frames.seek(-1);
     expectSecond(-1, 0);  // before the start, the first
     expectSecond(1.5, 1);
+
+    // A frame asked for at the very time the source was sent to is the decoder's first after the
+    // seek: it is handed out without decoding the one after it. Within the tolerance before a
+    // frame, that frame is the one shown.
+    for (const auto& [time, second] : {std::pair{10.0, 10}, std::pair{19.99996, 20}, std::pair{7.01, 7}}) {
+        frames.seek(time);
+        const int64_t before = frames.pulled();
+        expectSecond(time, second);
+        EXPECT_EQ(frames.pulled() - before, 1) << time;
+        expectSecond(time + 1.0 / 30, second);
+    }
+    // So is the first frame of a source made from a decoder already sent there.
+    auto sent = platform::VideoDecoder::open(secondsMovie());
+    sent.seek(19.99996);
+    FrameSource ready(std::move(sent), 2, 19.99996);
+    const platform::VideoFrame* first = ready.frame(19.99996);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(secondOf(*first), 20);
+    EXPECT_EQ(ready.pulled(), 1);
+    ASSERT_TRUE(ready.frame(20.5));
+    EXPECT_EQ(secondOf(*ready.frame(20.5)), 20);
 }
 
 // MARK: - The job's drawing

@@ -1,6 +1,7 @@
 #include "Reelcore/render/ExportJob.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <utility>
@@ -146,8 +147,8 @@ std::optional<platform::VideoFrame> FrameFeed::take(size_t reader) {
 
 // MARK: - FrameSource
 
-FrameSource::FrameSource(platform::VideoDecoder decoder, size_t ahead)
-    : feed_(std::make_shared<FrameFeed>(std::move(decoder), 1, ahead)) {}
+FrameSource::FrameSource(platform::VideoDecoder decoder, size_t ahead, std::optional<double> sentTo)
+    : feed_(std::make_shared<FrameFeed>(std::move(decoder), 1, ahead)), sentTo_(sentTo) {}
 
 FrameSource::FrameSource(std::shared_ptr<FrameFeed> feed, size_t reader) : feed_(std::move(feed)), reader_(reader) {
     if (!feed_ || reader_ >= feed_->readers()) throw std::invalid_argument("FrameSource: no such reader of the feed");
@@ -159,7 +160,9 @@ void FrameSource::seek(double time) {
     current_.reset();
     upcoming_.reset();
     exhausted_ = false;
+    sentTo_.reset();
     feed_->seek(time);
+    sentTo_ = time;
 }
 
 void FrameSource::stop() { feed_->leave(reader_); }
@@ -174,6 +177,12 @@ std::optional<platform::VideoFrame> FrameSource::pull() {
 }
 
 const platform::VideoFrame* FrameSource::frame(double time) {
+    if (const std::optional<double> sent = std::exchange(sentTo_, std::nullopt)) {
+        if (!current_ && !upcoming_ && !exhausted_ && std::abs(time - *sent) <= timeTolerance) {
+            current_ = pull();
+            if (current_) return &*current_;
+        }
+    }
     if (!upcoming_ && !exhausted_) upcoming_ = pull();
     while (upcoming_ && upcoming_->time() <= time + timeTolerance) {
         current_ = std::move(upcoming_);

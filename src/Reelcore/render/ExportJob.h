@@ -77,8 +77,10 @@ private:
 // sent to: from a decoder of its own, or as one of the readers of a feed that others read too.
 class FrameSource {
 public:
-    // Decoding starts at once; at most `ahead` decoded frames wait to be taken.
-    explicit FrameSource(platform::VideoDecoder decoder, size_t ahead = 2);
+    // Decoding starts at once; at most `ahead` decoded frames wait to be taken. `sentTo`: the
+    // recording time the decoder was last sent to (VideoDecoder::seek), when nothing has been
+    // taken from it since.
+    explicit FrameSource(platform::VideoDecoder decoder, size_t ahead = 2, std::optional<double> sentTo = {});
     // Reader `reader` of a shared feed; it takes every frame the feed decodes.
     FrameSource(std::shared_ptr<FrameFeed> feed, size_t reader);
     FrameSource(const FrameSource&) = delete;
@@ -109,6 +111,9 @@ private:
     size_t reader_ = 0;
     std::optional<platform::VideoFrame> current_;
     std::optional<platform::VideoFrame> upcoming_;
+    // Where the decoder was sent to: its first frame is the one shown there, so a frame asked for
+    // at that very time needs no look at the frame after it, which takes decoding another.
+    std::optional<double> sentTo_;
     bool exhausted_ = false;
     int64_t pulled_ = 0;
 };

@@ -315,7 +315,8 @@ void LivePreviewPlayback::run() {
         if (auto opened = item_->takeOpenedDecoder()) {
             opened->decoder.setShownTimes(decoding.shownTimes);
             const bool there = std::abs(opened->time - step(0).frameTime) < 1e-9;
-            current = std::make_unique<FrameSource>(std::move(opened->decoder));
+            current = std::make_unique<FrameSource>(std::move(opened->decoder), 2,
+                                                    there ? std::optional<double>(opened->time) : std::nullopt);
             if (!there) current->seek(step(0).frameTime);
         } else {
             current = open();
