@@ -92,8 +92,9 @@ public:
         return real_->waveform(p, bins, cancel);
     }
     QFuture<Result<PlayerItem>> livePreviewItem(const std::filesystem::path& p, const ExportPlan& plan,
-                                                const ExportOptions& options, double rate, double from) override {
-        return real_->livePreviewItem(p, plan, options, rate, from);
+                                                const ExportOptions& options, double rate, double from,
+                                                PixelSize viewSize) override {
+        return real_->livePreviewItem(p, plan, options, rate, from, viewSize);
     }
     QFuture<Result<CaptionStrings>> loadStrings(const std::filesystem::path& p) override {
         return real_->loadStrings(p);

@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
         player.setKeepsTimings(true);
         // The stage's picture on a 2× screen: 330 points wide.
         const int viewWidth = 660;
-        player.setViewSize({viewWidth, int(std::lround(viewWidth * double(plan.outputSize.height) / plan.outputSize.width))});
+        const PixelSize viewSize{viewWidth, std::lround(viewWidth * double(plan.outputSize.height) / plan.outputSize.width)};
+        player.setViewSize({int(viewSize.width), int(viewSize.height)});
 
         std::set<int64_t> shown;
         double startMs = -1, drift = 0;
@@ -145,7 +146,7 @@ int main(int argc, char** argv) {
         StillRenderer stills(*recording);
         stills.render(plan.sourceTime(0).frame, plan, options);
         sinceStart.start();
-        auto item = LivePreview::playerItem(*recording, plan, options);
+        auto item = LivePreview::playerItem(*recording, plan, options, 0, viewSize);
         const double itemMs = double(sinceStart.nsecsElapsed()) / 1e6;
         player.play(item, 0, plan.sourceSeconds, 0, [](double) {});
         app.exec();

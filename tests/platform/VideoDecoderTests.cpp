@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "Reelcore/platform/PictureBuffers.h"
+#include "Reelcore/platform/Scaler.h"
 #include "Reelcore/platform/VideoDecoder.h"
 #include "support/MovieFixtures.h"
 
@@ -267,6 +269,25 @@ TEST(VideoDecoder, FramesOutliveTheDecoder) {
     EXPECT_EQ(pictureHash(*kept), hash);
     std::vector<uint8_t> bgra(32 * 24 * 4);
     kept->convertTo(bgra.data(), 32 * 4, 32, 24);
+}
+
+TEST(VideoFrame, ABlackFrameIsBlackInThePhonesForm) {
+    // Odd sizes round the chroma planes up.
+    for (const auto& [width, height] : {std::pair{2, 2}, std::pair{3, 5}, std::pair{1206, 2622}}) {
+        const VideoFrame black = VideoFrame::black(width, height);
+        EXPECT_EQ(black.width(), width);
+        EXPECT_EQ(black.height(), height);
+        EXPECT_EQ(black.serial(), 0);  // decoders count from 1
+        EXPECT_FALSE(black.hasAlpha());
+        const std::optional<YuvPlanes> planes = encoderPlanes(black);
+        ASSERT_TRUE(planes) << "the encoder's form, drawn by the Y′CbCr route";
+        std::vector<uint8_t> bgra(size_t(width) * size_t(height) * 4);
+        black.convertTo(bgra.data(), width * 4, width, height);
+        for (size_t i = 0; i < bgra.size(); i += 4)
+            ASSERT_EQ((std::array{bgra[i], bgra[i + 1], bgra[i + 2], bgra[i + 3]}), (std::array<uint8_t, 4>{0, 0, 0, 255}))
+                << width << "x" << height << " at " << i / 4;
+    }
+    EXPECT_THROW(VideoFrame::black(0, 5), std::invalid_argument);
 }
 
 TEST(VideoDecoder, FailuresAreReported) {

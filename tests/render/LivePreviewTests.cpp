@@ -221,14 +221,18 @@ TEST(LivePreviewPicture, FramesKeepTheOutputsShapeInARoomOfAnotherShape) {
 }
 
 TEST(LivePreviewPicture, TheFirstPlaybackStartsFromTheDecoderTheItemOpened) {
-    // Made ready for preview time 3.5 (recording 7.5); the playback from there takes that decoder,
-    // hands it the times it shows, and goes on across the wrap.
+    // Made ready for preview time 3.5 (recording 7.5) in a view of half the size; the playback
+    // from there takes that decoder, hands it the times it shows, and goes on across the wrap. The
+    // renderer made ready on a black picture draws the first frame as it is.
     const ExportPlan plan = planFor({{2, 4}, {6, 8}}, 0);
-    auto item = LivePreview::playerItem(recording(), plan, ExportOptions(), 3.5);
-    LivePreviewPlayback playback(item, PlaybackLoop(0, 4, 3.5), {});
+    auto item = LivePreview::playerItem(recording(), plan, ExportOptions(), 3.5, {48, 96});
+    LivePreviewPlayback::Options options;
+    options.viewSize = {48, 96};
+    LivePreviewPlayback playback(item, PlaybackLoop(0, 4, 3.5), options);
     for (int k : {0, 1, 14, 15, 16}) {
         auto frame = frameAt(playback, k / grid);
         ASSERT_TRUE(frame) << k;
+        EXPECT_EQ(frame->width, 48);
         const double preview = PlaybackLoop(0, 4, 3.5).previewTime(k / grid);
         EXPECT_NEAR(frameShown(*frame), std::floor(plan.sourceTime(preview).frame * fps + 1e-6), 1e-9) << k;
     }
@@ -239,6 +243,13 @@ TEST(LivePreviewPicture, TheFirstPlaybackStartsFromTheDecoderTheItemOpened) {
     auto opened = other->takeOpenedDecoder();
     ASSERT_TRUE(opened);
     EXPECT_DOUBLE_EQ(opened->time, 3);
+
+    // Starting on a key frame, the first frame is the first its decoder made.
+    auto onKey = LivePreview::playerItem(recording(), plan, ExportOptions(), 1, {48, 96});
+    LivePreviewPlayback fromKey(onKey, PlaybackLoop(0, 4, 1), options);
+    auto first = frameAt(fromKey, 0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(frameShown(*first), 30);
 }
 
 TEST(LivePreviewPicture, BehindTheClockItPassesOverWhatIsDue) {

@@ -17,6 +17,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -60,6 +61,22 @@ VideoFrame::VideoFrame(std::shared_ptr<const AVFrame> frame, double time, int64_
       timestamp_(timestamp),
       serial_(serial),
       conversionThreads_(conversionThreads) {}
+
+VideoFrame VideoFrame::black(int width, int height) {
+    if (width <= 0 || height <= 0) throw std::invalid_argument("black frame: no size");
+    FramePtr frame = makeFrame();
+    frame->width = width;
+    frame->height = height;
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->color_range = AVCOL_RANGE_MPEG;
+    if (av_frame_get_buffer(frame.get(), 0) < 0) throw std::bad_alloc();
+    ptrdiff_t linesizes[4];
+    for (int i = 0; i < 4; ++i) linesizes[i] = frame->linesize[i];
+    if (av_image_fill_black(frame->data, linesizes, AV_PIX_FMT_YUV420P, AVCOL_RANGE_MPEG, width, height) < 0)
+        throw std::bad_alloc();
+    std::shared_ptr<const AVFrame> shared(frame.release(), FrameDeleter());
+    return VideoFrame(std::move(shared), 0, 0, 0, 0);
+}
 
 int VideoFrame::width() const { return frame_->width; }
 bool VideoFrame::hasAlpha() const { return platform::hasAlpha(*frame_); }

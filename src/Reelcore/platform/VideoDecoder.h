@@ -43,6 +43,12 @@ public:
     // Throws VideoDecodeError.
     void convertTo(uint8_t* bgra, int stride, int outWidth, int outHeight, Filter filter = Filter::bicubic) const;
 
+    // A black picture of that size in the form phone recordings decode to (8-bit 4:2:0 Y′CbCr,
+    // limited range, no colour tags), at time 0 with serial 0, which no decoded frame has: for
+    // readying what draws a recording's frames while its first is still being decoded. Throws
+    // std::invalid_argument for an empty size.
+    static VideoFrame black(int width, int height);
+
     // Whether the picture has an alpha channel (every pixel is opaque otherwise).
     bool hasAlpha() const;
 

@@ -39,7 +39,7 @@ QFuture<Result<std::shared_ptr<StagePlayer::Item>>> LiveStagePlayer::prepare(con
     return model_.services()
         .media
         ->livePreviewItem(playback.recording, playback.plan, playback.options, PreviewPlayer::soundSampleRate(),
-                          playback.from)
+                          playback.from, playback.viewSize)
         .then(QtFuture::Launch::Sync, [](const Result<PlayerItem>& made) {
             using Made = Result<std::shared_ptr<Item>>;
             if (made.ok()) return Made::success(std::make_shared<LiveItem>(made.value()));

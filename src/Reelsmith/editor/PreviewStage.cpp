@@ -373,7 +373,10 @@ void PreviewStage::play() {
     const quint64 ticket = starts_.advance();
     if (!player_) return;
     const double loopEnd = plan->sourceSeconds;
-    whenCurrent(this, starts_, ticket, player_->prepare({*url, *plan, model_.stageOptions(), start}),
+    // The player's view takes the screen's place: the picture's room, in device pixels.
+    const QSizeF room = screenRect().toAlignedRect().size() * devicePixelRatioF();
+    const reelcore::PixelSize viewSize{std::lround(room.width()), std::lround(room.height())};
+    whenCurrent(this, starts_, ticket, player_->prepare({*url, *plan, model_.stageOptions(), start, viewSize}),
                 [this, timeline, loopEnd, start](Result<std::shared_ptr<StagePlayer::Item>> item) {
                     if (!item.ok()) {
                         if (!item.isCancelled()) model_.setErrorMessage(item.message());

@@ -18,12 +18,14 @@ namespace reelsmith {
 class AppModel;
 
 // What the stage asks the live player to play: the recording, the plan the stage made from its own
-// options, those options, and the preview time playback will start from.
+// options, those options, the preview time playback will start from, and the room in device pixels
+// the player's view will give the picture (empty: not known).
 struct LivePlayback {
     std::filesystem::path recording;
     reelcore::ExportPlan plan;
     reelcore::ExportOptions options;
     double from = 0;
+    reelcore::PixelSize viewSize;
 };
 
 // The live player as the stage drives it. The stage decides when playback starts and stops, from

@@ -73,11 +73,11 @@ public:
 
     QFuture<Result<PlayerItem>> livePreviewItem(const fs::path& recording, const ExportPlan& plan,
                                                 const ExportOptions& options, double sampleRate,
-                                                double from) override {
+                                                double from, PixelSize viewSize) override {
         ExportOptions mixed = options;
         mixed.encoding.audioSampleRate = sampleRate;
         return runTask(tasks_->general(),
-                       [=] { return PlayerItem(LivePreview::playerItem(recording, plan, mixed, from)); });
+                       [=] { return PlayerItem(LivePreview::playerItem(recording, plan, mixed, from, viewSize)); });
     }
 
     QFuture<Result<CaptionStrings>> loadStrings(const fs::path& url) override {

@@ -76,11 +76,12 @@ public:
     virtual QFuture<Result<reelcore::Waveform>> waveform(const std::filesystem::path& song, int bins,
                                                          reelcore::platform::CancelToken cancel) = 0;
     // The live preview item of `plan` with `options` (captions already in the stage's language),
-    // its sound mixed at `sampleRate` (the player's output's), ready to start at preview time `from`.
+    // its sound mixed at `sampleRate` (the player's output's), ready to start at preview time `from`
+    // in a view giving the picture `viewSize` device pixels of room (empty: not known).
     virtual QFuture<Result<PlayerItem>> livePreviewItem(const std::filesystem::path& recording,
                                                         const reelcore::ExportPlan& plan,
                                                         const reelcore::ExportOptions& options, double sampleRate,
-                                                        double from = 0) = 0;
+                                                        double from = 0, reelcore::PixelSize viewSize = {}) = 0;
     virtual QFuture<Result<reelcore::CaptionStrings>> loadStrings(const std::filesystem::path& url) = 0;
     virtual QFuture<Result<reelcore::PreviewProject>> loadProject(const std::filesystem::path& url) = 0;
     virtual QFuture<Result<Done>> writeProject(const reelcore::PreviewProject& project,

@@ -211,7 +211,7 @@ public:
     }
     QFuture<Result<PlayerItem>> livePreviewItem(const std::filesystem::path& recording,
                                                      const reelcore::ExportPlan&, const reelcore::ExportOptions&,
-                                                     double sampleRate, double) override {
+                                                     double sampleRate, double, reelcore::PixelSize) override {
         return liveItems.add(*log_, QStringLiteral("media.livePreviewItem %1 %2").arg(describe(recording)).arg(sampleRate));
     }
     QFuture<Result<reelcore::CaptionStrings>> loadStrings(const std::filesystem::path& url) override {
