@@ -230,9 +230,11 @@ std::string contentOf(const fs::path& file) {
     return out.str();
 }
 
-// Every file and folder under `folder`, hidden ones included, by their paths relative to it.
+// Every file and folder under `folder`, hidden ones included, by their paths relative to it; none
+// when there is no such folder.
 std::vector<std::string> tree(const fs::path& folder) {
     std::vector<std::string> names;
+    if (!fs::exists(folder)) return names;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
         names.push_back(entry.path().lexically_relative(folder).string());
     std::sort(names.begin(), names.end());

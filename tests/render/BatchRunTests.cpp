@@ -67,9 +67,10 @@ PreviewProject paddedProject(std::vector<std::string> targets) {
     return project;
 }
 
-// Every file below `folder`, relative to it, sorted.
+// Every file below `folder`, relative to it, sorted; none when there is no such folder.
 std::vector<std::string> filesBelow(const fs::path& folder) {
     std::vector<std::string> files;
+    if (!fs::exists(folder)) return files;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
         if (entry.is_regular_file()) files.push_back(entry.path().lexically_relative(folder).string());
     std::sort(files.begin(), files.end());
@@ -308,6 +309,24 @@ TEST(BatchRun, FailsBeforeExportingAnything) {
     fs::remove(folder / "app-previews" / "de-DE");
     EXPECT_THROW(BatchRenderer::run(jobs, take(), {}, cancel), ExportError);
     EXPECT_FALSE(fs::exists(folder / "app-previews" / "de-DE"));
+}
+
+TEST(BatchRun, AFailedRunTakesBackTheEmptyFoldersItMade) {
+    // The song cannot be read: the run fails once its first pass has made its folders. Those go
+    // again, with the output folder it made for them; a folder that was there before stays.
+    const fs::path folder = folderForTest();
+    const auto strings = germanAndJapanese();
+    PreviewProject project = paddedProject({"iphone-4.7"});
+    project.music = PreviewProject::Music("missing-song.mp3");
+    fs::create_directories(folder / "app-previews" / "kept");
+    const auto jobs = BatchRenderer::jobs(project, folder / "project.json", PreviewExporter::summary(take()), &strings);
+    EXPECT_ANY_THROW(BatchRenderer::run(jobs, take(), {}, platform::CancelToken(), quick()));
+    EXPECT_TRUE(fs::exists(folder / "app-previews" / "kept"));
+    for (const char* language : {"en-US", "de-DE", "ja"}) EXPECT_FALSE(fs::exists(folder / "app-previews" / language));
+
+    fs::remove_all(folder / "app-previews");
+    EXPECT_ANY_THROW(BatchRenderer::run(jobs, take(), {}, platform::CancelToken(), quick()));
+    EXPECT_FALSE(fs::exists(folder / "app-previews"));
 }
 
 TEST(BatchRun, RunProgressIsTheMeanOfTheJobsFractions) {

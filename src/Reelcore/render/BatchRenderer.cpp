@@ -152,12 +152,25 @@ std::vector<std::vector<size_t>> passes(const std::vector<RenderJob>& jobs, cons
     return result;
 }
 
-void createFolder(const fs::path& output) {
+// Makes the folder of an output file, adding the folders it made (outermost first) to `made`.
+void createFolder(const fs::path& output, std::vector<fs::path>& made) {
     const fs::path folder = output.parent_path();
     if (folder.empty()) return;
     std::error_code error;
+    std::vector<fs::path> missing;
+    for (fs::path p = folder; !p.empty() && !fs::exists(p, error); p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.parent_path()) break;
+    }
     fs::create_directories(folder, error);
     if (error) throw platform::files::WriteError(platform::files::lastComponent(folder), error);
+    made.insert(made.end(), missing.rbegin(), missing.rend());
+}
+
+// Takes back the folders a failed run made and left empty, the deepest first.
+void removeEmptyFolders(const std::vector<fs::path>& made) {
+    std::error_code error;
+    for (auto it = made.rbegin(); it != made.rend(); ++it) fs::remove(*it, error);  // fails on a folder with files
 }
 
 }  // namespace
@@ -201,9 +214,10 @@ std::vector<RenderResult> run(const std::vector<RenderJob>& jobs, const fs::path
     platform::CancelToken stop;
     const auto forward = cancel.onCancel([stop]() mutable { stop.cancel(); });
 
-    std::mutex mutex;  // guards next, failure and counts
+    std::mutex mutex;  // guards next, failure, counts and madeFolders
     size_t next = 0;
     std::exception_ptr failure;
+    std::vector<fs::path> madeFolders;  // a failed run takes back the ones it leaves empty
     std::vector<std::optional<RenderResult>> results(jobs.size());
     const auto fail = [&](std::exception_ptr error) {
         {
@@ -256,7 +270,7 @@ std::vector<RenderResult> run(const std::vector<RenderJob>& jobs, const fs::path
                     if (failure || next == units.size()) return;
                     if (stop.isCancelled()) throw ExportError::cancelled();
                     index = next++;
-                    for (size_t job : units[index]) createFolder(jobs[job].output);
+                    for (size_t job : units[index]) createFolder(jobs[job].output, madeFolders);
                 }
                 render(units[index]);
             }
@@ -274,7 +288,10 @@ std::vector<RenderResult> run(const std::vector<RenderJob>& jobs, const fs::path
     work();
     for (auto& thread : threads) thread.join();
 
-    if (failure) std::rethrow_exception(failure);
+    if (failure) {
+        removeEmptyFolders(madeFolders);
+        std::rethrow_exception(failure);
+    }
     std::vector<RenderResult> done;
     done.reserve(jobs.size());
     for (auto& result : results) done.push_back(std::move(*result));
