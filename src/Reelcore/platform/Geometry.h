@@ -100,6 +100,9 @@ enum class ImageOrientation {
     left = 8,
 };
 
+// Whether a picture stored this way lies on its side: shown upright, its width and height swap.
+constexpr bool liesOnItsSide(ImageOrientation orientation) { return int(orientation) >= 5; }
+
 // A track's transform: x′ = a·x + c·y + tx, y′ = b·x + d·y + ty.
 struct AffineTransform {
     double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;

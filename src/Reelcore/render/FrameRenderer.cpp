@@ -454,7 +454,7 @@ void FrameRenderer::layOut(const platform::VideoFrame& frame) {
         // At the recording's display size: as wide as the geometry's source once upright, so that
         // the status bar's areas lie where the cleaner expects them.
         int width = frame.width(), height = frame.height();
-        const bool swaps = int(orientation_) >= 5;
+        const bool swaps = liesOnItsSide(orientation_);
         const int uprightWidth = swaps ? height : width, uprightHeight = swaps ? width : height;
         const int64_t wanted = geometry_.sourceSize.width;
         if (uprightWidth > 0 && wanted > 0 && uprightWidth != wanted) {

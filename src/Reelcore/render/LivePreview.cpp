@@ -68,7 +68,7 @@ platform::VideoDecoder::Options playbackDecoding() {
 // overlays laid out. A failure here is left for the playback to meet and report.
 void warmUp(FrameRenderer& renderer, const ExportPlan& plan, ImageOrientation orientation, double time,
             PixelSize viewSize) {
-    const bool turned = int(orientation) >= 5;  // the stored picture lies on its side
+    const bool turned = liesOnItsSide(orientation);
     const int64_t width = turned ? plan.sourceSize.height : plan.sourceSize.width;
     const int64_t height = turned ? plan.sourceSize.width : plan.sourceSize.height;
     if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) return;
@@ -87,7 +87,8 @@ std::shared_ptr<const LivePreviewItem> LivePreview::playerItem(const std::filesy
                                                                double from, PixelSize viewSize) {
     SourceInfo info = SourceInfo::load(source);
     // The decoder opens while the sound is read; a failure here is the playback's to report.
-    const double firstFrame = plan.sourceTime(from).frame;
+    const SourceTime first = plan.sourceTime(from);
+    const double firstFrame = first.frame;
     auto opening = std::async(std::launch::async, [&source, firstFrame]() -> std::optional<LivePreviewItem::OpenedDecoder> {
         try {
             auto decoder = platform::VideoDecoder::open(source, playbackDecoding());
@@ -109,7 +110,7 @@ std::shared_ptr<const LivePreviewItem> LivePreview::playerItem(const std::filesy
     // Two threads share a frame's scaling: the decoders keep the other cores busy.
     const ImageOrientation orientation = info.orientation;
     FrameRenderer renderer(std::move(geometry), orientation, std::move(overlays), std::move(cleaner), 2);
-    warmUp(renderer, plan, orientation, plan.sourceTime(from).overlay, viewSize);
+    warmUp(renderer, plan, orientation, first.overlay, viewSize);
     PCMAudio sound = reading.get();
     auto item = std::make_shared<LivePreviewItem>(std::move(info), plan, options, std::move(sound), std::move(renderer));
     if (auto opened = opening.get()) item->keepOpenedDecoder(std::move(*opened));

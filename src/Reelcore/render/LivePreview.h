@@ -79,8 +79,9 @@ namespace LivePreview {
 // fades, left out when less than 0.05 s of it would play. Reads the whole sound, so it takes a
 // while: call it off the interface's thread. Meanwhile it opens a decoder at the frame of preview
 // time `from`, where the first playback is expected to start, and readies the renderer for drawing
-// into a view with `viewSize` pixels of room (see LivePreviewPlayback::Options::viewSize). Throws what SourceInfo::load throws,
-// MusicError noAudio for a song without sound, and what reading the sound throws.
+// into a view with `viewSize` pixels of room (see LivePreviewPlayback::Options::viewSize). Throws
+// what SourceInfo::load throws, MusicError noAudio for a song without sound, and what reading the
+// sound throws.
 std::shared_ptr<const LivePreviewItem> playerItem(const std::filesystem::path& source, const ExportPlan& plan,
                                                   const ExportOptions& options, double from = 0,
                                                   PixelSize viewSize = {});

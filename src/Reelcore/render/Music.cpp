@@ -30,15 +30,11 @@ std::optional<int64_t> decode(const platform::AudioDecodeRequest& request, const
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Appends the sound of `tracks` over `seconds` from `start` to `into`, as PCMAudio::read of a range
-// reads it. `reserve`: frames to make room for at once, the whole of what the caller appends.
+// reads it.
 void appendRange(const std::filesystem::path& asset, platform::MediaKind kind,
                  const std::vector<platform::AudioTrack>& tracks, double start, double seconds, double sampleRate,
-                 std::vector<int16_t>& into, int64_t reserve) {
+                 std::vector<int16_t>& into) {
     constexpr int channels = PCMAudio::channels;
     if (tracks.empty() || !(seconds > 0)) return;
     platform::AudioDecodeRequest request{asset, kind, tracks, wholeRate(sampleRate), channels};
@@ -50,7 +46,7 @@ void appendRange(const std::filesystem::path& asset, platform::MediaKind kind,
     request.first = *first;
     request.end = *first + *length;
     const size_t base = into.size();
-    into.reserve(base + size_t(std::max(*request.end - request.first, reserve)) * channels);
+    into.reserve(base + size_t(*request.end - request.first) * channels);
     std::optional<int64_t> firstFrame = decode(request, [&](const int16_t* samples, size_t frames) {
         into.insert(into.end(), samples, samples + frames * channels);
     });
@@ -74,7 +70,7 @@ PCMAudio PCMAudio::read(const std::filesystem::path& asset, platform::MediaKind 
                         const std::vector<platform::AudioTrack>& tracks, double start, double seconds,
                         double sampleRate) {
     PCMAudio result{{}, sampleRate};
-    appendRange(asset, kind, tracks, start, seconds, sampleRate, result.data, 0);
+    appendRange(asset, kind, tracks, start, seconds, sampleRate, result.data);
     return result;
 }
 
@@ -91,12 +87,13 @@ PCMAudio PCMAudio::read(const std::filesystem::path& asset, platform::MediaKind 
     };
     int64_t total = 0;
     for (const ClipRange& clip : clips) total += frameCount(clip);
+    // A frame more per clip: a range's whole frames can round one above the clip's length.
+    result.data.reserve(size_t(total + int64_t(clips.size())) * channels);
     const int64_t fade = int64_t(0.01 * sampleRate);
     for (size_t k = 0; k < clips.size(); ++k) {
         const ClipRange& clip = clips[k];
         const size_t base = result.data.size();
-        appendRange(asset, kind, tracks, clip.start, clip.length(), sampleRate, result.data, total);
-        total = 0;
+        appendRange(asset, kind, tracks, clip.start, clip.length(), sampleRate, result.data);
         const int64_t n = frameCount(clip);
         result.data.resize(base + size_t(n) * channels);
         const int64_t m = std::min(fade, n / 2);

@@ -47,7 +47,7 @@ public:
                            const platform::CancelToken* cancel = nullptr) {
         const std::optional<platform::VideoFrame> frame = decoder_.frameAt(seconds, accuracy, cancel);
         if (!frame) throw platform::VideoDecodeError("the movie has no frames");
-        const bool turned = int(orientation_) >= 5;
+        const bool turned = liesOnItsSide(orientation_);
         const int width = int(turned ? size.height : size.width), height = int(turned ? size.width : size.height);
         platform::RgbaImage image;
         platform::RgbaImage& stored = orientation_ == ImageOrientation::up ? image : stored_;
