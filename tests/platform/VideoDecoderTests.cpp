@@ -291,18 +291,26 @@ TEST(VideoFrame, ABlackFrameIsBlackInThePhonesForm) {
 }
 
 TEST(VideoDecoder, FailuresAreReported) {
-    // The movie header first, then half the media data.
+    // The movie header first, then the media data cut off, mostly inside a picture: whichever of
+    // the decoder's threads meets the missing bytes first, the reader gets one sentence.
     const fs::path whole = movie(reorderedSpec());
     const fs::path cut = fixtureDir() / "reordered-cut.mp4";
-    fs::copy_file(whole, cut, fs::copy_options::overwrite_existing);
-    fs::resize_file(cut, fs::file_size(whole) / 2);
-    auto decoder = VideoDecoder::open(cut);
-    try {
-        while (decoder.next()) {
+    for (const double kept : {0.2, 0.5, 0.9}) {
+        for (const int threads : {1, 2, 3, 8}) {
+            SCOPED_TRACE(testing::Message() << "kept " << kept << ", " << threads << " threads");
+            fs::copy_file(whole, cut, fs::copy_options::overwrite_existing);
+            fs::resize_file(cut, uintmax_t(double(fs::file_size(whole)) * kept));
+            VideoDecoder::Options options;
+            options.decodeThreads = threads;
+            auto decoder = VideoDecoder::open(cut, options);
+            try {
+                while (decoder.next()) {
+                }
+                ADD_FAILURE() << "a cut file decoded to the end";
+            } catch (const VideoDecodeError& e) {
+                EXPECT_STREQ(e.what(), "the file ends before its last frame");
+            }
         }
-        FAIL() << "a cut file decoded to the end";
-    } catch (const VideoDecodeError& e) {
-        EXPECT_STREQ(e.what(), "the file ends before its last frame");
     }
 
     MovieSpec sound = smallSpec("decoder-sound-only.m4a");

@@ -266,11 +266,11 @@ struct VideoDecoder::State {
         for (;;) {
             int rc = av_read_frame(format.get(), &into);
             if (rc == AVERROR_EOF) {
-                if (endsEarly()) throw VideoDecodeError("the file ends before its last frame");
+                if (endsEarly()) throw cutShortError();
                 ended = true;
                 return false;
             }
-            if (rc < 0) throw VideoDecodeError(errorText(rc));
+            if (rc < 0) throw readError(rc);
             if (into.stream_index != stream->index) {
                 av_packet_unref(&into);
                 continue;
@@ -321,7 +321,7 @@ struct VideoDecoder::State {
             const int64_t pts = p->pts;
             int rc = avcodec_send_packet(codec.get(), p);
             av_packet_unref(p);
-            if (rc < 0) throw VideoDecodeError(errorText(rc));
+            if (rc < 0) throw readError(rc);
             // A picture sent for skipping may never come out; it is never the one shown.
             if (!early && pts != AV_NOPTS_VALUE) {
                 if (inFlight.size() >= 256) inFlight.erase(std::min_element(inFlight.begin(), inFlight.end()));
@@ -338,7 +338,7 @@ struct VideoDecoder::State {
     void endStream() {
         draining = true;
         const int rc = avcodec_send_packet(codec.get(), nullptr);
-        if (rc < 0 && rc != AVERROR_EOF) throw VideoDecodeError(errorText(rc));
+        if (rc < 0 && rc != AVERROR_EOF) throw readError(rc);
     }
 
     std::optional<VideoFrame> pull() {
@@ -366,10 +366,29 @@ struct VideoDecoder::State {
                 exhausted = true;
                 break;
             }
-            if (rc != AVERROR(EAGAIN)) throw VideoDecodeError(errorText(rc));
+            if (rc != AVERROR(EAGAIN)) throw readError(rc);
             feed();
         }
         return std::nullopt;
+    }
+
+    static VideoDecodeError cutShortError() { return VideoDecodeError("the file ends before its last frame"); }
+
+    // A failure while reading or decoding. In a file cut short (a copy not yet finished, a disk
+    // that filled, a file shortened while it is read) the demuxer or any of the decoder's threads
+    // may be the first to stumble on the missing bytes, each with its own code; the user reads
+    // one sentence for all of them.
+    VideoDecodeError readError(int rc) const {
+        return indexPassesEndOfFile() ? cutShortError() : VideoDecodeError(errorText(rc));
+    }
+
+    // Whether the index places the track's last sample beyond the file's present end.
+    bool indexPassesEndOfFile() const {
+        const int count = avformat_index_get_entries_count(stream);
+        if (count <= 0 || !format->pb) return false;
+        const AVIndexEntry* last = avformat_index_get_entry(stream, count - 1);
+        const int64_t fileSize = avio_size(format->pb);
+        return last && last->pos >= 0 && fileSize >= 0 && last->pos + int64_t(last->size) > fileSize;
     }
 
     // The index lists every sample of the track, so packets that end before its last one mean
