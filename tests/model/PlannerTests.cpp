@@ -14,7 +14,7 @@ void PrintTo(const ExportError& e, std::ostream* os) { *os << e.what(); }
 
 namespace {
 
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double quietNaN = std::numeric_limits<double>::quiet_NaN();
 const PixelSize phone(1179, 2556);
 
 SourceSummary recording(double duration, PixelSize size = phone, bool hasAudio = true) {
@@ -144,7 +144,7 @@ TEST(Planner, WithoutClipsRefusals) {
         {{"duration too long", 45, 0, 30.5, false}, ExportError::durationOutOfRange(30.5)},
         {{"start checked before duration", 45, 44.96, 14.9, false}, ExportError::startOutOfRange(44.96, 45)},
         {{"duration longer than the material", 12, 0, 20, false}, ExportError::tooShort(12)},
-        {{"duration not a number", 45, 0, notANumber, true}, ExportError::durationOutOfRange(notANumber)},
+        {{"duration not a number", 45, 0, quietNaN, true}, ExportError::durationOutOfRange(quietNaN)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in.name);
@@ -153,7 +153,7 @@ TEST(Planner, WithoutClipsRefusals) {
         EXPECT_EQ(e.message(), c.want.message());
     }
     // A start that is not a number is refused, not planned.
-    EXPECT_EQ(planError(recording(45), StartCase{"", 45, notANumber, std::nullopt, true}.options()).kind(),
+    EXPECT_EQ(planError(recording(45), StartCase{"", 45, quietNaN, std::nullopt, true}.options()).kind(),
               ExportError::Case::startOutOfRange);
 }
 
@@ -213,8 +213,8 @@ TEST(Planner, ClipRefusalsInOrder) {
         {"each clip before the total", {{0, 20}, {20, 40}, {1, 2}}, ExportError::clipsOutOfOrder(2)},
         {"30.00001 s is too long", {{0, 15}, {20, 35.00001}}, ExportError::clipsTooLong(15 + (35.00001 - 20))},
         {"short total without padding", {{0, 4.5}, {10, 15}}, ExportError::clipsTooShort(9.5)},
-        {"a clip that is not a number", {{0, 10}, {notANumber, 20}}, ExportError::clipOutOfRange(1, 60)},
-        {"an end that is not a number", {{0, notANumber}}, ExportError::clipTooShort(0)},
+        {"a clip that is not a number", {{0, 10}, {quietNaN, 20}}, ExportError::clipOutOfRange(1, 60)},
+        {"an end that is not a number", {{0, quietNaN}}, ExportError::clipTooShort(0)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -297,7 +297,7 @@ TEST(VideoDecoder, FailuresAreReported) {
     const fs::path cut = fixtureDir() / "reordered-cut.mp4";
     for (const double kept : {0.2, 0.5, 0.9}) {
         for (const int threads : {1, 2, 3, 8}) {
-            SCOPED_TRACE(testing::Message() << "kept " << kept << ", " << threads << " threads");
+            SCOPED_TRACE(::testing::Message() << "kept " << kept << ", " << threads << " threads");
             fs::copy_file(whole, cut, fs::copy_options::overwrite_existing);
             fs::resize_file(cut, uintmax_t(double(fs::file_size(whole)) * kept));
             VideoDecoder::Options options;

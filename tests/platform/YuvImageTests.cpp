@@ -151,7 +151,7 @@ TEST(Scaler, YuvScaleSitesChromaForOddPlaces) {
     };
     for (const Case& c : {Case{false, false, 0, 0}, Case{true, false, -1, 0}, Case{false, true, 0, -1},
                           Case{true, true, -1, -1}}) {
-        SCOPED_TRACE(testing::Message() << "odd x " << c.oddX << " odd y " << c.oddY);
+        SCOPED_TRACE(::testing::Message() << "odd x " << c.oddX << " odd y " << c.oddY);
         YuvImage out(w, h);
         ASSERT_TRUE(scaler.scale(s, out.planes(), c.oddX, c.oddY));
         for (int j = 8; j < 24; ++j) {
@@ -195,7 +195,7 @@ TEST(Scaler, YuvScaleWithReplacedTopRowsMatchesTheEditedPicture) {
     Scaler single(1), threaded(3);
     for (int round = 0; round < 2; ++round)
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.sw << "×" << c.sh << " top " << c.top << " round " << round);
+            SCOPED_TRACE(::testing::Message() << c.sw << "×" << c.sh << " top " << c.top << " round " << round);
             YuvImage source(c.sw, c.sh), top(c.sw, c.top), edited(c.sw, c.sh);
             noise(source.planes());
             noise(top.planes());

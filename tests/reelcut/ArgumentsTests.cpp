@@ -69,9 +69,9 @@ TEST(Arguments, SortsWordsIntoPositionalsOptionsAndFlags) {
     };
     for (const auto& c : cases) {
         Arguments a = parse(c.words);
-        EXPECT_EQ(a.positional, c.positional) << testing::PrintToString(c.words);
-        EXPECT_EQ(a.options, c.options) << testing::PrintToString(c.words);
-        EXPECT_EQ(a.flags, c.flags) << testing::PrintToString(c.words);
+        EXPECT_EQ(a.positional, c.positional) << ::testing::PrintToString(c.words);
+        EXPECT_EQ(a.options, c.options) << ::testing::PrintToString(c.words);
+        EXPECT_EQ(a.flags, c.flags) << ::testing::PrintToString(c.words);
     }
 }
 

@@ -117,7 +117,7 @@ TEST(CheckCommand, UnreadableFilesAndMissingPathsAreErrorsWithExitCode2) {
     };
     for (const auto& c : cases) {
         auto r = runReelcut(c.args);
-        EXPECT_EQ(r.exitCode, 2) << testing::PrintToString(c.args);
+        EXPECT_EQ(r.exitCode, 2) << ::testing::PrintToString(c.args);
         EXPECT_EQ(r.err.rfind(c.errStart, 0), 0u) << r.err;
         EXPECT_EQ(r.out, "");
     }

@@ -60,8 +60,8 @@ mac         1920×1080             Mac
 TEST(ReelcutProcess, NoVerbOrAHelpVerbPrintsTheUsage) {
     for (const auto& args : std::vector<std::vector<std::string>>{{}, {"-h"}, {"--help"}, {"help"}, {"help", "--x"}}) {
         auto r = runReelcut(args);
-        EXPECT_EQ(r.exitCode, 0) << testing::PrintToString(args);
-        EXPECT_EQ(r.out, usageText) << testing::PrintToString(args);
+        EXPECT_EQ(r.exitCode, 0) << ::testing::PrintToString(args);
+        EXPECT_EQ(r.out, usageText) << ::testing::PrintToString(args);
         EXPECT_EQ(r.err, "");
     }
 }
@@ -90,9 +90,9 @@ TEST(ReelcutProcess, ErrorsGoToStandardErrorWithExitCode2) {
     };
     for (const auto& c : cases) {
         auto r = runReelcut(c.args);
-        EXPECT_EQ(r.exitCode, 2) << testing::PrintToString(c.args);
-        EXPECT_EQ(r.err, c.err) << testing::PrintToString(c.args);
-        EXPECT_EQ(r.out, "") << testing::PrintToString(c.args);
+        EXPECT_EQ(r.exitCode, 2) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.err, c.err) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(r.out, "") << ::testing::PrintToString(c.args);
     }
 }
 

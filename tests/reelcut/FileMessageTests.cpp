@@ -45,7 +45,7 @@ TEST(FileMessages, MissingAndUnreadablePathsAreNamedInTheToolsWords) {
         {{"render", in("song-missing.json")}, "error: Couldn't read gone.mp3: no such file or directory.\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.args));
+        SCOPED_TRACE(::testing::PrintToString(c.args));
         const auto r = runReelcut(c.args, {"--chdir=" + folder.string()});
         EXPECT_EQ(r.exitCode, 2) << r.out;
         EXPECT_EQ(r.err, c.err);

@@ -13,11 +13,13 @@
 #include "Reelcore/system/Simulator.h"
 #include "reelcut/RunReelcut.h"
 #include "support/MovieFixtures.h"
+#include "support/TestFiles.h"
 #include "system/FakeXcrun.h"
 
 using namespace std::chrono_literals;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
+using testsupport::lines;
 using Args = std::vector<std::string>;
 namespace fs = std::filesystem;
 
@@ -41,15 +43,6 @@ fs::path takeMovie() { return reelcore::testing::movie(reelcore::testing::smallS
 std::string savedLine(const fs::path& path, const std::string& size) {
     return "Saved " + path.string() + " · " + size + " · " +
            reelcore::Format::seconds(reelcore::MediaInspector::inspect(path).duration);
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-        result.push_back(text.substr(start, end - start));
-    if (start < text.size()) result.push_back(text.substr(start));
-    return result;
 }
 
 // Whether the process has set SIGINT to be ignored.

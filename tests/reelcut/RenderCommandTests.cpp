@@ -13,6 +13,7 @@
 
 using namespace reelcore;
 using namespace reelcore::testing;
+using testsupport::lines;
 namespace fs = std::filesystem;
 using Status = CheckResult::Status;
 
@@ -86,20 +87,8 @@ fs::path writeProject(const fs::path& folder, const std::string& extra = "") {
     return project;
 }
 
-fs::path folderForTest() {
+fs::path renderFolder() {
     return testsupport::freshFolder("render-command", ::testing::UnitTest::GetInstance()->current_test_info()->name());
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    size_t from = 0;
-    while (from < text.size()) {
-        const size_t end = text.find('\n', from);
-        result.push_back(text.substr(from, end - from));
-        if (end == std::string::npos) break;
-        from = end + 1;
-    }
-    return result;
 }
 
 }  // namespace
@@ -178,7 +167,7 @@ TEST(RenderCommand, JsonRowsReadBack) {
 // Three real encodes through the binary: two languages in text mode with --fastlane, then one
 // language as JSON.
 TEST(RenderCommand, EndToEndRendersEveryLanguageAndChecksEachFile) {
-    const fs::path folder = folderForTest();
+    const fs::path folder = renderFolder();
     const fs::path project = writeProject(folder, R"("output": "my previews", )");
 
     const auto text = runReelcut({"render", project.filename().string(), "--fastlane"}, {"-C", folder.string()});
@@ -219,7 +208,7 @@ TEST(RenderCommand, EndToEndRendersEveryLanguageAndChecksEachFile) {
 }
 
 TEST(RenderCommand, ErrorsEndWithTheirMessageBeforeAnythingIsWritten) {
-    const fs::path folder = folderForTest();
+    const fs::path folder = renderFolder();
     const fs::path project = writeProject(folder);
     std::ofstream(folder / "watch.json") << R"({"source": "take.mp4", "targets": ["iphone", "watch"]})";
     std::ofstream(folder / "lost.json") << R"({"source": "lost.mov"})";

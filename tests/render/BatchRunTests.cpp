@@ -20,12 +20,15 @@
 #include "render/RecordingSink.h"
 #include "support/MovieFixtures.h"
 #include "support/TestFiles.h"
+#include "support/Captions.h"
 
 using namespace reelcore;
 using namespace reelcore::testing;
 namespace fs = std::filesystem;
 
 namespace {
+
+using testsupport::keyedCaption;
 
 ExportTuning quick() { return ExportTuning{"ultrafast", 2}; }
 
@@ -38,17 +41,8 @@ fs::path take() {
     return movie(spec);
 }
 
-fs::path folderForTest() {
+fs::path batchFolder() {
     return testsupport::freshFolder("batch", ::testing::UnitTest::GetInstance()->current_test_info()->name());
-}
-
-Caption caption(std::string key, std::string text, double start, double end) {
-    Caption c;
-    c.key = std::move(key);
-    c.text = std::move(text);
-    c.start = start;
-    c.end = end;
-    return c;
 }
 
 // German and Japanese, Japanese without the second caption.
@@ -63,7 +57,7 @@ PreviewProject paddedProject(std::vector<std::string> targets) {
     PreviewProject project(take().string());
     project.targets = std::move(targets);
     project.pad = true;
-    project.captions = {{caption("plan", "Plan your week", 0, 1), caption("done", "Done", 1, 1.5)}};
+    project.captions = {{keyedCaption("plan", "Plan your week", 0, 1), keyedCaption("done", "Done", 1, 1.5)}};
     return project;
 }
 
@@ -110,7 +104,7 @@ bool hasUntranslatedIssue(const RenderResult& result) {
 }  // namespace
 
 TEST(BatchRun, EndToEndTwoLanguagesInTwoSizesSideBySide) {
-    const fs::path folder = folderForTest();
+    const fs::path folder = batchFolder();
     const fs::path projectFile = folder / "project.json";
     const auto strings = germanAndJapanese();
     const auto jobs = BatchRenderer::jobs(paddedProject({"iphone-4.7", "ipad-9.7"}), projectFile,
@@ -160,7 +154,7 @@ TEST(BatchRun, EndToEndTwoLanguagesInTwoSizesSideBySide) {
 }
 
 TEST(BatchRun, EndToEndCancelledInTheSecondJobKeepsTheFirstFile) {
-    const fs::path folder = folderForTest();
+    const fs::path folder = batchFolder();
     const auto strings = germanAndJapanese();
     const auto jobs = BatchRenderer::jobs(paddedProject({"iphone-4.7"}), folder / "project.json",
                                           PreviewExporter::summary(take()), &strings);
@@ -184,7 +178,7 @@ TEST(BatchRun, EndToEndCancelledInTheSecondJobKeepsTheFirstFile) {
 class BatchRunSideBySide : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = folderForTest();
+        folder = batchFolder();
         const auto strings = germanAndJapanese();
         jobs = BatchRenderer::jobs(paddedProject({"iphone-4.7", "ipad-9.7"}), folder / "project.json",
                                    PreviewExporter::summary(take()), &strings);
@@ -283,7 +277,7 @@ TEST(BatchRun, JobsAndEncodersAtOnceFollowCoresAndMemory) {
 }
 
 TEST(BatchRun, FailsBeforeExportingAnything) {
-    const fs::path folder = folderForTest();
+    const fs::path folder = batchFolder();
     const auto strings = germanAndJapanese();
     const auto jobs = BatchRenderer::jobs(paddedProject({"iphone-4.7"}), folder / "project.json",
                                           PreviewExporter::summary(take()), &strings);
@@ -314,7 +308,7 @@ TEST(BatchRun, FailsBeforeExportingAnything) {
 TEST(BatchRun, AFailedRunTakesBackTheEmptyFoldersItMade) {
     // The song cannot be read: the run fails once its first pass has made its folders. Those go
     // again, with the output folder it made for them; a folder that was there before stays.
-    const fs::path folder = folderForTest();
+    const fs::path folder = batchFolder();
     const auto strings = germanAndJapanese();
     PreviewProject project = paddedProject({"iphone-4.7"});
     project.music = PreviewProject::Music("missing-song.mp3");
@@ -385,7 +379,7 @@ int64_t decodedAlone(const RenderJob& job) {
 }  // namespace
 
 TEST(BatchRun, EndToEndSixVersionsDecodeTheRecordingOnce) {
-    const fs::path folder = folderForTest();
+    const fs::path folder = batchFolder();
     const auto jobs = sixJobs(folder);
     ASSERT_EQ(jobs.size(), 6u);
     PreviewExporter::ExportCounts counts;
@@ -405,7 +399,7 @@ TEST(BatchRun, EndToEndSixVersionsDecodeTheRecordingOnce) {
 TEST(BatchRun, EndToEndAnOutputThatCannotBeWrittenStopsTheRunWithItsError) {
     // Two passes: the two files of one size, then the other size, whose file is a folder. The
     // first pass's files stay.
-    const fs::path folder = folderForTest();
+    const fs::path folder = batchFolder();
     auto jobs = sixJobs(folder);
     jobs.resize(3);
     fs::create_directories(jobs[1].output);
@@ -433,7 +427,7 @@ TEST(BatchRun, ARecordingCutShortWhileItDecodesFailsEveryJobWithTheDecodersMessa
     spec.duration = 4;
     spec.audio = FixtureAudio::none;
     spec.extraOutputArgs = {"-movflags", "+faststart"};
-    const fs::path folder = folderForTest();
+    const fs::path folder = batchFolder();
     const fs::path recording = folder / "shortened.mp4";
     fs::copy_file(movie(spec), recording);
     const auto size = fs::file_size(recording);
@@ -452,7 +446,7 @@ TEST(BatchRun, ARecordingCutShortWhileItDecodesFailsEveryJobWithTheDecodersMessa
 
 TEST(BatchRun, EndToEndCancelledHalfWayKeepsTheFilesFinishedBefore) {
     // Two passes, one per size; cancelled half-way through the second.
-    const fs::path folder = folderForTest();
+    const fs::path folder = batchFolder();
     auto jobs = sixJobs(folder);
     jobs.resize(4);
     platform::CancelToken cancel;

@@ -8,24 +8,18 @@
 #include "Reelcore/platform/YuvImage.h"
 #include "Reelcore/render/CaptionTypesetter.h"
 #include "Reelcore/render/OverlayRenderer.h"
+#include "support/Captions.h"
 
 using namespace reelcore;
 
 namespace {
 
+using testsupport::caption;
+
 const FrameGeometry appStore({1179, 2556}, {886, 1920}, FitMode::fit, OutputLayout::appStore());
 const std::string watermarkText = "Made with Reelsmith";
 const FrameGeometry social({1179, 2556}, {1080, 1920}, FitMode::fit, OutputLayout::social(watermarkText));
 const FrameGeometry socialPlain({1179, 2556}, {1080, 1920}, FitMode::fit, OutputLayout::social());
-
-Caption caption(std::string text, double start, double end, CaptionPosition position = CaptionPosition::top) {
-    Caption c;
-    c.text = std::move(text);
-    c.start = start;
-    c.end = end;
-    c.position = position;
-    return c;
-}
 
 TapMarker tap(double time, double x, double y) {
     TapMarker t;

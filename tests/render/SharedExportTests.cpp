@@ -16,12 +16,15 @@
 #include "Reelcore/render/Exporter.h"
 #include "render/RecordingSink.h"
 #include "support/MovieFixtures.h"
+#include "support/Captions.h"
 
 using namespace reelcore;
 using namespace reelcore::testing;
 namespace fs = std::filesystem;
 
 namespace {
+
+using testsupport::keyedCaption;
 
 ExportTuning quick() { return ExportTuning{"ultrafast", 2}; }
 
@@ -71,16 +74,6 @@ PreviewExporter::Version capturing(const ExportOptions& options, Capture& captur
     return {options, [&capture](const ExportPlan&, unsigned) { return std::make_unique<CaptureSink>(capture); }, {}};
 }
 
-Caption caption(std::string key, std::string text, double start, double end, CaptionPosition position) {
-    Caption c;
-    c.key = std::move(key);
-    c.text = std::move(text);
-    c.start = start;
-    c.end = end;
-    c.position = position;
-    return c;
-}
-
 // The versions of a project, as the batch lays them out.
 std::vector<ExportOptions> versionsOf(const PreviewProject& project, const CaptionStrings* strings) {
     std::vector<ExportOptions> options;
@@ -102,8 +95,8 @@ TEST(SharedExport, EveryVersionGetsThePicturesAndSoundItGetsAlone) {
         p.targets = std::move(targets);
         p.pad = true;
         // A caption fades in while the picture moves, one comes while it holds, and a tap.
-        p.captions = {{caption("plan", "Plan your week", 0.1, 1.0, CaptionPosition::top),
-                       caption("done", "Done", 1.2, 3.0, CaptionPosition::bottom)}};
+        p.captions = {{keyedCaption("plan", "Plan your week", 0.1, 1.0, CaptionPosition::top),
+                       keyedCaption("done", "Done", 1.2, 3.0, CaptionPosition::bottom)}};
         p.taps = {{TapMarker{Uuid::random(), 0.6, 0.5, 0.4}}};
         return p;
     };

@@ -25,11 +25,14 @@
 #include "support/Cancelling.h"
 #include "support/OpenWatch.h"
 #include "support/TestFiles.h"
+#include "support/Captions.h"
 
 using namespace reelcore;
 using namespace reelcore::testing;
 
 namespace {
+
+using testsupport::caption;
 
 constexpr int width = 180, height = 320;
 
@@ -106,10 +109,6 @@ platform::PixelBytes halved(const StillImage& image) {
     return out;
 }
 
-Caption caption(std::string text, double start, double end) {
-    return {.text = std::move(text), .start = start, .end = end, .position = CaptionPosition::bottom};
-}
-
 }  // namespace
 
 TEST(StillRenderer, ShowsTheRecordingsFrameAtThatTime) {
@@ -154,7 +153,7 @@ TEST(StillRenderer, PastTheEndShowsTheLastFrameWithThatTimesOverlays) {
     StillRenderer stills(file);
     const ExportPlan plan = planFor();
     ExportOptions captioned;
-    captioned.overlays.captions = {caption("Later on", 5, 7)};
+    captioned.overlays.captions = {caption("Later on", 5, 7, CaptionPosition::bottom)};
 
     const StillImage bare = stills.render(6, plan, {});
     EXPECT_LT(difference(bare.rgba, ffmpegFrame(file, 29)), 1.5);
@@ -255,7 +254,7 @@ TEST(StillRenderer, ShowsThePictureTheEncoderIsHanded) {
     turned.duration = 1.2;
     turned.rotation = 90;
     Overlays overlays;
-    overlays.captions = {caption("Sort your photos", 0.1, 0.9), caption("In one tap", 0.5, 4)};
+    overlays.captions = {caption("Sort your photos", 0.1, 0.9, CaptionPosition::bottom), caption("In one tap", 0.5, 4, CaptionPosition::bottom)};
     overlays.captions[0].position = CaptionPosition::top;
     overlays.taps = {TapMarker{Uuid::random(), 0.6, 0.5, 0.4}, TapMarker{Uuid::random(), 3.0, 0.3, 0.7}};
     struct Case {

@@ -15,8 +15,8 @@ using Phase = AppModel::Phase;
 using test::colorNear;
 using test::pixelAt;
 
-const reelcore::SimulatorDevice proMax{"UDID-1", "iPhone 17 Pro Max", "Booted", std::nullopt, "iOS 26.1"};
-const reelcore::SimulatorDevice air{"UDID-2", "iPad Air", "Booted", std::nullopt, "iOS 26.1"};
+const reelcore::SimulatorDevice phoneDevice{"UDID-1", "iPhone 17 Pro Max", "Booted", std::nullopt, "iOS 26.1"};
+const reelcore::SimulatorDevice tabletDevice{"UDID-2", "iPad Air", "Booted", std::nullopt, "iOS 26.1"};
 
 TEST(RecordingClock, DropsTheFractionAndCountsMinutesPastAnHour) {
     const struct {
@@ -122,7 +122,7 @@ TEST_F(RecordingScreen, NamesTheFirstBootedSimulatorAndCountsFromTheModelsStart)
     ASSERT_NE(subtitle, nullptr);
     EXPECT_EQ(subtitle->text(), QStringLiteral("Recording Simulator"));
 
-    m.setBootedDevices({proMax, air});
+    m.setBootedDevices({phoneDevice, tabletDevice});
     renderAt(view, 17.4);
     EXPECT_EQ(view.shownClock(), QStringLiteral("0:17"));
     EXPECT_DOUBLE_EQ(view.shownElapsed(), 17.4);
@@ -160,7 +160,7 @@ TEST_F(RecordingScreen, ControlRStopsTheTake) {
     fakes.places->movies = QDir::tempPath().toStdString() + "/reelsmith-recording-view-test";
     m.startRecording();
     waitForCall(fakes.simulator->devices);
-    fakes.simulator->devices.last().finish({proMax});
+    fakes.simulator->devices.last().finish({phoneDevice});
     settle();
     if (fakes.simulator->cleans.size() > 0) {
         fakes.simulator->cleans.last().finish(Done{});

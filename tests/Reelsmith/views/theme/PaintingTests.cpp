@@ -76,7 +76,7 @@ TEST(ContinuousRect, StaysInsideItsRectAndLeavesTheCornerClear) {
     for (const RectCase& c : {RectCase{{0, 0, 100, 60}, 10}, RectCase{{0, 0, 58, 58}, 17.4},
                               RectCase{{0, 0, 120, 30}, 10}, RectCase{{0, 0, 18, 18}, 4.5},
                               RectCase{{0, 0, 40, 12}, 5.9}}) {
-        SCOPED_TRACE(testing::Message() << c.rect.width() << "×" << c.rect.height() << " r " << c.radius);
+        SCOPED_TRACE(::testing::Message() << c.rect.width() << "×" << c.rect.height() << " r " << c.radius);
         const QPainterPath path = Painting::continuousRect(c.rect, c.radius);
         EXPECT_TRUE(c.rect.adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(path.controlPointRect()));
         const QImage image = render(c.rect.size(), [&](QPainter& p) {
@@ -163,7 +163,7 @@ TEST(CachedShapes, LandWhereTheyWouldHaveBeenPainted) {
         int tolerance;
     };
     for (const Case& c : {Case{{10, 5}, 0}, Case{{10.25, 5.75}, 0}, Case{{10.3, 5.6}, 40}}) {
-        SCOPED_TRACE(testing::Message() << c.at.x() << ", " << c.at.y());
+        SCOPED_TRACE(::testing::Message() << c.at.x() << ", " << c.at.y());
         const QRectF shape(c.at, QSizeF(40, 18));
         const QImage painted = render({60, 30}, [&](QPainter& p) {
             Painting::fillAndStroke(p, shape, 4.5, test::white(0.3), test::white(0.6));
@@ -188,7 +188,7 @@ TEST(DashedPen, DashesAreMeasuredInPoints) {
     };
     // The inset puts the stroke's centre line, where the dashes start, on a whole pixel.
     for (const Case& c : {Case{2, 8, 6, 0, 16, 12}, Case{1.5, 7, 6, 0.25, 14, 12}}) {
-        SCOPED_TRACE(testing::Message() << c.on << "/" << c.off << " at " << c.width);
+        SCOPED_TRACE(::testing::Message() << c.on << "/" << c.off << " at " << c.width);
         const QPen pen = Painting::dashedPen(Qt::white, c.width, c.on, c.off);
         EXPECT_EQ(pen.capStyle(), Qt::FlatCap);
         EXPECT_EQ(pen.joinStyle(), Qt::MiterJoin);
