@@ -272,6 +272,20 @@ std::vector<ExportPlan> renderTogether(const fs::path& source, const std::vector
     return plans;
 }
 
+void refuseOutput(const fs::path& source, const fs::path& output, const ExportOptions& options) {
+    // Refused before anything is opened, so the file at the output path stays.
+    if (!platform::MovieWriter::containerFor(output)) {
+        std::string extension = output.extension().string();
+        if (!extension.empty()) extension.erase(0, 1);
+        throw ExportError::unsupportedOutputType(extension);
+    }
+    // The finished movie would take the place of the recording or the song it is made from.
+    std::vector<Input> inputs{{source, "recording"}};
+    if (options.music) inputs.push_back({options.music->url(), "song"});
+    refuseOverwritingInputs(output, inputs);
+    checkOutput(output);
+}
+
 ExportPlan render(const fs::path& source, const ExportOptions& options, const SinkMaker& makeSink,
                   std::function<void(double)> progress, platform::CancelToken cancel, const ExportTuning& tuning) {
     return renderTogether(source, {Version{options, makeSink, std::move(progress)}}, std::move(cancel), tuning)
@@ -284,16 +298,7 @@ std::vector<ExportPlan> exportTogether(const fs::path& source, const std::vector
     std::set<fs::path> files;
     for (const Output& out : outputs) {
         const fs::path& output = out.file;
-        // Refused before anything is opened, so the file at the output path stays.
-        if (!platform::MovieWriter::containerFor(output)) {
-            std::string extension = output.extension().string();
-            if (!extension.empty()) extension.erase(0, 1);
-            throw ExportError::unsupportedOutputType(extension);
-        }
-        // The finished movie would take the place of the recording or the song it is made from.
-        std::vector<Input> inputs{{source, "recording"}};
-        if (out.options.music) inputs.push_back({out.options.music->url(), "song"});
-        refuseOverwritingInputs(output, inputs);
+        refuseOutput(source, output, out.options);
         if (!files.insert(fs::absolute(output).lexically_normal()).second)
             throw std::invalid_argument("two versions rendered together write one file");
 

@@ -48,6 +48,12 @@ ExportPlan exportPreview(const std::filesystem::path& source, const std::filesys
                          platform::CancelToken cancel = platform::CancelToken(),
                          const ExportTuning& tuning = ExportTuning());
 
+// What exportPreview refuses at `output` before it opens anything: a type it cannot write, the
+// recording or the song itself, a folder or another file that is not a regular one. Throws as
+// exportPreview does for them; a caller can ask before it starts.
+void refuseOutput(const std::filesystem::path& source, const std::filesystem::path& output,
+                  const ExportOptions& options);
+
 // Renders the export of `source` into the sink that `makeSink` makes, as exportPreview does into
 // a movie file: every picture of the plan in the encoder's form, then exactly as much sound.
 // Throws as exportPreview (but for the output file's checks), and whatever making the sink
