@@ -11,7 +11,6 @@
 #include "Reelcore/platform/Files.h"
 #include "Reelcore/render/BatchRenderer.h"
 #include "Reelcore/render/Exporter.h"
-#include "Reelcore/render/Music.h"
 #include "reelcut/CheckCommand.h"
 #include "reelcut/Interruption.h"
 #include "reelcut/Output.h"
@@ -132,11 +131,6 @@ std::vector<std::string> summaryLines(const std::string& recordingName, const st
     return lines;
 }
 
-void refuseBeforeStarting(const fs::path& recording, const fs::path& output, const ExportOptions& options) {
-    PreviewExporter::refuseOutput(recording, output, options);
-    if (options.music) songTracks(*options.music);
-}
-
 int exportRecording(const Arguments& arguments) {
     const ExportOptions options = exportOptions(arguments);
     const fs::path recording = arguments.positional.front();
@@ -152,7 +146,9 @@ int exportRecording(const Arguments& arguments) {
             output = recording.parent_path() / (recording.stem().string() + "-" + plan.target.id + ".mp4");
         }
 
-        refuseBeforeStarting(recording, output, options);
+        // Every file is looked at before the plan is printed: nothing reaches standard output on
+        // the error path.
+        PreviewExporter::checkBeforeExport(recording, output, options);
 
         for (const auto& line :
              summaryLines(platform::files::lastComponent(recording), platform::files::lastComponent(output), plan,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,12 +18,6 @@ int exportRecording(const Arguments& arguments);
 // The export options of the command's words, checked in the order the user reads them in the
 // help. Throws CLIError. Opens nothing.
 reelcore::ExportOptions exportOptions(const Arguments& arguments);
-
-// The checks of an export's files that can fail before any movie is written (the output's type
-// and place, a song that cannot be read or has no sound), made before the plan is printed so that
-// nothing reaches standard output on the error path. Throws as the export would.
-void refuseBeforeStarting(const std::filesystem::path& recording, const std::filesystem::path& output,
-                          const reelcore::ExportOptions& options);
 
 // "23-46.5,55-61" as clips in recording seconds, in the order given; an empty text gives none.
 // Throws CLIError quoting the piece that is not a from-to pair with the end after the start.
