@@ -1,5 +1,6 @@
 #include "reelcut/Cli.h"
 
+#include <csignal>
 #include <exception>
 #include <span>
 
@@ -11,31 +12,64 @@
 
 namespace reelcut {
 
-int run(const std::vector<std::string>& args) {
-    const std::string& usageText = usage();
-    configureOutput(OutputSettings::detect());
+namespace {
 
-    try {
-        if (args.empty() || args[0] == "-h" || args[0] == "--help" || args[0] == "help") {
-            printLine(usageText);
-            finishStandardOutput();
-            return 0;
+bool isHelpWord(const std::string& word) { return word == "-h" || word == "--help" || word == "help"; }
+
+// Runs the verb that the words name and returns its exit code.
+int dispatch(const std::vector<std::string>& args) {
+    if (args.empty()) {
+        printLine(usage());
+        return 0;
+    }
+    const std::string& verb = args[0];
+    if (isHelpWord(verb)) {
+        // "reelcut help export": that command's lines; any other word after help is no command.
+        if (args.size() > 1 && !args[1].starts_with('-')) {
+            const auto lines = commandUsage(args[1]);
+            if (!lines) throw unknownCommand(args[1]);
+            printLine(*lines);
+        } else {
+            printLine(usage());
         }
-        // Every option is parsed before the verb is looked at, so a bad option is reported even
-        // for an unknown verb.
-        const Arguments arguments(std::span<const std::string>(args).subspan(1), Arguments::knownFlags());
-        const int code = runCommand(args[0], arguments);
+        return 0;
+    }
+    const Command* command = commandNamed(verb);
+    if (!command) throw unknownCommand(verb);
+    // Every word is read before the command runs, so a word it does not know stops it before it
+    // reads or writes anything.
+    const Arguments arguments(std::span<const std::string>(args).subspan(1), command->vocabulary);
+    if (arguments.has("help")) {
+        printLine(*commandUsage(verb));
+        return 0;
+    }
+    return command->run(arguments);
+}
+
+// Prints the error and returns `code`, or the status of a closed output when standard error is
+// one.
+int reported(std::string_view message, int code) {
+    return printError(message) ? code : Interrupted(SIGPIPE).exitCode();
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args) {
+    configureOutput(OutputSettings::detect());
+    try {
+        const int code = dispatch(args);
         finishStandardOutput();
         return code;
     } catch (const Interrupted& interrupted) {
-        printError(interrupted.what());
-        return interrupted.exitCode();
+        // Standard output was closed (the reader of a pipe went away): no one is left to read a
+        // message.
+        if (interrupted.signal() == SIGPIPE) return interrupted.exitCode();
+        return reported(interrupted.what(), interrupted.exitCode());
     } catch (const std::exception& error) {
-        printError(error.what());
+        return reported(error.what(), 2);
     } catch (...) {
-        printError("unexpected failure");
+        return reported("unexpected failure", 2);
     }
-    return 2;
 }
 
 }  // namespace reelcut

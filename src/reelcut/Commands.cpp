@@ -14,35 +14,43 @@
 namespace reelcut {
 
 const std::vector<Command>& commands() {
+    // The options and flags of each verb are those its lines of the usage text name.
     static const std::vector<Command> table{
-        {"check", check},
-        {"export", exportRecording},
-        {"record", record},
-        {"init", initProject},
-        {"render", render},
-        {"frame", frame},
+        {"check", check, {"check", {}, {"json"}}},
+        {"export",
+         exportRecording,
+         {"export",
+          {"output", "target", "start", "duration", "clips", "fit", "orientation", "music", "music-start",
+           "music-volume"},
+          {"pad", "social", "clean-status-bar", "mute"}}},
+        {"record", record, {"record", {"output", "device", "seconds"}, {"clean-status-bar"}}},
+        {"init", initProject, {"init", {"output"}, {}}},
+        {"render", render, {"render", {"locale"}, {"fastlane", "json"}}},
+        {"frame", frame, {"frame", {"at", "locale", "target", "output"}, {"social"}}},
         {"targets",
          [](const Arguments&) {
              targets();
              return 0;
-         }},
+         },
+         {"targets", {}, {}}},
         {"devices",
          [](const Arguments&) {
              devices();
              return 0;
-         }},
+         },
+         {"devices", {}, {}}},
     };
     return table;
 }
 
-int runCommand(std::string_view verb, const Arguments& arguments) {
+const Command* commandNamed(std::string_view verb) {
     for (const auto& command : commands())
-        if (command.verb == verb) return command.run(arguments);
-    throw CLIError("Unknown command \"" + std::string(verb) + "\".\n\n" + usage());
+        if (command.verb == verb) return &command;
+    return nullptr;
 }
 
-void commandNotBuilt(std::string_view verb) {
-    throw CLIError("reelcut " + std::string(verb) + " is not part of this build yet");
+CLIError unknownCommand(std::string_view verb) {
+    return CLIError("Unknown command \"" + std::string(verb) + "\".\n\n" + usage());
 }
 
 }  // namespace reelcut

@@ -146,6 +146,10 @@ int exportRecording(const Arguments& arguments) {
             output = recording.parent_path() / (recording.stem().string() + "-" + plan.target.id + ".mp4");
         }
 
+        // Every file is looked at before the plan is printed: nothing reaches standard output on
+        // the error path.
+        PreviewExporter::checkBeforeExport(recording, output, options);
+
         for (const auto& line :
              summaryLines(platform::files::lastComponent(recording), platform::files::lastComponent(output), plan,
                           options.music, outputSettings().useColor))

@@ -78,6 +78,7 @@ int initProject(const Arguments& arguments) {
     printLine("    reelcut frame " + word + " --at 2 -o frame.png   # look at one frame");
     printLine("    reelcut render " + word);
     printLine("  For other languages add \"strings\": \"Previews.xcstrings\" (keys as in \"key\").");
+    printLine("  Every key and translation file: \"The project file\" in Reelsmith's README.md.");
     return 0;
 }
 

@@ -43,14 +43,22 @@ void Interruption::watch() {
     const sigset_t set = stopSignals();
     // Looks for the end of the work a few times a second; a signal is taken at once.
     const timespec interval{0, 50'000'000};
+    siginfo_t first{};
     while (!stopping_) {
-        const int signal = sigtimedwait(&set, nullptr, &interval);
+        siginfo_t info{};
+        const int signal = sigtimedwait(&set, &info, &interval);
         if (signal <= 0) continue;
         if (signal_.load() == 0) {
+            first = info;
             signal_ = signal;
             token_.cancel();
             continue;
         }
+        // The same signal again from the same program is the same request: `timeout`, for one,
+        // sends its SIGTERM to the command and then to the command's process group.
+        if (signal == first.si_signo && info.si_code == SI_USER && first.si_code == SI_USER &&
+            info.si_pid == first.si_pid)
+            continue;
         // The second one: the user does not want to wait for the clean-up. Unfinished movies are
         // hidden temporary files, so nothing broken is left under an output's name.
         std::signal(signal, SIG_DFL);

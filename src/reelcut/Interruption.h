@@ -10,8 +10,10 @@
 
 namespace reelcut {
 
-// A long command stopped by the user (SIGINT) or by the system (SIGTERM). The message is the
-// library's text for a cancelled export; the process exits with 128 + the signal, as a shell does.
+// A long command stopped by the user (SIGINT), by the system (SIGTERM), or by a write to a pipe
+// that nobody reads any more (SIGPIPE, which is ignored so that the write fails instead). The
+// message is the library's text for a cancelled export; the process exits with 128 + the signal,
+// as a shell reports a command ended by that signal.
 class Interrupted : public CLIError {
 public:
     explicit Interrupted(int signal);
@@ -23,7 +25,8 @@ private:
 };
 
 // SIGINT and SIGTERM while an export or a render runs. The first cancels the token, so the work
-// stops and removes what it has not finished; a second ends the process at once. Made before any
+// stops and removes what it has not finished; a second ends the process at once, unless the
+// program that sent the first sent the same signal again (one request, sent twice). Made before any
 // thread of the work starts (the threads inherit the blocked signals, and one watcher takes
 // them); the signals act as usual again once it is gone.
 class Interruption {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <fmt/format.h>
 #include <mutex>
@@ -11,6 +12,7 @@
 
 #include "Reelcore/platform/Files.h"
 #include "Reelcore/platform/TextUtil.h"
+#include "reelcut/Interruption.h"
 
 namespace reelcut {
 
@@ -36,6 +38,9 @@ OutputSettings OutputSettings::detect() {
 void configureOutput(OutputSettings newSettings) {
     settings = newSettings;
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // A write to a pipe that nobody reads any more then fails with EPIPE instead of ending the
+    // process on the spot: the run stops as if interrupted, and removes what it has not finished.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 const OutputSettings& outputSettings() { return settings; }
@@ -60,15 +65,28 @@ std::string padded(std::string_view text, size_t width) {
     return std::string(text.substr(0, i));
 }
 
+namespace {
+
+// Notes the first failure to write standard output; a closed pipe ends the run at once.
+void outputFailed(int error) {
+    if (error == EPIPE) {
+        std::clearerr(stdout);
+        throw Interrupted(SIGPIPE);
+    }
+    if (firstOutputError == 0) firstOutputError = error != 0 ? error : EIO;
+}
+
+}  // namespace
+
 void printLine(std::string_view line) {
     errno = 0;
     const bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size() && std::fputc('\n', stdout) != EOF;
-    if (!written && firstOutputError == 0) firstOutputError = errno != 0 ? errno : EIO;
+    if (!written) outputFailed(errno);
 }
 
 void finishStandardOutput() {
     errno = 0;
-    if (std::fflush(stdout) != 0 && firstOutputError == 0) firstOutputError = errno != 0 ? errno : EIO;
+    if (std::fflush(stdout) != 0) outputFailed(errno);
     if (std::ferror(stdout) && firstOutputError == 0) firstOutputError = EIO;
     if (firstOutputError == 0) return;
     const int error = firstOutputError;
@@ -77,21 +95,22 @@ void finishStandardOutput() {
     throw reelcore::platform::files::WriteError("standard output", std::error_code(error, std::system_category()));
 }
 
-void writeStandardError(std::string_view bytes) {
+bool writeStandardError(std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = ::write(STDERR_FILENO, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return;
+            return errno != EPIPE;
         }
         bytes.remove_prefix(static_cast<size_t>(n));
     }
+    return true;
 }
 
-void printError(std::string_view message) {
+bool printError(std::string_view message) {
     // Messages carry names from files and from the file system: shown, never obeyed.
-    writeStandardError(colored("error: ", Color::boldRed) +
-                       reelcore::platform::text::escapedControls(message, true) + "\n");
+    return writeStandardError(colored("error: ", Color::boldRed) +
+                              reelcore::platform::text::escapedControls(message, true) + "\n");
 }
 
 std::string shownName(std::string_view name) { return reelcore::platform::text::escapedControls(name); }

@@ -29,8 +29,9 @@ struct OutputSettings {
     static OutputSettings detect();
 };
 
-// Installs the settings for the rest of the run and makes standard output line-buffered.
-// Called once at start-up, before any command runs.
+// Installs the settings for the rest of the run, makes standard output line-buffered and lets a
+// write to a closed pipe fail with EPIPE rather than end the process. Called once at start-up,
+// before any command runs.
 void configureOutput(OutputSettings settings);
 const OutputSettings& outputSettings();
 
@@ -45,15 +46,19 @@ std::string padded(std::string_view text, size_t width);
 // (terminal escapes among them) written as \xHH.
 std::string shownName(std::string_view name);
 
-// Prints one line (a line feed is added) to standard output.
+// Prints one line (a line feed is added) to standard output. Throws Interrupted with SIGPIPE when
+// standard output is a pipe that nobody reads any more; other failures wait for
+// finishStandardOutput.
 void printLine(std::string_view line);
-// Flushes standard output; throws platform::files::WriteError when anything printed could not be
-// written (a full disk, a closed pipe), so that a lost report is never a success.
+// Flushes standard output; throws Interrupted with SIGPIPE for a closed pipe, and
+// platform::files::WriteError when anything printed could not be written otherwise (a full
+// disk), so that a lost report is never a success.
 void finishStandardOutput();
-// Writes the bytes to standard error as they are.
-void writeStandardError(std::string_view bytes);
-// "error: " (bold red when colour is on), the message and a line feed, on standard error.
-void printError(std::string_view message);
+// Writes the bytes to standard error as they are; false when standard error is a closed pipe.
+bool writeStandardError(std::string_view bytes);
+// "error: " (bold red when colour is on), the message and a line feed, on standard error; false
+// when standard error is a closed pipe.
+bool printError(std::string_view message);
 
 // The bar for a fraction from 0 to 1: "\r  " + 28 cells + " " + whole per cent + "%".
 std::string progressBarText(double fraction);

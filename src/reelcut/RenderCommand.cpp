@@ -9,6 +9,7 @@
 
 #include "Reelcore/model/SourceInfo.h"
 #include "Reelcore/platform/Files.h"
+#include "Reelcore/render/Exporter.h"
 #include "reelcut/Interruption.h"
 #include "reelcut/Output.h"
 
@@ -132,6 +133,8 @@ int render(const Arguments& arguments) {
         interruption.run([&] {
             const SourceSummary summary = PreviewExporter::summary(recording);
             const auto jobs = BatchRenderer::jobs(project, projectFile, summary);
+            // Every file is looked at before the header is printed.
+            for (const auto& job : jobs) PreviewExporter::checkBeforeExport(recording, job.output, job.options);
             if (!json) printLine(renderHeader(platform::files::lastComponent(projectFile), jobs, useColor));
 
             const auto started = std::chrono::steady_clock::now();

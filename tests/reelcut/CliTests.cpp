@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
+
 #include "reelcut/RunReelcut.h"
+#include "support/MovieFixtures.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -67,7 +73,7 @@ TEST(ReelcutProcess, NoVerbOrAHelpVerbPrintsTheUsage) {
 }
 
 TEST(ReelcutProcess, TargetsPrintsTheTableAndIgnoresStrayWords) {
-    for (const auto& args : std::vector<std::vector<std::string>>{{"targets"}, {"targets", "x", "--target", "mac"}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"targets"}, {"targets", "x", "y"}}) {
         auto r = runReelcut(args);
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.out, targetsTable);
@@ -81,18 +87,139 @@ TEST(ReelcutProcess, ErrorsGoToStandardErrorWithExitCode2) {
         std::string err;
     };
     const Case cases[] = {
-        // Options are parsed before the verb is looked at.
-        {{"targets", "--seconds"}, "error: --seconds needs a value\n"},
-        {{"nope", "-o"}, "error: --output needs a value\n"},
         {{"export", "--start"}, "error: --start needs a value\n"},
+        {{"render", "p.json", "-o"}, "error: Unknown option -o for render.\n"},
         {{"HELP"}, "error: Unknown command \"HELP\".\n\n" + usageText},
         {{"Check", "x.mp4"}, "error: Unknown command \"Check\".\n\n" + usageText},
+        // The verb is looked up first: a word after an unknown one means nothing yet.
+        {{"nope", "-o"}, "error: Unknown command \"nope\".\n\n" + usageText},
+        {{"help", "exprot"}, "error: Unknown command \"exprot\".\n\n" + usageText},
     };
     for (const auto& c : cases) {
         auto r = runReelcut(c.args);
         EXPECT_EQ(r.exitCode, 2) << ::testing::PrintToString(c.args);
         EXPECT_EQ(r.err, c.err) << ::testing::PrintToString(c.args);
         EXPECT_EQ(r.out, "") << ::testing::PrintToString(c.args);
+    }
+}
+
+namespace {
+
+// A command's lines of the usage text: its synopsis line and the lines that continue it.
+std::string commandLines(const std::string& verb) {
+    const std::string head = usageText.substr(0, usageText.find("\n\nTARGETS"));
+    std::string lines;
+    bool inside = false;
+    size_t from = 0;
+    while (from < head.size()) {
+        const size_t end = std::min(head.find('\n', from), head.size());
+        const std::string line = head.substr(from, end - from);
+        from = end + 1;
+        if (line.starts_with("  reelcut "))
+            inside = line.substr(10, verb.size() + 1) == verb + " " || line == "  reelcut " + verb;
+        else if (!line.starts_with("                  "))
+            inside = false;
+        if (inside) lines += line + "\n";
+    }
+    return lines;
+}
+
+const std::vector<std::string> verbs{"record", "export", "check", "init", "render", "frame", "targets", "devices"};
+
+// The words of each command, as a user gives them: a positional word where the command takes one.
+std::vector<std::string> typicalWords(const std::string& verb) {
+    if (verb == "export") return {"take.mov", "-o", "out.mp4", "--pad"};
+    if (verb == "check") return {"take.mov"};
+    if (verb == "init") return {"take.mov", "-o", "new.preview.json"};
+    if (verb == "render") return {"take.preview.json", "--json"};
+    if (verb == "frame") return {"take.preview.json", "--at", "2"};
+    if (verb == "record") return {"-o", "raw.mov", "--seconds", "1"};
+    return {};
+}
+
+std::vector<std::string> words(const std::string& verb, std::vector<std::string> before, std::vector<std::string> after) {
+    std::vector<std::string> all{verb};
+    all.insert(all.end(), before.begin(), before.end());
+    const auto typical = typicalWords(verb);
+    all.insert(all.end(), typical.begin(), typical.end());
+    all.insert(all.end(), after.begin(), after.end());
+    return all;
+}
+
+// What a folder holds: each entry's name and size.
+std::map<std::string, uintmax_t> contents(const std::filesystem::path& folder) {
+    std::map<std::string, uintmax_t> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        entries[entry.path().lexically_relative(folder).string()] = entry.is_regular_file() ? entry.file_size() : 0;
+    return entries;
+}
+
+// Runs reelcut in a folder of its own that holds a short recording (take.mov) and a project for
+// it, so that every command would have work to do, and expects what it prints and that it leaves
+// the folder as it was.
+void expectRun(const std::vector<std::string>& args, int exitCode, const std::string& out, const std::string& err) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    static int count = 0;
+    static const std::filesystem::path take = [] {
+        reelcore::testing::MovieSpec spec = reelcore::testing::smallSpec("words-take.mov");
+        spec.width = 180;
+        spec.height = 320;
+        return reelcore::testing::movie(spec);
+    }();
+    const auto folder = testsupport::freshFolder("reelcut-words", std::to_string(++count));
+    std::filesystem::copy_file(take, folder / "take.mov");
+    std::ofstream(folder / "take.preview.json") << R"({"source": "take.mov", "pad": true})";
+    const auto before = contents(folder);
+    // No Simulator tools: record and devices fail rather than reach a device.
+    const auto result = runReelcut(args, {"-C", folder.string(), "PATH=/nonexistent"});
+    EXPECT_EQ(result.exitCode, exitCode);
+    EXPECT_EQ(result.out, out);
+    EXPECT_EQ(result.err, err);
+    EXPECT_EQ(contents(folder), before);
+}
+
+}  // namespace
+
+// --help or -h, before or after the other words, or "help <verb>": the command's lines, exit 0,
+// nothing read or written.
+TEST(ReelcutProcess, HelpOfEachCommandPrintsItsLinesAndDoesNothingElse) {
+    for (const auto& verb : verbs) {
+        const std::string expected = commandLines(verb);
+        ASSERT_FALSE(expected.empty()) << verb;
+        for (const auto& args : std::vector<std::vector<std::string>>{
+                 words(verb, {"--help"}, {}), words(verb, {}, {"--help"}), words(verb, {"-h"}, {}),
+                 words(verb, {}, {"-h"}), words(verb, {"--bogus"}, {"--strat", "-h"}), {"help", verb}, {"--help", verb}}) {
+            expectRun(args, 0, expected, "");
+        }
+    }
+}
+
+// A word the command does not know stops it before it reads or writes anything: exit 2, the
+// message on standard error, nothing on standard output.
+TEST(ReelcutProcess, EachCommandRefusesOptionsItDoesNotKnow) {
+    struct Case {
+        std::string verb;
+        std::string misspelt;
+        std::string meant;  // empty: nothing close enough
+    };
+    const Case cases[] = {
+        {"record", "--secnds", "--seconds"}, {"export", "--strat", "--start"}, {"check", "--jsno", "--json"},
+        {"init", "--ouptut", "--output"},    {"render", "--loacle", "--locale"}, {"frame", "--att", "--at"},
+        {"targets", "--hepl", "--help"},     {"devices", "--json", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string unknown = "error: Unknown option --bogus for " + c.verb + ".\n";
+        const std::string misspelt = "error: Unknown option " + c.misspelt + " for " + c.verb + "." +
+                                     (c.meant.empty() ? "" : " Did you mean " + c.meant + "?") + "\n";
+        for (const auto& [args, err] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+                 {words(c.verb, {"--bogus"}, {}), unknown},
+                 {words(c.verb, {}, {"--bogus"}), unknown},
+                 {words(c.verb, {}, {"--bogus=1"}), unknown},
+                 {words(c.verb, {c.misspelt, "5"}, {}), misspelt},
+                 {words(c.verb, {}, {c.misspelt, "5"}), misspelt},
+             }) {
+            expectRun(args, 2, "", err);
+        }
     }
 }
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "Reelcore/platform/TextUtil.h"
 #include "reelcut/Arguments.h"
+#include "reelcut/Commands.h"
 #include "reelcut/ExportCommand.h"
 #include "reelcut/RunReelcut.h"
 #include "support/MovieFixtures.h"
@@ -36,7 +38,7 @@ std::string fileText(const fs::path& file) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-Arguments words(std::vector<std::string> list) { return Arguments(list, Arguments::knownFlags()); }
+Arguments words(std::vector<std::string> list) { return Arguments(list, commandNamed("export")->vocabulary); }
 
 }  // namespace
 
@@ -149,23 +151,44 @@ TEST(ExportCommand, SummaryShowsThePlan) {
     EXPECT_EQ(summaryLines("a", "b", plan, std::nullopt, false)[3], "  25.0% of the recording trimmed to fill the frame");
 }
 
-TEST(ExportCommand, RefusesAnOutputItCannotWriteAndKeepsIt) {
+// Every file is looked at before the plan is printed: on the error path standard output stays
+// empty, and no file is written or replaced.
+TEST(ExportCommand, RefusesFilesItCannotUseBeforePrintingThePlan) {
     const fs::path dir = testsupport::freshFolder("export-command", "refuses");
     const fs::path take = dir / "take.mp4";
     fs::copy_file(takeWithSound(), take);
     const auto size = fs::file_size(take);
     std::ofstream(dir / "x.mkv") << "keep me";
+    std::ofstream(dir / "notes.txt") << "no sound in here";
+    fs::create_directory(dir / "folder.mp4");
 
-    auto mkv = runReelcut({"export", take.string(), "--pad", "--target", "iphone-4.7", "-o", (dir / "x.mkv").string()});
-    EXPECT_EQ(mkv.exitCode, 2);
-    EXPECT_EQ(mkv.err, "error: Can't write .mkv. Use .mp4, .mov or .m4v.\n");
+    struct Case {
+        std::vector<std::string> words;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"-o", (dir / "x.mkv").string()}, "error: Can't write .mkv. Use .mp4, .mov or .m4v.\n"},
+        {{"-o", take.string()},
+         "error: Couldn't write the preview: the output is the recording itself; choose another file\n"},
+        {{"-o", (dir / "folder.mp4").string()}, "error: Couldn't write the preview: folder.mp4 is a folder\n"},
+        {{"--music", (dir / "nosuch.m4a").string()}, "error: Couldn't read nosuch.m4a: no such file or directory.\n"},
+        {{"--music", (dir / "notes.txt").string()}, "error: notes.txt has no sound to use as music.\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"export", take.string(), "--pad", "--target", "iphone-4.7"};
+        args.insert(args.end(), c.words.begin(), c.words.end());
+        SCOPED_TRACE(::testing::PrintToString(args));
+        auto r = runReelcut(args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
     EXPECT_EQ(fileText(dir / "x.mkv"), "keep me");
-
-    auto same = runReelcut({"export", take.string(), "--pad", "--target", "iphone-4.7", "-o", take.string()});
-    EXPECT_EQ(same.exitCode, 2);
-    EXPECT_EQ(same.err,
-              "error: Couldn't write the preview: the output is the recording itself; choose another file\n");
     EXPECT_EQ(fs::file_size(take), size);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"folder.mp4", "notes.txt", "take.mp4", "x.mkv"}));
 }
 
 TEST(ExportCommandEndToEnd, ExportsNextToTheRecordingAndChecksTheFile) {

@@ -69,7 +69,8 @@ TEST(InitCommand, WritesTheStarterProjectOfAPhoneScreenRecordingAndSaysWhatToDoN
               "  Edit the captions (times are seconds into the recording), then:\n"
               "    reelcut frame ScreenRecording_01.preview.json --at 2 -o frame.png   # look at one frame\n"
               "    reelcut render ScreenRecording_01.preview.json\n"
-              "  For other languages add \"strings\": \"Previews.xcstrings\" (keys as in \"key\").\n");
+              "  For other languages add \"strings\": \"Previews.xcstrings\" (keys as in \"key\").\n"
+              "  Every key and translation file: \"The project file\" in Reelsmith's README.md.\n");
 
     const json project = readJson(folder / "ScreenRecording_01.preview.json");
     EXPECT_EQ(keysOf(project), (std::set<std::string>{"captionStyle", "captions", "cleanStatusBar", "duration", "pad",

@@ -260,7 +260,7 @@ TEST(ReelcutRecord, WithoutXcrunBothCommandsSayTheSimulatorToolsAreNeeded) {
 
 TEST(ReelcutDevices, ListsTheBootedDevicesOneALine) {
     FakeXcrun fake;
-    auto r = runReelcut({"devices", "stray", "--device", "x"});
+    auto r = runReelcut({"devices", "stray"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out,

@@ -212,6 +212,7 @@ TEST(RenderCommand, ErrorsEndWithTheirMessageBeforeAnythingIsWritten) {
     const fs::path project = writeProject(folder);
     std::ofstream(folder / "watch.json") << R"({"source": "take.mp4", "targets": ["iphone", "watch"]})";
     std::ofstream(folder / "lost.json") << R"({"source": "lost.mov"})";
+    std::ofstream(folder / "song.json") << R"({"source": "take.mp4", "pad": true, "music": {"file": "nosuch.m4a"}})";
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -221,6 +222,8 @@ TEST(RenderCommand, ErrorsEndWithTheirMessageBeforeAnythingIsWritten) {
         {{"render", project.string(), "--locale", "xx"}, "\"xx\" isn't in the strings file. It has: de, ja."},
         {{"render", (folder / "watch.json").string()}, "Unknown target \"watch\". Run `reelcut targets`."},
         {{"render", (folder / "lost.json").string(), "--json"}, ""},
+        // Read before the header is printed.
+        {{"render", (folder / "song.json").string()}, "Couldn't read nosuch.m4a: no such file or directory."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());

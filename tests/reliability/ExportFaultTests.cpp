@@ -3,7 +3,9 @@
 // error or a complete movie, and never leave half a file at the output path.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -262,6 +264,14 @@ uintmax_t unfinishedBytes(const fs::path& folder) {
     return 0;
 }
 
+// Whether `signal` waits, sent to the process `pid` and taken by none of its threads yet.
+bool pendingForProcess(int pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("ShdPnd:")) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
 const std::string olderPreview = "an older preview, kept until a new one is finished";
 
 // Starts an export of a fresh take over an older preview.mp4 in a folder of its own.
@@ -299,7 +309,9 @@ TEST(Interruption, SecondInterruptEndsAtOnceWithoutABrokenMovie) {
     Process child = startExport(folder);
     ASSERT_TRUE(waitUntil(child, [&] { return unfinishedBytes(folder) > 64 * 1024; })) << child.wait().err;
     ASSERT_EQ(::kill(child.pid(), SIGINT), 0);
-    ASSERT_EQ(::kill(child.pid(), SIGINT), 0);
+    ASSERT_TRUE(waitUntil(child, [&] { return !pendingForProcess(child.pid(), SIGINT); })) << child.wait().err;
+    // From another program: a second request, not the first one sent twice.
+    Process::run({"kill", "-INT", std::to_string(child.pid())});
     const ProcessResult result = child.wait();
 
     EXPECT_TRUE(result.termSignal == SIGINT || result.exitCode == 130)
@@ -307,6 +319,24 @@ TEST(Interruption, SecondInterruptEndsAtOnceWithoutABrokenMovie) {
     EXPECT_EQ(contentOf(folder / "preview.mp4"), olderPreview);
     for (const auto& name : tree(folder))
         EXPECT_TRUE(name == "preview.mp4" || name == "take.mp4" || isHidden(name)) << name;
+}
+
+// One program that sends its signal twice asks once: `timeout` sends SIGTERM to the command and
+// again to its process group. The export is cleaned up as after one signal.
+TEST(Interruption, OneSignalSentTwiceByOneProgramIsOneRequest) {
+    const fs::path folder = testFolder();
+    Process child = startExport(folder);
+    ASSERT_TRUE(waitUntil(child, [&] { return unfinishedBytes(folder) > 64 * 1024; })) << child.wait().err;
+    ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
+    // The second comes once the first was taken (two signals still pending would be one).
+    ASSERT_TRUE(waitUntil(child, [&] { return !pendingForProcess(child.pid(), SIGTERM); })) << child.wait().err;
+    ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
+    const ProcessResult result = child.wait();
+
+    EXPECT_EQ(result.exitCode, 128 + SIGTERM) << result.termSignal << " " << result.err;
+    EXPECT_EQ(result.err, "error: Export cancelled.\n");
+    EXPECT_EQ(contentOf(folder / "preview.mp4"), olderPreview);
+    EXPECT_EQ(tree(folder), (std::vector<std::string>{"preview.mp4", "take.mp4"}));
 }
 
 // Three files from one project, interrupted while files are being written: what is left is only
@@ -336,6 +366,99 @@ TEST(Interruption, RenderStoppedWhileWritingLeavesOnlyFinishedFiles) {
         const ProcessResult check = runReelcut({"check", (output / name).string()});
         EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
     }
+}
+
+// MARK: - Standard output closed
+
+// A reader of a pipe that goes away (`reelcut export … | head -3`) is an interruption too: what
+// is unfinished goes, what is finished stays, and the exit status is 141 (128 + SIGPIPE), without
+// a message.
+
+namespace {
+
+// A pipe for a child's standard output; its reading end stays with the test.
+class OutputPipe {
+public:
+    OutputPipe() {
+        int fds[2];
+        EXPECT_EQ(::pipe(fds), 0);
+        read_ = fds[0];
+        write_ = fds[1];
+        ::fcntl(read_, F_SETFD, FD_CLOEXEC);  // the child gets only the writing end
+    }
+    ~OutputPipe() {
+        closeReadingEnd();
+        closeWritingEnd();
+    }
+    OutputPipe(const OutputPipe&) = delete;
+    OutputPipe& operator=(const OutputPipe&) = delete;
+
+    // Starts reelcut with its standard output on this pipe; its standard error is collected.
+    Process start(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{"bash", "-c", "exec \"$@\" >&" + std::to_string(write_), "bash", REELCUT_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        Process child = Process::spawn(argv);
+        closeWritingEnd();
+        return child;
+    }
+
+    // The first line written, without its line feed; what came before the end when there is none.
+    std::string readLine() {
+        std::string line;
+        char c;
+        while (::read(read_, &c, 1) == 1 && c != '\n') line += c;
+        return line;
+    }
+
+    void closeReadingEnd() {
+        if (read_ >= 0) ::close(read_);
+        read_ = -1;
+    }
+
+private:
+    void closeWritingEnd() {
+        if (write_ >= 0) ::close(write_);
+        write_ = -1;
+    }
+    int read_ = -1;
+    int write_ = -1;
+};
+
+}  // namespace
+
+TEST(ClosedOutput, ExportIntoAPipeNobodyReadsWritesNothing) {
+    const fs::path folder = testFolder();
+    const fs::path take = takeIn(folder);
+    std::ofstream(folder / "preview.mp4", std::ios::binary) << olderPreview;
+    OutputPipe pipe;
+    pipe.closeReadingEnd();
+    Process child = pipe.start({"export", take.string(), "--pad", "--target", "iphone-4.7", "-o",
+                                (folder / "preview.mp4").string()});
+    const ProcessResult result = child.wait();
+
+    EXPECT_EQ(result.exitCode, 128 + SIGPIPE) << result.termSignal << " " << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(contentOf(folder / "preview.mp4"), olderPreview);
+    EXPECT_EQ(tree(folder), (std::vector<std::string>{"preview.mp4", "take.mp4"}));
+}
+
+TEST(ClosedOutput, RenderWhoseReaderLeftKeepsTheFilesItFinished) {
+    const fs::path folder = testFolder();
+    takeIn(folder);
+    std::ofstream(folder / "take.preview.json") << R"({"source": "take.mp4", "pad": true, "targets": ["iphone-4.7"]})";
+    OutputPipe pipe;
+    Process child = pipe.start({"render", (folder / "take.preview.json").string()});
+    // The reader takes the header and goes; the results come after the movie is finished.
+    EXPECT_EQ(pipe.readLine(), "take.preview.json: 1 file \u00B7 1 language \u00D7 1 size");
+    pipe.closeReadingEnd();
+    const ProcessResult result = child.wait();
+
+    EXPECT_EQ(result.exitCode, 128 + SIGPIPE) << result.termSignal << " " << result.err;
+    EXPECT_EQ(result.err, "");
+    const fs::path output = folder / "app-previews";
+    EXPECT_EQ(tree(output), std::vector<std::string>{"take-iphone-4.7.mp4"});
+    const ProcessResult check = runReelcut({"check", (output / "take-iphone-4.7.mp4").string()});
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
 }
 
 // MARK: - The recording changes under the reader

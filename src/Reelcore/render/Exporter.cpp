@@ -45,6 +45,20 @@ void checkOutput(const fs::path& output) {
         throw ExportError::writerFailed(name + " is not a regular file");
 }
 
+// What makes an export refuse its output before it opens anything, so the file at the output
+// path stays: a type it cannot write, or the recording or the song itself.
+void refuseBeforeOpening(const fs::path& source, const fs::path& output, const ExportOptions& options) {
+    if (!platform::MovieWriter::containerFor(output)) {
+        std::string extension = output.extension().string();
+        if (!extension.empty()) extension.erase(0, 1);
+        throw ExportError::unsupportedOutputType(extension);
+    }
+    // The finished movie would take the place of the recording or the song it is made from.
+    std::vector<Input> inputs{{source, "recording"}};
+    if (options.music) inputs.push_back({options.music->url(), "song"});
+    refuseOverwritingInputs(output, inputs);
+}
+
 platform::VideoDecoder openPicture(const std::filesystem::path& source, const DecodedCut& cut) {
     platform::VideoDecoder::Options options;
     options.endTime = cut.endTime;
@@ -272,6 +286,14 @@ std::vector<ExportPlan> renderTogether(const fs::path& source, const std::vector
     return plans;
 }
 
+void checkBeforeExport(const fs::path& source, const fs::path& output, const ExportOptions& options) {
+    refuseBeforeOpening(source, output, options);
+    // In the order the export meets them: a song that cannot be read wins over an output that
+    // cannot be written.
+    if (options.music) songTracks(*options.music);
+    checkOutput(output);
+}
+
 ExportPlan render(const fs::path& source, const ExportOptions& options, const SinkMaker& makeSink,
                   std::function<void(double)> progress, platform::CancelToken cancel, const ExportTuning& tuning) {
     return renderTogether(source, {Version{options, makeSink, std::move(progress)}}, std::move(cancel), tuning)
@@ -284,16 +306,7 @@ std::vector<ExportPlan> exportTogether(const fs::path& source, const std::vector
     std::set<fs::path> files;
     for (const Output& out : outputs) {
         const fs::path& output = out.file;
-        // Refused before anything is opened, so the file at the output path stays.
-        if (!platform::MovieWriter::containerFor(output)) {
-            std::string extension = output.extension().string();
-            if (!extension.empty()) extension.erase(0, 1);
-            throw ExportError::unsupportedOutputType(extension);
-        }
-        // The finished movie would take the place of the recording or the song it is made from.
-        std::vector<Input> inputs{{source, "recording"}};
-        if (out.options.music) inputs.push_back({out.options.music->url(), "song"});
-        refuseOverwritingInputs(output, inputs);
+        refuseBeforeOpening(source, output, out.options);
         if (!files.insert(fs::absolute(output).lexically_normal()).second)
             throw std::invalid_argument("two versions rendered together write one file");
 

@@ -48,6 +48,14 @@ ExportPlan exportPreview(const std::filesystem::path& source, const std::filesys
                          platform::CancelToken cancel = platform::CancelToken(),
                          const ExportTuning& tuning = ExportTuning());
 
+// The failures of exportPreview that its files alone decide, for a caller to meet before it
+// starts: an output of a type it cannot write, that is the recording or the song itself, or that
+// is a folder or another file that is not a regular one; a song that cannot be read or has no
+// sound. Reads only the song's header. Throws what exportPreview throws for them, the first in
+// the order exportPreview would.
+void checkBeforeExport(const std::filesystem::path& source, const std::filesystem::path& output,
+                       const ExportOptions& options);
+
 // Renders the export of `source` into the sink that `makeSink` makes, as exportPreview does into
 // a movie file: every picture of the plan in the encoder's form, then exactly as much sound.
 // Throws as exportPreview (but for the output file's checks), and whatever making the sink

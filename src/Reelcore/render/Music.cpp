@@ -139,7 +139,7 @@ void PCMAudio::copyFrames(int64_t from, int64_t count, int16_t* out) const {
         std::copy(data.begin() + begin * channels, data.begin() + end * channels, out + (begin - from) * channels);
 }
 
-PCMAudio readSong(const MusicTrack& music, double seconds, double sampleRate) {
+std::vector<platform::AudioTrack> songTracks(const MusicTrack& music) {
     const std::string name = platform::files::lastComponent(music.url());
     std::vector<platform::AudioTrack> tracks;
     try {
@@ -149,7 +149,12 @@ PCMAudio readSong(const MusicTrack& music, double seconds, double sampleRate) {
         throw platform::files::ReadError(name, e.reason());
     }
     if (tracks.empty()) throw MusicError::noAudio(name);
-    return PCMAudio::read(music.url(), platform::MediaKind::song, tracks, music.offset(), seconds, sampleRate);
+    return tracks;
+}
+
+PCMAudio readSong(const MusicTrack& music, double seconds, double sampleRate) {
+    return PCMAudio::read(music.url(), platform::MediaKind::song, songTracks(music), music.offset(), seconds,
+                          sampleRate);
 }
 
 int64_t soundFrames(const ExportPlan& plan, const EncodingSettings& encoding) {

@@ -56,6 +56,11 @@ struct PCMAudio {
     friend bool operator==(const PCMAudio&, const PCMAudio&) = default;
 };
 
+// The sound tracks of the song, read from its header: the check that the song can be read and has
+// sound. Throws MusicError noAudio for a file without sound, platform::files::ReadError for one
+// that cannot be read.
+std::vector<platform::AudioTrack> songTracks(const MusicTrack& music);
+
 // The song's sound over a preview of `seconds`, from its offset, at `sampleRate`. Throws
 // MusicError noAudio for a file without sound, platform::files::ReadError for one that cannot be
 // read, and as PCMAudio::read.

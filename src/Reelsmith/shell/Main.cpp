@@ -14,6 +14,7 @@
 #include "Reelsmith/shell/QuitSignals.h"
 #include "Reelsmith/shell/Screens.h"
 #include "Reelsmith/shell/SingleInstance.h"
+#include "Reelsmith/shell/StartChecks.h"
 #include "Reelsmith/snapshot/Snapshot.h"
 #include "Reelsmith/theme/Theme.h"
 
@@ -29,8 +30,12 @@ QStringList argumentsOf(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     using namespace reelsmith;
-    // The screenshot mode decides before any application object exists.
-    if (Snapshot::isRequested(argumentsOf(argc, argv))) return Snapshot::start(argc, argv);
+    const QStringList arguments = argumentsOf(argc, argv);
+    // The help, the screenshot mode and a start without a display are settled before any
+    // application object exists.
+    if (const auto status = StartChecks::answerHelp(arguments.mid(1))) return *status;
+    if (Snapshot::isRequested(arguments)) return Snapshot::start(argc, argv);
+    if (const auto status = StartChecks::refuseWithoutDisplay(arguments.mid(1))) return *status;
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Reelsmith"));
