@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TestFiles.h"
+
 // The layers of src/ include one way: platform ← model ← render and system ← reelcut and
 // Reelsmith. The library never includes Qt nor either program, and neither program includes the
 // other. These tests read the include lines of every source file and name each one that runs
@@ -69,11 +71,6 @@ std::vector<std::string> wrongIncludes(const fs::path& src) {
     return wrong;
 }
 
-void write(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
-
 }  // namespace
 
 TEST(IncludeDirection, EverySourceIncludesOnlyItsOwnLayerOrOnesBelow) {
@@ -84,16 +81,16 @@ TEST(IncludeDirection, EverySourceIncludesOnlyItsOwnLayerOrOnesBelow) {
 TEST(IncludeDirection, PlantedUpwardIncludesAreFound) {
     const fs::path src = fs::path(TEST_BINARY_DIR) / "include-direction" / "src";
     fs::remove_all(src);
-    write(src / "Reelcore/platform/Files.cpp",
+    testsupport::writeFile(src / "Reelcore/platform/Files.cpp",
           "#include \"Reelcore/platform/Files.h\"\n#include \"Reelcore/model/Format.h\"\n#include <string>\n");
-    write(src / "Reelcore/model/Planner.h",
+    testsupport::writeFile(src / "Reelcore/model/Planner.h",
           "#include \"Reelcore/platform/Geometry.h\"\n  #  include \"Reelcore/render/Exporter.h\"\n"
           "#include \"Reelcore/BuildInfo.h\"\n");
-    write(src / "Reelcore/render/Stills.cpp", "#include \"Reelcore/system/Simulator.h\"\n#include <QImage>\n");
-    write(src / "Reelcore/system/Updates.cpp", "#include \"reelcut/Output.h\"\n#include <QtCore/QString>\n");
-    write(src / "Reelsmith/model/AppModel.cpp",
+    testsupport::writeFile(src / "Reelcore/render/Stills.cpp", "#include \"Reelcore/system/Simulator.h\"\n#include <QImage>\n");
+    testsupport::writeFile(src / "Reelcore/system/Updates.cpp", "#include \"reelcut/Output.h\"\n#include <QtCore/QString>\n");
+    testsupport::writeFile(src / "Reelsmith/model/AppModel.cpp",
           "#include \"Reelcore/render/Stills.h\"\n#include \"reelcut/Arguments.h\"\n#include <QObject>\n");
-    write(src / "reelcut/main.cpp", "#include \"Reelsmith/model/AppModel.h\"\n#include \"Reelcore/system/Updates.h\"\n");
+    testsupport::writeFile(src / "reelcut/main.cpp", "#include \"Reelsmith/model/AppModel.h\"\n#include \"Reelcore/system/Updates.h\"\n");
 
     std::vector<std::string> wrong = wrongIncludes(src);
     std::sort(wrong.begin(), wrong.end());

@@ -12,7 +12,7 @@ using nlohmann::json;
 
 namespace {
 
-Caption caption(std::string text, double start, double end, std::optional<std::string> key = std::nullopt) {
+Caption bottomCaption(std::string text, double start, double end, std::optional<std::string> key = std::nullopt) {
     return Caption{Uuid::random(), std::move(key), std::move(text), start, end, CaptionPosition::bottom};
 }
 
@@ -42,20 +42,20 @@ TEST(Overlays, EnumTextForms) {
 }
 
 TEST(Overlays, DerivedCaptionMembers) {
-    EXPECT_DOUBLE_EQ(caption("a", 5, 3).length(), -2);
-    EXPECT_EQ(caption("Hello", 0, 1).lookupKey(), "Hello");
-    EXPECT_EQ(caption("Hello", 0, 1, "greeting").lookupKey(), "greeting");
+    EXPECT_DOUBLE_EQ(bottomCaption("a", 5, 3).length(), -2);
+    EXPECT_EQ(bottomCaption("Hello", 0, 1).lookupKey(), "Hello");
+    EXPECT_EQ(bottomCaption("Hello", 0, 1, "greeting").lookupKey(), "greeting");
 }
 
 TEST(Overlays, IsEmptyIgnoresStyleAndLanguage) {
     EXPECT_TRUE((Overlays{{}, {}, CaptionStyle::dark, "de"}.isEmpty()));
     EXPECT_FALSE((Overlays{{}, {tap(1)}, CaptionStyle::light, {}}.isEmpty()));
-    EXPECT_FALSE((Overlays{{caption("a", 0, 1)}, {}, CaptionStyle::light, {}}.isEmpty()));
+    EXPECT_FALSE((Overlays{{bottomCaption("a", 0, 1)}, {}, CaptionStyle::light, {}}.isEmpty()));
 }
 
 TEST(Overlays, VisibleKeepsStrictOverlapsAndTapsFromJustBeforeARange) {
-    const Overlays all{{caption("late", 4.9, 7), caption("after", 5, 7), caption("before", 0, 2),
-                        caption("inside", 3, 4)},
+    const Overlays all{{bottomCaption("late", 4.9, 7), bottomCaption("after", 5, 7), bottomCaption("before", 0, 2),
+                        bottomCaption("inside", 3, 4)},
                        {tap(5.0), tap(1.9), tap(1.89), tap(5.01), tap(3)},
                        CaptionStyle::dark,
                        "fr"};
@@ -81,8 +81,8 @@ TEST(Overlays, LocalizedReplacesTextsAndListsMissingCaptions) {
                                  {{"de", {{"Hello", "Hallo"}, {"k.save", "Sichern"}, {"Empty", ""}}},
                                   {"en", {{"k.save", "Save it"}}}},
                                  std::nullopt};
-    const Overlays overlays{{caption("Hello", 0, 1), caption("Save", 1, 2, "k.save"), caption("Empty", 2, 3),
-                             caption("Other", 3, 4)},
+    const Overlays overlays{{bottomCaption("Hello", 0, 1), bottomCaption("Save", 1, 2, "k.save"), bottomCaption("Empty", 2, 3),
+                             bottomCaption("Other", 3, 4)},
                             {tap(1)},
                             CaptionStyle::dark,
                             "en"};
@@ -118,8 +118,8 @@ TEST(Overlays, LocalizedReplacesTextsAndListsMissingCaptions) {
 }
 
 TEST(OverlaysJson, CaptionRoundTripWritesKeyOnlyWhenPresent) {
-    const auto withKey = caption("Tap here", 1.5, 3.25, "k.tap");
-    const auto withoutKey = caption("Done", 4, 5);
+    const auto withKey = bottomCaption("Tap here", 1.5, 3.25, "k.tap");
+    const auto withoutKey = bottomCaption("Done", 4, 5);
     const json a = withKey, b = withoutKey;
     EXPECT_EQ(a.at("key"), "k.tap");
     EXPECT_FALSE(b.contains("key"));
@@ -177,7 +177,7 @@ TEST(OverlaysJson, MalformedDocumentsFailWithWhereAndWhy) {
 }
 
 TEST(OverlaysJson, OverlaysFormLeavesOutTheLanguage) {
-    const Overlays overlays{{caption("a", 0, 1, "k")}, {tap(0.5)}, CaptionStyle::dark, "de"};
+    const Overlays overlays{{bottomCaption("a", 0, 1, "k")}, {tap(0.5)}, CaptionStyle::dark, "de"};
     const json j = overlays;
     EXPECT_EQ(j.at("style"), "dark");
     EXPECT_FALSE(j.contains("language"));
@@ -192,8 +192,8 @@ TEST(OverlaysJson, OverlaysFormLeavesOutTheLanguage) {
 }
 
 TEST(OverlaysJson, NonFiniteNumbersAreNotWritten) {
-    auto c = caption("a", 0, std::numeric_limits<double>::infinity());
+    auto c = bottomCaption("a", 0, std::numeric_limits<double>::infinity());
     EXPECT_THROW((void)json(c), JsonCoding::EncodeError);
     EXPECT_THROW((void)json(TapMarker{Uuid::random(), std::nan(""), 0, 0}), JsonCoding::EncodeError);
-    EXPECT_THROW((void)json(Overlays{{caption("ok", 0, 1), c}, {}, CaptionStyle::light, {}}), JsonCoding::EncodeError);
+    EXPECT_THROW((void)json(Overlays{{bottomCaption("ok", 0, 1), c}, {}, CaptionStyle::light, {}}), JsonCoding::EncodeError);
 }

@@ -17,7 +17,7 @@ namespace {
 constexpr double quietNaN = std::numeric_limits<double>::quiet_NaN();
 const PixelSize phone(1179, 2556);
 
-SourceSummary recording(double duration, PixelSize size = phone, bool hasAudio = true) {
+SourceSummary summaryOf(double duration, PixelSize size = phone, bool hasAudio = true) {
     return SourceSummary{size, duration, hasAudio};
 }
 
@@ -116,7 +116,7 @@ TEST(Planner, WithoutClips) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in.name);
-        const auto plan = PreviewExporter::plan(recording(c.in.recording), c.in.options());
+        const auto plan = PreviewExporter::plan(summaryOf(c.in.recording), c.in.options());
         EXPECT_DOUBLE_EQ(plan.start, c.wantStart);
         EXPECT_NEAR(plan.duration, c.wantDuration, 1e-9);
         EXPECT_NEAR(plan.sourceSeconds, c.wantSource, 1e-9);
@@ -148,12 +148,12 @@ TEST(Planner, WithoutClipsRefusals) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in.name);
-        const auto e = planError(recording(c.in.recording), c.in.options());
+        const auto e = planError(summaryOf(c.in.recording), c.in.options());
         EXPECT_EQ(e.kind(), c.want.kind());
         EXPECT_EQ(e.message(), c.want.message());
     }
     // A start that is not a number is refused, not planned.
-    EXPECT_EQ(planError(recording(45), StartCase{"", 45, quietNaN, std::nullopt, true}.options()).kind(),
+    EXPECT_EQ(planError(summaryOf(45), StartCase{"", 45, quietNaN, std::nullopt, true}.options()).kind(),
               ExportError::Case::startOutOfRange);
 }
 
@@ -186,7 +186,7 @@ TEST(Planner, ClipFramesAndLimits) {
         o.padShortClips = c.pad;
         o.start = 7;  // not consulted when clips are given
         o.duration = 14;
-        const auto plan = PreviewExporter::plan(recording(40), o);
+        const auto plan = PreviewExporter::plan(summaryOf(40), o);
         EXPECT_EQ(plan.clips, c.wantClips);
         EXPECT_EQ(plan.start, c.wantClips[0].start);
         EXPECT_EQ(plan.frameCount, c.wantFrames);
@@ -220,7 +220,7 @@ TEST(Planner, ClipRefusalsInOrder) {
         SCOPED_TRACE(c.name);
         ExportOptions o;
         o.clips = c.clips;
-        const auto e = planError(recording(60), o);
+        const auto e = planError(summaryOf(60), o);
         EXPECT_EQ(e, c.want) << e.what();
         EXPECT_EQ(e.message(), c.want.message());
     }
@@ -248,7 +248,7 @@ TEST(Planner, TargetOrientationAndSize) {
         ExportOptions o;
         o.target = c.target;
         o.orientation = c.orientation;
-        const auto plan = PreviewExporter::plan(recording(20, c.source), o);
+        const auto plan = PreviewExporter::plan(summaryOf(20, c.source), o);
         EXPECT_EQ(plan.target.id, c.wantTarget);
         EXPECT_EQ(plan.outputSize, c.wantOutput);
         EXPECT_EQ(plan.sourceSize, c.source);
@@ -259,7 +259,7 @@ TEST(Planner, TargetOrientationAndSize) {
     o.target = PreviewTarget::mac;
     o.orientation = Orientation::portrait;
     o.clips = {{5, 5.1}};
-    const auto e = planError(recording(20), o);
+    const auto e = planError(summaryOf(20), o);
     EXPECT_EQ(e, ExportError::orientationNotAccepted("Mac", Orientation::portrait));
     EXPECT_STREQ(e.what(), "Mac previews can't be portrait.");
 }
@@ -270,7 +270,7 @@ TEST(Planner, SocialLayoutIgnoresTargetAndOrientation) {
     o.target = PreviewTarget::mac;
     o.orientation = Orientation::portrait;
     o.fit = FitMode::fit;
-    const auto plan = PreviewExporter::plan(recording(20, {1920, 1080}), o);
+    const auto plan = PreviewExporter::plan(summaryOf(20, {1920, 1080}), o);
     EXPECT_EQ(plan.target, PreviewTarget::social);
     EXPECT_EQ(plan.outputSize, PixelSize(1080, 1920));
     EXPECT_EQ(plan.cropFraction, 0);
@@ -290,7 +290,7 @@ TEST(Planner, CropFraction) {
         o.target = PreviewTarget::iPhone;
         o.orientation = Orientation::portrait;
         o.fit = c.fit;
-        const auto plan = PreviewExporter::plan(recording(20, c.source), o);
+        const auto plan = PreviewExporter::plan(summaryOf(20, c.source), o);
         EXPECT_NEAR(plan.cropFraction, c.want, 1e-6) << c.source.description() << " " << toString(c.fit);
         EXPECT_GE(plan.cropFraction, 0);
     }
@@ -310,7 +310,7 @@ TEST(Planner, SoundMusicAndStatusBarFlags) {
         o.muteRecording = c.mute;
         o.cleanStatusBar = c.clean;
         if (c.music) o.music = MusicTrack("/songs/a.m4a", 0, 1, 0.5, 1.5);
-        const auto plan = PreviewExporter::plan(recording(20, c.source, c.hasAudio), o);
+        const auto plan = PreviewExporter::plan(summaryOf(20, c.source, c.hasAudio), o);
         EXPECT_EQ(plan.hasSourceAudio, c.hasAudio);
         EXPECT_EQ(plan.keepsSourceAudio, c.wantKeeps);
         EXPECT_EQ(plan.hasMusic, c.wantMusic);
@@ -322,13 +322,13 @@ TEST(Planner, FrameRateMustBePositive) {
     for (int32_t rate : {0, -30}) {
         ExportOptions o;
         o.encoding.frameRate = rate;
-        const auto e = planError(recording(20), o);
+        const auto e = planError(summaryOf(20), o);
         EXPECT_EQ(e.kind(), ExportError::Case::writerFailed);
         EXPECT_EQ(e.message(), "Couldn't write the preview: can't encode at " + std::to_string(rate) + " fps");
     }
     ExportOptions o;
     o.encoding.frameRate = 24;
-    EXPECT_EQ(PreviewExporter::plan(recording(20), o).frameCount, 480);
+    EXPECT_EQ(PreviewExporter::plan(summaryOf(20), o).frameCount, 480);
 }
 
 TEST(PreviewExporter, CanCleanStatusBar) {
@@ -399,7 +399,7 @@ TEST(ExportPlan, SourceTimeAndShownRangesOfAPaddedPlan) {
     ExportOptions o;
     o.clips = {{5, 10}};
     o.padShortClips = true;
-    const auto plan = PreviewExporter::plan(recording(20), o);
+    const auto plan = PreviewExporter::plan(summaryOf(20), o);
     EXPECT_DOUBLE_EQ(plan.paddedSeconds, 10);
     EXPECT_EQ(plan.timeline(), (ClipTimeline{{{5, 10}}, 10}));
     EXPECT_EQ(plan.clipOffsets(), std::vector<double>{0});
@@ -420,7 +420,7 @@ TEST(ExportPlan, CutPlanMembers) {
     ExportOptions o;
     o.clips = {{2, 10}, {12, 17}, {30, 35}};
     o.padShortClips = true;
-    const auto plan = PreviewExporter::plan(recording(40), o);
+    const auto plan = PreviewExporter::plan(summaryOf(40), o);
     EXPECT_TRUE(plan.isCut());
     EXPECT_DOUBLE_EQ(plan.paddedSeconds, 0);
     EXPECT_EQ(plan.clipOffsets(), (std::vector<double>{0, 8, 13}));

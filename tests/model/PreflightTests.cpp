@@ -27,7 +27,7 @@ std::vector<std::string> ids(const PreflightReport& r) {
     return out;
 }
 
-const CheckResult* row(const PreflightReport& r, const std::string& id) {
+const CheckResult* resultWithId(const PreflightReport& r, const std::string& id) {
     for (const auto& row : r.results)
         if (row.id == id) return &row;
     return nullptr;
@@ -188,7 +188,7 @@ TEST(Preflight, RowsForEachKindOfFault) {
         MediaReport m = ready();
         c.change(m);
         PreflightReport r = Preflight::run(m);
-        const CheckResult* found = row(r, c.expected.id);
+        const CheckResult* found = resultWithId(r, c.expected.id);
         ASSERT_NE(found, nullptr) << c.name;
         EXPECT_EQ(*found, c.expected) << c.name;
         EXPECT_EQ(r.passed(), c.expected.status != Status::fail) << c.name;
@@ -214,13 +214,13 @@ TEST(Preflight, RowsThatComeAndGo) {
     m.audio.push_back({"lpcm", "PCM", 1, 8000, 128'000});
     r = Preflight::run(m);
     EXPECT_EQ(r.results.size(), 13u);
-    EXPECT_EQ(*row(r, "video-track"),
+    EXPECT_EQ(*resultWithId(r, "video-track"),
               (CheckResult{"video-track", "Video track", Status::fail, "2 tracks", "one video track",
                            "Export again; the export writes a single track.", Basis::appleSpec, std::nullopt}));
-    EXPECT_EQ(*row(r, "audio-track"), (CheckResult{"audio-track", "Audio track", Status::warn, "2 tracks", "one track",
+    EXPECT_EQ(*resultWithId(r, "audio-track"), (CheckResult{"audio-track", "Audio track", Status::warn, "2 tracks", "one track",
                                                    "Export mixes them into one stereo track.", Basis::reported,
                                                    std::nullopt}));
-    EXPECT_EQ(row(r, "audio-format")->status, Status::pass) << "of the first track only";
+    EXPECT_EQ(resultWithId(r, "audio-format")->status, Status::pass) << "of the first track only";
     EXPECT_EQ(r.warnings().size(), 1u);
     EXPECT_EQ(r.failures().size(), 1u);
 

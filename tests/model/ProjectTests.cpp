@@ -15,9 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path freshFolder(const char* name) { return testsupport::freshFolder("project", name); }
-
-void put(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 PreviewProject everyField() {
     PreviewProject p("clips/take 1.mov");
@@ -58,20 +55,20 @@ std::string loadFailure(const fs::path& path) {
 }  // namespace
 
 TEST(PreviewProject, OnlySourceStaysOnlySource) {
-    const auto folder = freshFolder("onlySource");
-    put(folder / "p.preview.json", R"({"source": "take.mov"})");
+    const auto folder = testsupport::freshFolder("project", "onlySource");
+    testsupport::writeFile(folder / "p.preview.json", R"({"source": "take.mov"})");
     const auto loaded = PreviewProject::load(folder / "p.preview.json");
     EXPECT_EQ(loaded, PreviewProject("take.mov"));
     EXPECT_EQ(loaded.encoded(), "{\n  \"source\": \"take.mov\"\n}\n");
 
     // Null counts as absent for every optional key; unknown keys and other spellings are ignored.
-    put(folder / "nulls.json", R"({"source": "take.mov", "targets": null, "music": null, "start": null,
+    testsupport::writeFile(folder / "nulls.json", R"({"source": "take.mov", "targets": null, "music": null, "start": null,
         "storeLocales": null, "Targets": ["iphone"], "comment": {"any": [1, 2]}})");
     EXPECT_EQ(PreviewProject::load(folder / "nulls.json"), PreviewProject("take.mov"));
 }
 
 TEST(PreviewProject, EveryFieldRoundTrips) {
-    const auto folder = freshFolder("roundTrip");
+    const auto folder = testsupport::freshFolder("project", "roundTrip");
     const auto original = everyField();
     original.write(folder / "p.preview.json");
     const auto loaded = PreviewProject::load(folder / "p.preview.json");
@@ -111,7 +108,7 @@ TEST(PreviewProject, EveryFieldRoundTrips) {
 }
 
 TEST(PreviewProject, DecodingFailuresNameTheValue) {
-    const auto folder = freshFolder("failures");
+    const auto folder = testsupport::freshFolder("project", "failures");
     struct Case {
         std::string json;
         const char* reason;
@@ -155,14 +152,14 @@ TEST(PreviewProject, DecodingFailuresNameTheValue) {
         {R"({"source": "a.mp4\u0000.txt"})", "source: it holds a NUL character"},
     };
     for (const auto& c : cases) {
-        put(folder / "p.preview.json", c.json);
+        testsupport::writeFile(folder / "p.preview.json", c.json);
         EXPECT_EQ(loadFailure(folder / "p.preview.json"), std::string("p.preview.json isn't a valid project: ") + c.reason + ".")
             << c.json;
     }
 }
 
 TEST(PreviewProject, ReadAndWriteFailuresPassOnTheFileError) {
-    const auto folder = freshFolder("fileErrors");
+    const auto folder = testsupport::freshFolder("project", "fileErrors");
     EXPECT_THROW(
         {
             try {
@@ -187,7 +184,7 @@ TEST(PreviewProject, ReadAndWriteFailuresPassOnTheFileError) {
 }
 
 TEST(PreviewProject, NonFiniteNumbersAreRefusedByName) {
-    const auto folder = freshFolder("nonFinite");
+    const auto folder = testsupport::freshFolder("project", "nonFinite");
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     struct Case {
         std::function<void(PreviewProject&)> spoil;

@@ -17,7 +17,7 @@ const fs::path projectFile = "/work/demo/project.json";
 const fs::path outputFolder = "/work/demo/app-previews";
 const SourceSummary phoneRecording{{1179, 2556}, 20, true};
 
-Caption caption(std::string text, double start, std::optional<std::string> key = std::nullopt) {
+Caption captionFrom(std::string text, double start, std::optional<std::string> key = std::nullopt) {
     Caption c;
     c.key = std::move(key);
     c.text = std::move(text);
@@ -149,7 +149,7 @@ TEST(BatchRenderer, JobOptionsComeFromTheProject) {
     project.clips = {{{2, 10}, {12, 25}}};
     project.fit = FitMode::fit;
     project.pad = true;
-    project.captions = {{caption("Hello", 1), caption("Bye", 3), caption("Save", 5, "k.save")}};
+    project.captions = {{captionFrom("Hello", 1), captionFrom("Bye", 3), captionFrom("Save", 5, "k.save")}};
     project.taps = {{TapMarker{Uuid::random(), 2, 0.5, 0.5}}};
     project.captionStyle = CaptionStyle::dark;
     project.language = "en";
@@ -210,7 +210,7 @@ TEST(BatchRenderer, JobOptionsComeFromTheProject) {
 
 TEST(BatchRenderer, WithoutTranslationsOverlaysStayAsTheyAre) {
     PreviewProject project("rec.mov");
-    project.captions = {{caption("Hello", 1)}};
+    project.captions = {{captionFrom("Hello", 1)}};
     project.language = "ja";
     project.targets = {{"ipad-13"}};
     const auto jobs = BatchRenderer::jobs(project, projectFile, phoneRecording);
@@ -245,7 +245,7 @@ TEST(BatchRenderer, TranslationsComeFromTheProjectsStringsFile) {
     std::ofstream(folder / "captions.json") << R"({"de": {"Hello": "Hallo"}, "ja": {"Hello": "こんにちは"}})";
     PreviewProject project("rec.mov");
     project.strings = "captions.json";
-    project.captions = {{caption("Hello", 1)}};
+    project.captions = {{captionFrom("Hello", 1)}};
     const fs::path file = folder / "project.json";
 
     auto jobs = BatchRenderer::jobs(project, file, phoneRecording);

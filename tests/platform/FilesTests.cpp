@@ -13,18 +13,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path freshFolder(const char* name) { return testsupport::freshFolder("files", name); }
 
 const auto readError = testsupport::messageOf<platform::files::ReadError>;
 const auto writeError = testsupport::messageOf<platform::files::WriteError>;
 
 // The entry names of a folder in listing order, so that a test can see that no temporary file stayed behind.
-std::vector<std::string> names(const fs::path& folder) {
-    std::vector<std::string> result;
-    for (const auto& entry : platform::files::listFolder(folder)) result.push_back(entry.filename().string());
-    return result;
-}
-
 }  // namespace
 
 TEST(Files, ReasonsAreShortLowerCaseSystemTexts) {
@@ -35,7 +28,7 @@ TEST(Files, ReasonsAreShortLowerCaseSystemTexts) {
 }
 
 TEST(Files, ReadAllReadsRegularFilesOnly) {
-    const auto folder = freshFolder("readAll");
+    const auto folder = testsupport::freshFolder("files", "readAll");
     std::string bytes(100000, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7);
     std::ofstream(folder / "data.bin", std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
@@ -53,21 +46,21 @@ TEST(Files, ReadAllReadsRegularFilesOnly) {
 }
 
 TEST(Files, ListFolderSortsByName) {
-    const auto folder = freshFolder("list");
+    const auto folder = testsupport::freshFolder("files", "list");
     for (const char* name : {"b.lproj", ".hidden", "a.strings", "B.txt", "\xC3\xA9"}) std::ofstream(folder / name).close();
-    EXPECT_EQ(names(folder), (std::vector<std::string>{".hidden", "B.txt", "a.strings", "b.lproj", "\xC3\xA9"}));
+    EXPECT_EQ(testsupport::entryNames(folder), (std::vector<std::string>{".hidden", "B.txt", "a.strings", "b.lproj", "\xC3\xA9"}));
     EXPECT_EQ(readError([&] { platform::files::listFolder(folder / "a.strings"); }),
               "Couldn't read a.strings: not a directory.");
 }
 
 TEST(Files, WriteAtomicallyReplacesWholeFiles) {
-    const auto folder = freshFolder("atomic");
+    const auto folder = testsupport::freshFolder("files", "atomic");
     platform::files::writeAtomically(folder / "p.json", "first");
     platform::files::writeAtomically(folder / "p.json", "second, longer");
     EXPECT_EQ(platform::files::readAll(folder / "p.json"), "second, longer");
     platform::files::writeAtomically(folder / "p.json", "");
     EXPECT_EQ(platform::files::readAll(folder / "p.json"), "");
-    EXPECT_EQ(names(folder), (std::vector<std::string>{"p.json"}));
+    EXPECT_EQ(testsupport::entryNames(folder), (std::vector<std::string>{"p.json"}));
 
     // The permissions of an ordinary new file, not those of a private temporary one.
     const mode_t mask = ::umask(022);
@@ -76,7 +69,7 @@ TEST(Files, WriteAtomicallyReplacesWholeFiles) {
 }
 
 TEST(Files, FailedWritesLeaveNothingBehind) {
-    const auto folder = freshFolder("atomicFailures");
+    const auto folder = testsupport::freshFolder("files", "atomicFailures");
     std::ofstream(folder / "plain").close();
     fs::create_directory(folder / "p.json");
     EXPECT_EQ(writeError([&] { platform::files::writeAtomically(folder / "absent" / "p.json", "x"); }),
@@ -86,13 +79,13 @@ TEST(Files, FailedWritesLeaveNothingBehind) {
     // A folder where the file should go is not replaced, and the written temporary file goes away.
     EXPECT_EQ(writeError([&] { platform::files::writeAtomically(folder / "p.json", "x"); }),
               "Couldn't write p.json: is a directory.");
-    EXPECT_EQ(names(folder), (std::vector<std::string>{"p.json", "plain"}));
+    EXPECT_EQ(testsupport::entryNames(folder), (std::vector<std::string>{"p.json", "plain"}));
 }
 
 TEST(Files, FailedWriteKeepsTheOldFile) {
     // A file-size limit makes the write itself fail, whoever runs the test (root ignores
     // permission bits).
-    const auto folder = freshFolder("atomicKeepsOld");
+    const auto folder = testsupport::freshFolder("files", "atomicKeepsOld");
     const std::string old = "the old project\n";
     platform::files::writeAtomically(folder / "p.json", old);
 
@@ -103,11 +96,11 @@ TEST(Files, FailedWriteKeepsTheOldFile) {
 
     EXPECT_EQ(error, "Couldn't write p.json: file too large.");
     EXPECT_EQ(platform::files::readAll(folder / "p.json"), old);
-    EXPECT_EQ(names(folder), (std::vector<std::string>{"p.json"}));
+    EXPECT_EQ(testsupport::entryNames(folder), (std::vector<std::string>{"p.json"}));
 }
 
 TEST(Files, CreateAtomicallyNeverReplaces) {
-    const auto folder = freshFolder("create");
+    const auto folder = testsupport::freshFolder("files", "create");
     platform::files::createAtomically(folder / "p.json", "first");
     fs::create_symlink(folder / "nowhere", folder / "link.json");
     for (const char* name : {"p.json", "link.json"}) {
@@ -121,5 +114,5 @@ TEST(Files, CreateAtomicallyNeverReplaces) {
     }
     EXPECT_EQ(platform::files::readAll(folder / "p.json"), "first");
     EXPECT_FALSE(fs::exists(folder / "nowhere"));
-    EXPECT_EQ(names(folder), (std::vector<std::string>{"link.json", "p.json"}));
+    EXPECT_EQ(testsupport::entryNames(folder), (std::vector<std::string>{"link.json", "p.json"}));
 }

@@ -7,29 +7,16 @@
 #include "Reelcore/platform/Image.h"
 #include "Reelcore/platform/ImageFilters.h"
 #include "Reelcore/platform/Resampler.h"
+#include "support/Pixels.h"
 
 using namespace reelcore;
 using namespace reelcore::platform;
 
 namespace {
 
-uint32_t opaque(uint8_t r, uint8_t g, uint8_t b) { return pixel::make(r, g, b, 255); }
-
-// Each channel within `tolerance` of the expected pixel.
-::testing::AssertionResult near(uint32_t got, uint32_t expected, int tolerance = 1) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        int a = int((got >> shift) & 0xFF), b = int((expected >> shift) & 0xFF);
-        if (std::abs(a - b) > tolerance)
-            return ::testing::AssertionFailure() << std::hex << "0x" << got << " vs 0x" << expected;
-    }
-    return ::testing::AssertionSuccess();
-}
-
-RgbaImage solid(int w, int h, const Color& c) {
-    RgbaImage image(w, h);
-    fill(image, c);
-    return image;
-}
+using testsupport::near;
+using testsupport::opaque;
+using testsupport::solid;
 
 // sRGB byte of a linear value, by the formula.
 int encode(double linear) {

@@ -16,6 +16,7 @@
 #include "Reelcore/platform/VideoDecoder.h"
 #include "support/Ffprobe.h"
 #include "support/MovieFixtures.h"
+#include "support/TestFiles.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -30,13 +31,6 @@ namespace {
 
 constexpr int width = 320;
 constexpr int height = 240;
-
-fs::path outputDir() {
-    fs::path dir = fixtureDir() / "written" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 MovieWriter::Settings smallSettings() {
     MovieWriter::Settings s;
@@ -61,7 +55,7 @@ void drawPattern(std::vector<uint8_t>& bgra, int frame) {
 }
 
 // Stereo tone, interleaved.
-std::vector<int16_t> tone(size_t frames) {
+std::vector<int16_t> stereoTone(size_t frames) {
     std::vector<int16_t> pcm(frames * 2);
     for (size_t i = 0; i < frames; ++i) {
         auto v = int16_t(8000 * std::sin(2 * M_PI * 440 * double(i) / 44100));
@@ -74,7 +68,7 @@ std::vector<int16_t> tone(size_t frames) {
 // 45 frames and 1.5 s of sound, appended from two threads at once, audio in uneven chunks.
 void writeShortMovie(const fs::path& file) {
     MovieWriter writer(file, smallSettings());
-    const std::vector<int16_t> pcm = tone(66'150);
+    const std::vector<int16_t> pcm = stereoTone(66'150);
     std::thread audio([&] {
         const size_t chunks[] = {1, 1023, 4096, 333, 2048};
         size_t done = 0;
@@ -132,7 +126,7 @@ TEST(MovieWriter, WritesTheDeliveryFormatInEachContainer) {
         const char* name;
         const char* brand;
     } cases[] = {{"out.mp4", "isom"}, {"out.mov", "qt  "}, {"out.m4v", "M4V "}};
-    const fs::path dir = outputDir();
+    const fs::path dir = testsupport::folderForTest("written");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path file = dir / c.name;
@@ -198,13 +192,13 @@ TEST(MovieWriter, WritesTheDeliveryFormatInEachContainer) {
 }
 
 TEST(MovieWriter, AudioTrackHoldsExactlyTheSamplesGiven) {
-    const fs::path file = outputDir() / "exact.mp4";
+    const fs::path file = testsupport::folderForTest("written") / "exact.mp4";
     {
         MovieWriter writer(file, smallSettings());
         std::vector<uint8_t> bgra(size_t(width) * height * 4, 0);
         for (int i = 0; i < 3; ++i) writer.appendVideo(bgra.data(), width * 4);
         // 0.1 s, as long as the three frames, in chunks that do not fill encoder frames.
-        auto pcm = tone(4410);
+        auto pcm = stereoTone(4410);
         writer.appendAudio(pcm.data(), 1000);
         writer.appendAudio(pcm.data() + 2000, 3410);
         writer.finish();
@@ -219,7 +213,7 @@ TEST(MovieWriter, AudioTrackHoldsExactlyTheSamplesGiven) {
 TEST(MovieWriter, PictureKeepsItsColours) {
     // A colour far from grey, where BT.601 and BT.709 differ by tens of levels.
     const uint8_t blue = 40, green = 70, red = 210;
-    const fs::path file = outputDir() / "colour.mov";
+    const fs::path file = testsupport::folderForTest("written") / "colour.mov";
     {
         MovieWriter writer(file, smallSettings());
         std::vector<uint8_t> bgra(size_t(width) * height * 4);
@@ -285,9 +279,9 @@ std::vector<fs::path> hiddenBeside(const fs::path& file) {
 }  // namespace
 
 TEST(MovieWriter, UnfinishedMovieIsDeleted) {
-    const fs::path dir = outputDir();
+    const fs::path dir = testsupport::folderForTest("written");
     std::vector<uint8_t> bgra(size_t(width) * height * 4, 128);
-    auto pcm = tone(4410);
+    auto pcm = stereoTone(4410);
     for (bool explicitCancel : {true, false}) {
         const fs::path file = dir / (explicitCancel ? "cancelled.mp4" : "abandoned.mp4");
         {
@@ -309,7 +303,7 @@ TEST(MovieWriter, UnfinishedMovieIsDeleted) {
 }
 
 TEST(MovieWriter, FailuresSayWhatWentWrong) {
-    const fs::path dir = outputDir();
+    const fs::path dir = testsupport::folderForTest("written");
     const fs::path missing = dir / "no such folder" / "out.mp4";
     try {
         MovieWriter writer(missing, smallSettings());
@@ -332,7 +326,7 @@ TEST(MovieWriter, FailuresSayWhatWentWrong) {
     {
         MovieWriter writer(capped, smallSettings());
         std::vector<uint8_t> noise(size_t(width) * height * 4);
-        const std::vector<int16_t> pcm = tone(1470);
+        const std::vector<int16_t> pcm = stereoTone(1470);
         uint32_t seed = 1;
         std::string failure;
         {

@@ -13,7 +13,7 @@ using namespace reelcore::platform;
 
 namespace {
 
-uint8_t& at(AVFrame& f, int plane, int x, int y) { return f.data[plane][y * f.linesize[plane] + x]; }
+uint8_t& sampleAt(AVFrame& f, int plane, int x, int y) { return f.data[plane][y * f.linesize[plane] + x]; }
 
 }  // namespace
 
@@ -35,11 +35,11 @@ TEST(PictureConverter, UpsamplesChromaFromWhereItIsSited) {
         src->chroma_location = c.location;
         ASSERT_GE(av_frame_get_buffer(src.get(), 0), 0);
         for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x) at(*src, 0, x, y) = 128;
+            for (int x = 0; x < 32; ++x) sampleAt(*src, 0, x, y) = 128;
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 16; ++x) {
-                at(*src, 1, x, y) = uint8_t(20 + 10 * x);
-                at(*src, 2, x, y) = uint8_t(20 + 10 * y);
+                sampleAt(*src, 1, x, y) = uint8_t(20 + 10 * x);
+                sampleAt(*src, 2, x, y) = uint8_t(20 + 10 * y);
             }
         dst->format = AV_PIX_FMT_YUV444P;
         dst->width = dst->height = 32;
@@ -47,8 +47,8 @@ TEST(PictureConverter, UpsamplesChromaFromWhereItIsSited) {
         PictureConverter converter(1);
         ASSERT_GE(converter.convert(*src, *dst, SWS_BILINEAR | SWS_ACCURATE_RND), 0);
         for (int i = 4; i < 12; ++i) {
-            EXPECT_NEAR(at(*dst, 1, 2 * i, 16), 20 + 10 * i + c.cbOffset, 1) << i;
-            EXPECT_NEAR(at(*dst, 2, 16, 2 * i), 20 + 10 * i + c.crOffset, 1) << i;
+            EXPECT_NEAR(sampleAt(*dst, 1, 2 * i, 16), 20 + 10 * i + c.cbOffset, 1) << i;
+            EXPECT_NEAR(sampleAt(*dst, 2, 16, 2 * i), 20 + 10 * i + c.crOffset, 1) << i;
         }
     }
 }

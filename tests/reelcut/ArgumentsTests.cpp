@@ -145,7 +145,7 @@ TEST(Arguments, UnknownOptionsAreRefusedWithTheirClosestKnownName) {
         {{"--bogus", "--start"}, words, "Unknown option --bogus for test."},
         {{"-inf", "1"}, words, "Unknown option --inf for test."},
     };
-    for (const auto& c : cases) EXPECT_EQ(parseError(c.words, c.vocabulary), c.message) << testing::PrintToString(c.words);
+    for (const auto& c : cases) EXPECT_EQ(parseError(c.words, c.vocabulary), c.message) << ::testing::PrintToString(c.words);
 
     // The name after an unknown one is read on its own.
     EXPECT_EQ(parseError({"--bogus", "r.mov"}, exportWords), "Unknown option --bogus for export.");
@@ -155,7 +155,7 @@ TEST(Arguments, HelpAnywhereIsReadWhateverElseIsWrong) {
     for (const auto& list : std::vector<std::vector<std::string>>{
              {"--bogus", "r.mov", "--help"}, {"-h", "--start"}, {"r.mov", "--strat", "5", "-h"}, {"---help=no"}}) {
         Arguments a = parse(list);
-        EXPECT_TRUE(a.has("help")) << testing::PrintToString(list);
+        EXPECT_TRUE(a.has("help")) << ::testing::PrintToString(list);
     }
     // As the value of an option it is that value.
     EXPECT_EQ(parseError({"--seconds", "--help"}), "(no error)");

@@ -6,22 +6,17 @@
 #include "Reelcore/platform/TextUtil.h"
 #include "reelcut/RunReelcut.h"
 #include "support/MovieFixtures.h"
+#include "support/TestFiles.h"
 
 namespace fx = reelcore::testing;
 
 namespace {
 
-std::vector<std::string> linesOf(const std::string& text) {
-    auto lines = reelcore::platform::text::split(text, '\n');
-    if (!lines.empty() && lines.back().empty()) lines.pop_back();
-    return lines;
-}
-
 // The result lines: two spaces, a mark, a space.
 std::vector<std::string> resultLines(const std::string& out) {
     static const std::regex resultLine("^  (✓|·|!|✗) .*");
     std::vector<std::string> rows;
-    for (const auto& line : linesOf(out))
+    for (const auto& line : testsupport::lines(out))
         if (std::regex_match(line, resultLine)) rows.push_back(line);
     return rows;
 }
@@ -37,7 +32,7 @@ bool contains(const std::vector<std::string>& lines, const std::string& part) {
 TEST(CheckCommand, ACompliantMoviePassesWithExitCode0) {
     auto r = runReelcut({"check", fx::compliantMovie().string()});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    auto lines = linesOf(r.out);
+    auto lines = testsupport::lines(r.out);
     ASSERT_GE(lines.size(), 10u);
     EXPECT_EQ(lines.front(), "compliant.mp4");
     EXPECT_EQ(lines[lines.size() - 2], "");
@@ -67,7 +62,7 @@ TEST(CheckCommand, FailingMoviesListTheirProblemsWithExitCode1) {
     for (const auto& c : cases) {
         auto r = runReelcut({"check", fx::movie(c.spec).string()});
         EXPECT_EQ(r.exitCode, 1) << c.spec.name << r.err;
-        auto lines = linesOf(r.out);
+        auto lines = testsupport::lines(r.out);
         for (const auto& part : c.parts) EXPECT_TRUE(contains(lines, part)) << c.spec.name << ": " << part << "\n" << r.out;
         EXPECT_TRUE(std::regex_match(lines.back(), std::regex("\\d+ problems? App Store Connect will reject")))
             << lines.back();

@@ -137,7 +137,7 @@ std::vector<std::string> typicalWords(const std::string& verb) {
     return {};
 }
 
-std::vector<std::string> words(const std::string& verb, std::vector<std::string> before, std::vector<std::string> after) {
+std::vector<std::string> commandLine(const std::string& verb, std::vector<std::string> before, std::vector<std::string> after) {
     std::vector<std::string> all{verb};
     all.insert(all.end(), before.begin(), before.end());
     const auto typical = typicalWords(verb);
@@ -147,7 +147,7 @@ std::vector<std::string> words(const std::string& verb, std::vector<std::string>
 }
 
 // What a folder holds: each entry's name and size.
-std::map<std::string, uintmax_t> contents(const std::filesystem::path& folder) {
+std::map<std::string, uintmax_t> sizesBelow(const std::filesystem::path& folder) {
     std::map<std::string, uintmax_t> entries;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
         entries[entry.path().lexically_relative(folder).string()] = entry.is_regular_file() ? entry.file_size() : 0;
@@ -158,7 +158,7 @@ std::map<std::string, uintmax_t> contents(const std::filesystem::path& folder) {
 // it, so that every command would have work to do, and expects what it prints and that it leaves
 // the folder as it was.
 void expectRun(const std::vector<std::string>& args, int exitCode, const std::string& out, const std::string& err) {
-    SCOPED_TRACE(testing::PrintToString(args));
+    SCOPED_TRACE(::testing::PrintToString(args));
     static int count = 0;
     static const std::filesystem::path take = [] {
         reelcore::testing::MovieSpec spec = reelcore::testing::smallSpec("words-take.mov");
@@ -169,13 +169,13 @@ void expectRun(const std::vector<std::string>& args, int exitCode, const std::st
     const auto folder = testsupport::freshFolder("reelcut-words", std::to_string(++count));
     std::filesystem::copy_file(take, folder / "take.mov");
     std::ofstream(folder / "take.preview.json") << R"({"source": "take.mov", "pad": true})";
-    const auto before = contents(folder);
+    const auto before = sizesBelow(folder);
     // No Simulator tools: record and devices fail rather than reach a device.
     const auto result = runReelcut(args, {"-C", folder.string(), "PATH=/nonexistent"});
     EXPECT_EQ(result.exitCode, exitCode);
     EXPECT_EQ(result.out, out);
     EXPECT_EQ(result.err, err);
-    EXPECT_EQ(contents(folder), before);
+    EXPECT_EQ(sizesBelow(folder), before);
 }
 
 }  // namespace
@@ -187,8 +187,8 @@ TEST(ReelcutProcess, HelpOfEachCommandPrintsItsLinesAndDoesNothingElse) {
         const std::string expected = commandLines(verb);
         ASSERT_FALSE(expected.empty()) << verb;
         for (const auto& args : std::vector<std::vector<std::string>>{
-                 words(verb, {"--help"}, {}), words(verb, {}, {"--help"}), words(verb, {"-h"}, {}),
-                 words(verb, {}, {"-h"}), words(verb, {"--bogus"}, {"--strat", "-h"}), {"help", verb}, {"--help", verb}}) {
+                 commandLine(verb, {"--help"}, {}), commandLine(verb, {}, {"--help"}), commandLine(verb, {"-h"}, {}),
+                 commandLine(verb, {}, {"-h"}), commandLine(verb, {"--bogus"}, {"--strat", "-h"}), {"help", verb}, {"--help", verb}}) {
             expectRun(args, 0, expected, "");
         }
     }
@@ -212,11 +212,11 @@ TEST(ReelcutProcess, EachCommandRefusesOptionsItDoesNotKnow) {
         const std::string misspelt = "error: Unknown option " + c.misspelt + " for " + c.verb + "." +
                                      (c.meant.empty() ? "" : " Did you mean " + c.meant + "?") + "\n";
         for (const auto& [args, err] : std::vector<std::pair<std::vector<std::string>, std::string>>{
-                 {words(c.verb, {"--bogus"}, {}), unknown},
-                 {words(c.verb, {}, {"--bogus"}), unknown},
-                 {words(c.verb, {}, {"--bogus=1"}), unknown},
-                 {words(c.verb, {c.misspelt, "5"}, {}), misspelt},
-                 {words(c.verb, {}, {c.misspelt, "5"}), misspelt},
+                 {commandLine(c.verb, {"--bogus"}, {}), unknown},
+                 {commandLine(c.verb, {}, {"--bogus"}), unknown},
+                 {commandLine(c.verb, {}, {"--bogus=1"}), unknown},
+                 {commandLine(c.verb, {c.misspelt, "5"}, {}), misspelt},
+                 {commandLine(c.verb, {}, {c.misspelt, "5"}), misspelt},
              }) {
             expectRun(args, 2, "", err);
         }

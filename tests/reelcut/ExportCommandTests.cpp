@@ -18,12 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> linesOf(const std::string& text) {
-    auto lines = platform::text::split(text, '\n');
-    if (!lines.empty() && lines.back().empty()) lines.pop_back();
-    return lines;
-}
-
 // 1 s of 180×320 with sound: padded to a 15 s preview.
 fs::path takeWithSound() {
     fx::MovieSpec spec = fx::smallSpec("take-with-sound.mp4");
@@ -31,11 +25,6 @@ fs::path takeWithSound() {
     spec.height = 320;
     spec.duration = 1;
     return fx::movie(spec);
-}
-
-std::string fileText(const fs::path& file) {
-    std::ifstream in(file);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 Arguments words(std::vector<std::string> list) { return Arguments(list, commandNamed("export")->vocabulary); }
@@ -183,7 +172,7 @@ TEST(ExportCommand, RefusesFilesItCannotUseBeforePrintingThePlan) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.err);
     }
-    EXPECT_EQ(fileText(dir / "x.mkv"), "keep me");
+    EXPECT_EQ(testsupport::readFile(dir / "x.mkv"), "keep me");
     EXPECT_EQ(fs::file_size(take), size);
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
@@ -199,7 +188,7 @@ TEST(ExportCommandEndToEnd, ExportsNextToTheRecordingAndChecksTheFile) {
     auto r = runReelcut({"export", take.string(), "--pad", "--target", "iphone-4.7"});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_TRUE(fs::exists(dir / "take-iphone-4.7.mp4"));
-    const auto lines = linesOf(r.out);
+    const auto lines = testsupport::lines(r.out);
     ASSERT_GT(lines.size(), 10u) << r.out;
     EXPECT_EQ(lines[0], "take.mp4 \u2192 take-iphone-4.7.mp4");
     EXPECT_EQ(lines[1], "  180\u00D7320 \u2192 750\u00D71334 \u00B7 iPhone 4.7\" (4.7\")");
@@ -217,7 +206,7 @@ TEST(ExportCommandEndToEnd, SocialVersionIsNotChecked) {
     auto r = runReelcut({"export", takeWithSound().string(), "--pad", "--social", "--mute", "-o",
                          (dir / "social.mov").string()});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    const auto lines = linesOf(r.out);
+    const auto lines = testsupport::lines(r.out);
     ASSERT_EQ(lines.size(), 7u) << r.out;
     EXPECT_EQ(lines[1], "  180\u00D7320 \u2192 1080\u00D71920 \u00B7 Social 9:16 ()");
     EXPECT_EQ(lines[3], "  Audio: recording muted \u2192 silent stereo AAC track");

@@ -51,7 +51,8 @@ TEST(FileMessages, MissingAndUnreadablePathsAreNamedInTheToolsWords) {
         EXPECT_EQ(r.err, c.err);
     }
     EXPECT_FALSE(fs::exists(folder / "sub"));
-    if (fs::exists(folder / "app-previews"))
+    if (fs::exists(folder / "app-previews")) {
         for (const auto& entry : fs::recursive_directory_iterator(folder / "app-previews"))
             EXPECT_TRUE(entry.is_directory()) << entry.path();
+    }
 }

@@ -77,11 +77,6 @@ std::set<std::string> tableKeys(const std::string& marker) {
     return keys;
 }
 
-void write(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
-
 // The message of reading `document` as a project, or "read" when it reads.
 std::string readingError(const nlohmann::json& document) {
     try {
@@ -138,21 +133,21 @@ TEST(ReadmeProject, TheTablesListExactlyTheKeysOfTheFile) {
 TEST(ReadmeProject, TheTranslationExamplesReadAsDescribed) {
     const fs::path folder = testsupport::freshFolder("readme-project", "translations");
 
-    write(folder / "Previews.xcstrings", exampleAfter("An Xcode String Catalog, `Previews.xcstrings`"));
+    testsupport::writeFile(folder / "Previews.xcstrings", exampleAfter("An Xcode String Catalog, `Previews.xcstrings`"));
     const CaptionStrings catalog = CaptionStrings::load(folder / "Previews.xcstrings");
     EXPECT_EQ(catalog.sourceLanguage, "en");
     EXPECT_EQ(catalog.locales(), (std::vector<std::string>{"en", "de", "pt"}));
     EXPECT_EQ(catalog.text("preview.plan", "de"), "Plane deine Woche in Sekunden");
 
     const std::string strings = exampleAfter("`Resources/de.lproj/Localizable.strings`:");
-    write(folder / "Resources" / "de.lproj" / "Localizable.strings", strings);
+    testsupport::writeFile(folder / "Resources" / "de.lproj" / "Localizable.strings", strings);
     const CaptionStrings lproj = CaptionStrings::load(folder / "Resources");
     EXPECT_EQ(lproj.locales(), std::vector<std::string>{"de"});
     EXPECT_EQ(lproj.text("preview.add", "de"), "Ein Tippen fügt eine Aufgabe hinzu");
     const CaptionStrings single = CaptionStrings::load(folder / "Resources" / "de.lproj" / "Localizable.strings");
     EXPECT_EQ(single.table, lproj.table);
 
-    write(folder / "captions.json", exampleAfter("A JSON table, `captions.json`"));
+    testsupport::writeFile(folder / "captions.json", exampleAfter("A JSON table, `captions.json`"));
     const CaptionStrings table = CaptionStrings::load(folder / "captions.json");
     EXPECT_FALSE(table.sourceLanguage);
     EXPECT_EQ(table.locales(), (std::vector<std::string>{"de", "ja"}));
@@ -172,10 +167,10 @@ TEST(ReadmeProject, EndToEndTheCompleteProjectRenders) {
     fs::copy_file(reelcore::testing::makeOnce("readme-theme.m4a", {"-f", "lavfi", "-i", "sine=frequency=330:duration=30",
                                                           "-c:a", "aac"}),
                   folder / "music" / "theme.m4a");
-    write(folder / "Previews.xcstrings", exampleAfter("An Xcode String Catalog, `Previews.xcstrings`"));
+    testsupport::writeFile(folder / "Previews.xcstrings", exampleAfter("An Xcode String Catalog, `Previews.xcstrings`"));
     const std::string project = exampleAfter("this project, `take1.preview.json`");
     ASSERT_FALSE(project.empty());
-    write(folder / "take1.preview.json", project);
+    testsupport::writeFile(folder / "take1.preview.json", project);
 
     const auto render = runReelcut({"render", "take1.preview.json", "--locale", "de"}, {"-C", folder.string()});
     ASSERT_EQ(render.exitCode, 0) << render.out << render.err;

@@ -25,6 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testsupport::eventually;
+
 const Args listBooted{"simctl", "list", "devices", "booted", "--json"};
 const Args overrideBooted{"simctl",         "status_bar", "booted",     "override", "--time",        "9:41",
                           "--dataNetwork",  "wifi",       "--wifiMode", "active",   "--wifiBars",    "3",
@@ -51,12 +53,6 @@ bool ignoresSigint(pid_t pid) {
     for (std::string line; std::getline(status, line);)
         if (line.rfind("SigIgn:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
     return false;
-}
-
-template <typename F>
-bool eventually(F&& done) {
-    for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(20ms);
-    return done();
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ namespace {
 
 const fs::path projectFolder = "/work/demo";
 
-Caption caption(std::optional<std::string> key, std::string text) {
+Caption twoSecondCaption(std::optional<std::string> key, std::string text) {
     Caption c;
     c.key = std::move(key);
     c.text = std::move(text);
@@ -49,9 +49,9 @@ CaptionIssue issue(const Caption& about, std::optional<std::string> locale, Stat
 // A render of two captions: German passes with a caption warning, French fails twice, a social
 // version without a report, and a locale App Store Connect doesn't know.
 struct SampleRender {
-    Caption keyed = caption("plan", "Plan your week");
-    Caption plain = caption(std::nullopt, "Done");
-    Caption unknown = caption(std::nullopt, "not in the project");
+    Caption keyed = twoSecondCaption("plan", "Plan your week");
+    Caption plain = twoSecondCaption(std::nullopt, "Done");
+    Caption unknown = twoSecondCaption(std::nullopt, "not in the project");
     std::vector<RenderResult> results{
         {job("de", "de-DE", PreviewTarget::iPhone, "app-previews/de-DE/take-iphone.mp4"), {},
          report({passing, lowBitRate}),

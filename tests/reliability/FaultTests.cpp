@@ -24,20 +24,8 @@ using ::testing::HasSubstr;
 
 namespace {
 
-fs::path freshFolder(const std::string& name) { return testsupport::freshFolder("reliability", name); }
-
-void put(const fs::path& path, std::string_view bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 // The entry names of a folder, sorted, so that a test sees every file that appeared.
-std::vector<std::string> names(const fs::path& folder) {
-    std::vector<std::string> result;
-    for (const auto& entry : platform::files::listFolder(folder)) result.push_back(entry.filename().string());
-    return result;
-}
-
 // A project whose text runs to well over a kilobyte.
 PreviewProject largeProject() {
     PreviewProject project("take.mov");
@@ -58,7 +46,7 @@ const std::string appleDouble = std::string("\x00\x05\x16\x07\x00\x02\x00\x00", 
 // A full disk
 
 TEST(DiskFull, SavingOverAProjectKeepsTheOldOneWhole) {
-    const auto folder = freshFolder("saveOver");
+    const auto folder = testsupport::freshFolder("reliability", "saveOver");
     const auto path = folder / "take.preview.json";
     PreviewProject("old.mov").write(path);
     const std::string old = platform::files::readAll(path);
@@ -73,7 +61,7 @@ TEST(DiskFull, SavingOverAProjectKeepsTheOldOneWhole) {
     EXPECT_EQ(error, "Couldn't write take.preview.json: file too large.");
     EXPECT_EQ(platform::files::readAll(path), old);
     EXPECT_EQ(PreviewProject::load(path), PreviewProject("old.mov"));
-    EXPECT_EQ(names(folder), std::vector<std::string>{"take.preview.json"});
+    EXPECT_EQ(testsupport::entryNames(folder), std::vector<std::string>{"take.preview.json"});
 
     // A new project that does not fit leaves nothing at all.
     {
@@ -82,11 +70,11 @@ TEST(DiskFull, SavingOverAProjectKeepsTheOldOneWhole) {
             testsupport::messageOf<platform::files::WriteError>([&] { project.writeNew(folder / "new.preview.json"); });
     }
     EXPECT_EQ(error, "Couldn't write new.preview.json: file too large.");
-    EXPECT_EQ(names(folder), std::vector<std::string>{"take.preview.json"});
+    EXPECT_EQ(testsupport::entryNames(folder), std::vector<std::string>{"take.preview.json"});
 }
 
 TEST(DiskFull, InitWritesNoHalfProject) {
-    const auto folder = freshFolder("init");
+    const auto folder = testsupport::freshFolder("reliability", "init");
     fs::copy_file(fx::movie(fx::smallSpec("fault-take.mp4")), folder / "take.mp4");
 
     reelcore::platform::ProcessResult result;
@@ -98,7 +86,7 @@ TEST(DiskFull, InitWritesNoHalfProject) {
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "error: Couldn't write take.preview.json: file too large.\n");
-    EXPECT_EQ(names(folder), std::vector<std::string>{"take.mp4"});
+    EXPECT_EQ(testsupport::entryNames(folder), std::vector<std::string>{"take.mp4"});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -106,17 +94,17 @@ TEST(DiskFull, InitWritesNoHalfProject) {
 
 // AppleDouble entries are macOS metadata and are skipped, at the top and inside a .lproj folder.
 TEST(DamagedTranslations, AppleDoubleEntriesAreSkipped) {
-    const auto folder = freshFolder("appleDouble") / "Strings";
-    put(folder / "de.lproj/Localizable.strings", "\"Save\" = \"Sichern\";");
-    put(folder / "de.lproj/._Localizable.strings", appleDouble);
-    put(folder / "._de.lproj", appleDouble);
-    put(folder / "._fr.lproj", appleDouble);  // the companion of a folder that is gone
+    const auto folder = testsupport::freshFolder("reliability", "appleDouble") / "Strings";
+    testsupport::writeFile(folder / "de.lproj/Localizable.strings", "\"Save\" = \"Sichern\";");
+    testsupport::writeFile(folder / "de.lproj/._Localizable.strings", appleDouble);
+    testsupport::writeFile(folder / "._de.lproj", appleDouble);
+    testsupport::writeFile(folder / "._fr.lproj", appleDouble);  // the companion of a folder that is gone
     const auto loaded = CaptionStrings::load(folder);
     EXPECT_EQ(loaded.table, (CaptionStrings::Table{{"de", {{"Save", "Sichern"}}}}));
 
     // A folder that holds AppleDouble entries alone holds no translations.
-    const auto onlyMetadata = freshFolder("appleDoubleOnly");
-    put(onlyMetadata / "._de.lproj", appleDouble);
+    const auto onlyMetadata = testsupport::freshFolder("reliability", "appleDoubleOnly");
+    testsupport::writeFile(onlyMetadata / "._de.lproj", appleDouble);
     try {
         (void)CaptionStrings::load(onlyMetadata);
         ADD_FAILURE() << "loaded";
@@ -141,22 +129,22 @@ TEST(DamagedTranslations, UnreadableEntriesNameTheEntryAndTheReason) {
          "Couldn't read Localizable.strings: not a regular file."},
         {"folder", [](const fs::path& f) { fs::create_directory(f / "de.lproj/Localizable.strings"); },
          "Couldn't read Localizable.strings: is a directory."},
-        {"lprojFile", [](const fs::path& f) { put(f / "fr.lproj", "\"Save\" = \"Enregistrer\";"); },
+        {"lprojFile", [](const fs::path& f) { testsupport::writeFile(f / "fr.lproj", "\"Save\" = \"Enregistrer\";"); },
          "Couldn't read fr.lproj: not a directory."},
         {"lprojDanglingLink", [](const fs::path& f) { fs::create_symlink(f / "gone", f / "fr.lproj"); },
          "Couldn't read fr.lproj: no such file or directory."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto folder = freshFolder("unreadable-" + c.name);
-        put(folder / "de.lproj/A.strings", "\"Save\" = \"Sichern\";");
+        const auto folder = testsupport::freshFolder("reliability", "unreadable-" + c.name);
+        testsupport::writeFile(folder / "de.lproj/A.strings", "\"Save\" = \"Sichern\";");
         c.make(folder);
         EXPECT_EQ(testsupport::messageOf<platform::files::ReadError>([&] { (void)CaptionStrings::load(folder); }),
                   c.message);
     }
 
     // The same entries given on their own.
-    const auto single = freshFolder("unreadable-single");
+    const auto single = testsupport::freshFolder("reliability", "unreadable-single");
     ASSERT_EQ(::mkfifo((single / "table.json").c_str(), 0644), 0);
     fs::create_symlink(single / "gone", single / "Previews.xcstrings");
     EXPECT_EQ(
@@ -170,7 +158,7 @@ TEST(DamagedTranslations, UnreadableEntriesNameTheEntryAndTheReason) {
 // Movies that are empty, cut short or none at all
 
 TEST(DamagedMovies, CheckAndInitRefuseThemWithExitCode2AndWriteNothing) {
-    const auto folder = freshFolder("movies");
+    const auto folder = testsupport::freshFolder("reliability", "movies");
     fx::MovieSpec faststart = fx::smallSpec("fault-faststart.mp4");
     faststart.extraOutputArgs = {"-movflags", "+faststart"};
     const fs::path whole = fx::movie(faststart);
@@ -181,12 +169,12 @@ TEST(DamagedMovies, CheckAndInitRefuseThemWithExitCode2AndWriteNothing) {
         fs::copy_file(from, folder / name);
         fs::resize_file(folder / name, fs::file_size(from) / 2);
     };
-    put(folder / "empty.mp4", "");
+    testsupport::writeFile(folder / "empty.mp4", "");
     copyCut(whole, "cut.mp4");             // the index is whole, half the samples are missing
     copyCut(indexLast, "cut-index.mp4");   // the index itself is missing
     fs::copy_file(picture, folder / "picture.mov");
-    put(folder / "random.mov", std::string(4096, '\x5A'));
-    const auto inputs = names(folder);
+    testsupport::writeFile(folder / "random.mov", std::string(4096, '\x5A'));
+    const auto inputs = testsupport::entryNames(folder);
 
     const std::pair<std::string, std::string> cases[] = {
         {"empty.mp4", "not a playable movie"},
@@ -210,7 +198,7 @@ TEST(DamagedMovies, CheckAndInitRefuseThemWithExitCode2AndWriteNothing) {
         EXPECT_EQ(init.err, "error: Couldn't read the recording: " + reason + "\n");
         EXPECT_THAT(init.err, ::testing::Not(HasSubstr("preview.json")));
     }
-    EXPECT_EQ(names(folder), inputs);
+    EXPECT_EQ(testsupport::entryNames(folder), inputs);
 
     // The whole movie, for comparison, is read.
     EXPECT_NE(runReelcut({"check", whole.string()}).exitCode, 2);

@@ -21,6 +21,7 @@
 #include "support/MovieFixtures.h"
 #include "support/TestFiles.h"
 #include "support/Captions.h"
+#include "support/QuickExport.h"
 
 using namespace reelcore;
 using namespace reelcore::testing;
@@ -28,9 +29,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using testsupport::keyedCaption;
+using testsupport::quick;
 
-ExportTuning quick() { return ExportTuning{"ultrafast", 2}; }
+using testsupport::keyedCaption;
 
 // A 1.5 s take with sound, padded to the shortest preview by every project below.
 fs::path take() {

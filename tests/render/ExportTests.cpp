@@ -26,6 +26,7 @@
 #include "support/Ffprobe.h"
 #include "support/MovieFixtures.h"
 #include "support/TestFiles.h"
+#include "support/QuickExport.h"
 
 using namespace reelcore;
 using namespace reelcore::testing;
@@ -33,14 +34,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testsupport::quick;
+
 // The smallest App Store size: 750×1334.
 const PreviewTarget& smallTarget() { return PreviewTarget::iPhone47; }
-
-ExportTuning quick() { return ExportTuning{"ultrafast", 2}; }
-
-fs::path outputDir() {
-    return testsupport::freshFolder("exports", ::testing::UnitTest::GetInstance()->current_test_info()->name());
-}
 
 // 30 s at 30 fps whose grey level tells the second: Y = 16 + 7 × second, with a tone.
 fs::path secondsMovie() {
@@ -91,7 +88,7 @@ platform::RgbaImage exportedFlat(const char* name, int width, int height, const 
     spec.height = height;
     spec.duration = 1;
     spec.videoSource = std::string("color=c=") + colour;
-    const fs::path file = outputDir() / (std::string(name) + "-export.mp4");
+    const fs::path file = testsupport::folderForTest("exports") / (std::string(name) + "-export.mp4");
     PreviewExporter::exportPreview(movie(spec), file, options, {}, {}, quick());
     return pictureAt(file, 1.0);
 }
@@ -130,7 +127,7 @@ TEST(ExportEndToEnd, WritesTheDeliveryFormatInEachContainer) {
         const char* name;
         const char* brand;
     } cases[] = {{"preview.mp4", "isom"}, {"Preview.MOV", "qt  "}, {"preview.m4v", "M4V "}};
-    const fs::path dir = outputDir();
+    const fs::path dir = testsupport::folderForTest("exports");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path file = dir / c.name;
@@ -186,7 +183,7 @@ TEST(ExportEndToEnd, WritesTheDeliveryFormatInEachContainer) {
 }
 
 TEST(Export, ShowsTheRecordingTimeOfEachPreviewTime) {
-    const fs::path file = outputDir() / "cut.mp4";
+    const fs::path file = testsupport::folderForTest("exports") / "cut.mp4";
     ExportOptions options = smallOptions();
     options.clips = {{2, 8}, {20, 29}};
     PreviewExporter::exportPreview(secondsMovie(), file, options, {}, {}, quick());
@@ -198,7 +195,7 @@ TEST(Export, ShowsTheRecordingTimeOfEachPreviewTime) {
 }
 
 TEST(Export, PaddedPreviewHoldsTheLastFrameOfTheLastClip) {
-    const fs::path file = outputDir() / "padded.mp4";
+    const fs::path file = testsupport::folderForTest("exports") / "padded.mp4";
     ExportOptions options = smallOptions();
     options.clips = {{3, 5}, {25, 28}};
     const ExportPlan plan = PreviewExporter::exportPreview(secondsMovie(), file, options, {}, {}, quick());
@@ -243,7 +240,7 @@ TEST(Export, ReportsEachWholePercentageThenOne) {
     std::mutex mutex;
     std::vector<double> reports;
     PreviewExporter::exportPreview(
-        shortMovie(), outputDir() / "progress.mp4", smallOptions(),
+        shortMovie(), testsupport::folderForTest("exports") / "progress.mp4", smallOptions(),
         [&](double p) {
             std::lock_guard lock(mutex);
             reports.push_back(p);
@@ -259,7 +256,7 @@ TEST(Export, ReportsEachWholePercentageThenOne) {
 }
 
 TEST(Export, CancellingKeepsTheOlderFileAndLeavesNoOther) {
-    const fs::path dir = outputDir();
+    const fs::path dir = testsupport::folderForTest("exports");
     const fs::path file = dir / "cancelled.mp4";
     std::ofstream(file) << "an older preview";
 
@@ -294,7 +291,7 @@ TEST(Export, CancellingKeepsTheOlderFileAndLeavesNoOther) {
 }
 
 TEST(Export, MutedExportHasASilentTrackOfExactLength) {
-    const fs::path file = outputDir() / "muted.mov";
+    const fs::path file = testsupport::folderForTest("exports") / "muted.mov";
     ExportOptions options = smallOptions();
     options.muteRecording = true;
     const ExportPlan plan = PreviewExporter::exportPreview(shortMovie(), file, options, {}, {}, quick());
@@ -316,7 +313,7 @@ TEST(Export, MutedExportHasASilentTrackOfExactLength) {
 // MARK: - Refusals
 
 TEST(Export, RefusesWithoutTouchingTheOutput) {
-    const fs::path dir = outputDir();
+    const fs::path dir = testsupport::folderForTest("exports");
     MovieSpec silent = smallSpec("no-sound.mp4");
     silent.audio = FixtureAudio::none;
     const fs::path song = movie(silent);
@@ -369,7 +366,7 @@ TEST(Export, RefusesWithoutTouchingTheOutput) {
 }
 
 TEST(Export, NeverDeletesTheRecordingOrAFolder) {
-    const fs::path dir = outputDir();
+    const fs::path dir = testsupport::folderForTest("exports");
     const fs::path recording = dir / "take.mp4";
     fs::copy_file(shortMovie(), recording);
     const auto size = fs::file_size(recording);
@@ -401,7 +398,7 @@ TEST(Export, ASinkGetsWhatTheMovieFileGets) {
     // sound track exactly, cut to the pictures' length.
     ExportOptions options = smallOptions();
     options.music = MusicTrack(movie(smallSpec("sink-song.m4a")), 0.2, 0.7, 0.1, 0.3);
-    const fs::path file = outputDir() / "sink.mp4";
+    const fs::path file = testsupport::folderForTest("exports") / "sink.mp4";
     const ExportPlan plan = PreviewExporter::exportPreview(shortMovie(), file, options, {}, {}, quick());
     RecordingSink sink;
     EXPECT_EQ(renderInto(sink, shortMovie(), options, quick()), plan);
@@ -526,7 +523,7 @@ struct JobRun {
 
 // 1 s of a 30 fps recording held for another second, at 64×64, with the given overlays.
 JobRun runJob(const Overlays& shown, int failAt = -1) {
-    const fs::path file = outputDir() / "job.mp4";
+    const fs::path file = testsupport::folderForTest("exports") / "job.mp4";
     ExportPlan plan;
     plan.outputSize = PixelSize(64, 64);
     plan.clips = {{0, 1}};

@@ -21,6 +21,7 @@
 #include "Reelcore/platform/VideoDecoder.h"
 #include "render/PhoneFrame.h"
 #include "support/MovieFixtures.h"
+#include "support/Pixels.h"
 
 using namespace reelcore;
 
@@ -60,25 +61,13 @@ using Routes = FrameRendererRoutes;
 
 namespace {
 
-uint32_t opaque(uint8_t r, uint8_t g, uint8_t b) { return platform::pixel::make(r, g, b, 255); }
+using testsupport::near;
+using testsupport::opaque;
+using testsupport::solid;
+
 const uint32_t black = opaque(0, 0, 0);
 
-::testing::AssertionResult near(uint32_t got, uint32_t expected, int tolerance) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        int a = int((got >> shift) & 0xFF), b = int((expected >> shift) & 0xFF);
-        if (std::abs(a - b) > tolerance)
-            return ::testing::AssertionFailure() << std::hex << "0x" << got << " vs 0x" << expected;
-    }
-    return ::testing::AssertionSuccess();
-}
-
 int brightness(uint32_t p) { return platform::pixel::red(p) + platform::pixel::green(p) + platform::pixel::blue(p); }
-
-platform::RgbaImage solid(int w, int h, const platform::Color& c) {
-    platform::RgbaImage image(w, h);
-    fill(image, c);
-    return image;
-}
 
 FrameRenderer renderer(PixelSize source, PixelSize output, FitMode fit, OutputLayout layout,
                        ImageOrientation orientation = ImageOrientation::up,

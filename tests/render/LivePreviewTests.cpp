@@ -34,7 +34,7 @@ constexpr double seconds = 10;
 
 // Ten seconds at 10 fps whose frame n is a flat grey of luma 20 + 2n, with two sound tracks: a
 // tone of 200 + 100 × (whole second) Hz, and a steady 5 kHz one.
-fs::path recording() {
+fs::path liveRecording() {
     return makeOnce("live-preview.mov",
                     {"-f", "lavfi", "-i",
                      fmt::format("color=c=black:s={}x{}:r={}:d={},format=yuv420p,geq=lum=20+2*N:cb=128:cr=128", width,
@@ -51,7 +51,7 @@ fs::path song() {
     return makeOnce("live-preview-song.wav", {"-f", "lavfi", "-i", "sine=f=1000:r=44100:d=10", "-c:a", "pcm_s16le"});
 }
 
-ExportPlan planFor(std::vector<ClipRange> clips, double held, bool keepsSound = true) {
+ExportPlan playbackPlan(std::vector<ClipRange> clips, double held, bool keepsSound = true) {
     ExportPlan plan;
     plan.sourceSize = plan.outputSize = {width, height};
     plan.sourceDuration = seconds;
@@ -148,8 +148,8 @@ TEST(LivePreviewPicture, ShowsTheEditedTimelineWithItsOverlays) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const ExportPlan plan = planFor(c.clips, c.held);
-        auto item = LivePreview::playerItem(recording(), plan, options);
+        const ExportPlan plan = playbackPlan(c.clips, c.held);
+        auto item = LivePreview::playerItem(liveRecording(), plan, options);
         LivePreviewPlayback playback(item, PlaybackLoop(c.loopStart, c.loopEnd, c.from), {});
         auto frame = frameAt(playback, c.clock);
         ASSERT_TRUE(frame) << playback.failure().value_or("no frame");
@@ -162,8 +162,8 @@ TEST(LivePreviewPicture, ShowsTheEditedTimelineWithItsOverlays) {
 }
 
 TEST(LivePreviewPicture, PlaysEveryGridFrameAcrossCutsAndWrapsAtTheViewSize) {
-    const ExportPlan plan = planFor({{2, 4}, {6, 8}}, 0);
-    auto item = LivePreview::playerItem(recording(), plan, ExportOptions());
+    const ExportPlan plan = playbackPlan({{2, 4}, {6, 8}}, 0);
+    auto item = LivePreview::playerItem(liveRecording(), plan, ExportOptions());
     LivePreviewPlayback::Options options;
     options.viewSize = {48, 96};
     LivePreviewPlayback playback(item, PlaybackLoop(0, 4, 3.5), options);
@@ -210,7 +210,7 @@ TEST(LivePreviewPicture, FramesKeepTheOutputsShapeInARoomOfAnotherShape) {
         EXPECT_EQ(drawn.height, c.drawn.height) << c.room.width << "x" << c.room.height;
     }
 
-    auto item = LivePreview::playerItem(recording(), planFor({{2, 4}}, 0), ExportOptions());
+    auto item = LivePreview::playerItem(liveRecording(), playbackPlan({{2, 4}}, 0), ExportOptions());
     LivePreviewPlayback::Options options;
     options.viewSize = {100, 100};
     LivePreviewPlayback playback(item, PlaybackLoop(0, 2, 0), options);
@@ -224,8 +224,8 @@ TEST(LivePreviewPicture, TheFirstPlaybackStartsFromTheDecoderTheItemOpened) {
     // Made ready for preview time 3.5 (recording 7.5) in a view of half the size; the playback
     // from there takes that decoder, hands it the times it shows, and goes on across the wrap. The
     // renderer made ready on a black picture draws the first frame as it is.
-    const ExportPlan plan = planFor({{2, 4}, {6, 8}}, 0);
-    auto item = LivePreview::playerItem(recording(), plan, ExportOptions(), 3.5, {48, 96});
+    const ExportPlan plan = playbackPlan({{2, 4}, {6, 8}}, 0);
+    auto item = LivePreview::playerItem(liveRecording(), plan, ExportOptions(), 3.5, {48, 96});
     LivePreviewPlayback::Options options;
     options.viewSize = {48, 96};
     LivePreviewPlayback playback(item, PlaybackLoop(0, 4, 3.5), options);
@@ -239,13 +239,13 @@ TEST(LivePreviewPicture, TheFirstPlaybackStartsFromTheDecoderTheItemOpened) {
     EXPECT_FALSE(item->takeOpenedDecoder()) << "taken by the playback";
 
     // One made for another start stands where it was asked to.
-    auto other = LivePreview::playerItem(recording(), plan, ExportOptions(), 1);
+    auto other = LivePreview::playerItem(liveRecording(), plan, ExportOptions(), 1);
     auto opened = other->takeOpenedDecoder();
     ASSERT_TRUE(opened);
     EXPECT_DOUBLE_EQ(opened->time, 3);
 
     // Starting on a key frame, the first frame is the first its decoder made.
-    auto onKey = LivePreview::playerItem(recording(), plan, ExportOptions(), 1, {48, 96});
+    auto onKey = LivePreview::playerItem(liveRecording(), plan, ExportOptions(), 1, {48, 96});
     LivePreviewPlayback fromKey(onKey, PlaybackLoop(0, 4, 1), options);
     auto first = frameAt(fromKey, 0);
     ASSERT_TRUE(first);
@@ -253,7 +253,7 @@ TEST(LivePreviewPicture, TheFirstPlaybackStartsFromTheDecoderTheItemOpened) {
 }
 
 TEST(LivePreviewPicture, BehindTheClockItPassesOverWhatIsDue) {
-    auto item = LivePreview::playerItem(recording(), planFor({{0, 10}}, 0), ExportOptions());
+    auto item = LivePreview::playerItem(liveRecording(), playbackPlan({{0, 10}}, 0), ExportOptions());
     LivePreviewPlayback playback(item, PlaybackLoop(0, 10, 0), {});
     ASSERT_TRUE(frameAt(playback, 0));
     auto late = frameAt(playback, 5);
@@ -264,8 +264,8 @@ TEST(LivePreviewPicture, BehindTheClockItPassesOverWhatIsDue) {
 
 TEST(LivePreviewPicture, AFailureIsReportedOnceAndNoFrameFollows) {
     const fs::path copy = fixtureDir() / "live-preview-gone.mov";
-    fs::copy_file(recording(), copy, fs::copy_options::overwrite_existing);
-    auto item = LivePreview::playerItem(copy, planFor({{0, 2}}, 0), ExportOptions());
+    fs::copy_file(liveRecording(), copy, fs::copy_options::overwrite_existing);
+    auto item = LivePreview::playerItem(copy, playbackPlan({{0, 2}}, 0), ExportOptions());
     // The recording goes away before the playback opens it.
     (void)item->takeOpenedDecoder();
     fs::remove(copy);
@@ -282,8 +282,8 @@ TEST(LivePreviewPicture, AFailureIsReportedOnceAndNoFrameFollows) {
 }
 
 TEST(LivePreviewSound, FollowsTheClipsAndTheSong) {
-    const ExportPlan cut = planFor({{2, 4}, {6, 8}}, 1);
-    const PCMAudio kept = LivePreview::playerItem(recording(), cut, ExportOptions())->sound();
+    const ExportPlan cut = playbackPlan({{2, 4}, {6, 8}}, 1);
+    const PCMAudio kept = LivePreview::playerItem(liveRecording(), cut, ExportOptions())->sound();
     // Both tracks: the per-second tone and the steady 5 kHz one.
     EXPECT_GT(tone(kept, 0.5, 400), 0.2);
     EXPECT_GT(tone(kept, 0.5, 5000), 0.1);  // ffmpeg's sine is at 1/8 of full scale
@@ -291,18 +291,18 @@ TEST(LivePreviewSound, FollowsTheClipsAndTheSong) {
     EXPECT_GT(tone(kept, 2.45, 800), 0.2);
     EXPECT_LT(tone(kept, 2.45, 400), 0.05);
 
-    const PCMAudio muted = LivePreview::playerItem(recording(), planFor({{2, 4}, {6, 8}}, 1, false), ExportOptions())->sound();
+    const PCMAudio muted = LivePreview::playerItem(liveRecording(), playbackPlan({{2, 4}, {6, 8}}, 1, false), ExportOptions())->sound();
     EXPECT_TRUE(std::all_of(muted.data.begin(), muted.data.end(), [](int16_t v) { return v == 0; }));
 
     // 0.03 s of song is left out.
     ExportOptions late;
     late.music = MusicTrack(song(), 9.97, 1, 0.5, 1.5);
-    EXPECT_EQ(LivePreview::playerItem(recording(), cut, late)->sound(), kept);
+    EXPECT_EQ(LivePreview::playerItem(liveRecording(), cut, late)->sound(), kept);
 
     // A fade-in rises from silence at 0.
     ExportOptions fading;
     fading.music = MusicTrack(song(), 0, 1, 0.5, 0);
-    const PCMAudio faded = LivePreview::playerItem(recording(), planFor({{2, 4}}, 0, false), fading)->sound();
+    const PCMAudio faded = LivePreview::playerItem(liveRecording(), playbackPlan({{2, 4}}, 0, false), fading)->sound();
     const double full = rms(faded, 1.0, 0.1);
     EXPECT_GT(full, 2000);
     EXPECT_LT(rms(faded, 0, 0.005), 0.02 * full);
@@ -315,7 +315,7 @@ TEST(LivePreviewSound, ASongWithoutSoundIsRefused) {
     ExportOptions options;
     options.music = MusicTrack(movie(silent), 0, 1, 0.5, 1.5);
     try {
-        LivePreview::playerItem(recording(), planFor({{2, 4}}, 0), options);
+        LivePreview::playerItem(liveRecording(), playbackPlan({{2, 4}}, 0), options);
         FAIL() << "no error";
     } catch (const MusicError& e) {
         EXPECT_EQ(e.kind(), MusicError::Case::noAudio);
@@ -323,7 +323,7 @@ TEST(LivePreviewSound, ASongWithoutSoundIsRefused) {
 }
 
 TEST(LivePreviewSound, LoopsAsThePictureDoes) {
-    auto item = LivePreview::playerItem(recording(), planFor({{2, 4}, {6, 8}}, 0), ExportOptions());
+    auto item = LivePreview::playerItem(liveRecording(), playbackPlan({{2, 4}, {6, 8}}, 0), ExportOptions());
     const PlaybackLoop loop(1, 3, 2.5);
     LoopedSound sound(item, loop);
     const double rate = sound.sampleRate();

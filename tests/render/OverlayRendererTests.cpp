@@ -21,7 +21,7 @@ const std::string watermarkText = "Made with Reelsmith";
 const FrameGeometry social({1179, 2556}, {1080, 1920}, FitMode::fit, OutputLayout::social(watermarkText));
 const FrameGeometry socialPlain({1179, 2556}, {1080, 1920}, FitMode::fit, OutputLayout::social());
 
-TapMarker tap(double time, double x, double y) {
+TapMarker tapAt(double time, double x, double y) {
     TapMarker t;
     t.time = time;
     t.x = x;
@@ -177,7 +177,7 @@ TEST(OverlayRenderer, CardPlaces) {
 // until 5.5 s and the disc fades out until 5.62 s.
 TEST(OverlayRenderer, TapTimeline) {
     Overlays overlays;
-    overlays.taps = {tap(5.0, 0.5, 0.5)};
+    overlays.taps = {tapAt(5.0, 0.5, 0.5)};
     OverlayRenderer renderer(overlays, appStore, std::nullopt);
     ASSERT_EQ(renderer.taps().size(), 1u);
     const PointD c = renderer.taps()[0].center;
@@ -239,7 +239,7 @@ TEST(OverlayRenderer, LayersTapsUnderCardsUnderWatermark) {
                       (p.y - social.videoRect.y) / social.videoRect.height};
     };
     Overlays all = captionOnly;
-    for (PointD p : {onCard, onPill}) all.taps.push_back(tap(5.0, fractions(p).x, fractions(p).y));
+    for (PointD p : {onCard, onPill}) all.taps.push_back(tapAt(5.0, fractions(p).x, fractions(p).y));
     Overlays tapsOnly;
     tapsOnly.taps = all.taps;
 
@@ -302,7 +302,7 @@ TEST(OverlayRenderer, SampleFrames) {
         Overlays dark = light;
         dark.style = CaptionStyle::dark;
         dark.captions = {caption(s.bottom, 0, 10, CaptionPosition::bottom)};
-        dark.taps = {tap(5.0, 0.5, 0.4)};
+        dark.taps = {tapAt(5.0, 0.5, 0.4)};
         OverlayRenderer(light, social, std::nullopt).composite(frame, 5.1);
         OverlayRenderer(dark, social, watermarkText).composite(frame, 5.1);
         EXPECT_TRUE(writePng(frame, std::string(TEST_BINARY_DIR "/") + s.file)) << s.file;
@@ -315,7 +315,7 @@ TEST(OverlayRenderer, TapsFarOutsideTheFrameDrawNothing) {
     for (const double far : {1e300, -1e300, 1e12}) {
         SCOPED_TRACE(far);
         Overlays overlays;
-        overlays.taps = {tap(1.0, far, 0.5), tap(1.0, 0.5, far)};
+        overlays.taps = {tapAt(1.0, far, 0.5), tapAt(1.0, 0.5, far)};
         OverlayRenderer renderer(overlays, appStore, std::nullopt);
 
         platform::RgbaImage frame = frameOf(appStore, platform::Color{0, 0, 0, 1});

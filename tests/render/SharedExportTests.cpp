@@ -17,6 +17,7 @@
 #include "render/RecordingSink.h"
 #include "support/MovieFixtures.h"
 #include "support/Captions.h"
+#include "support/QuickExport.h"
 
 using namespace reelcore;
 using namespace reelcore::testing;
@@ -24,9 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using testsupport::keyedCaption;
+using testsupport::quick;
 
-ExportTuning quick() { return ExportTuning{"ultrafast", 2}; }
+using testsupport::keyedCaption;
 
 // A phone-like take: 60 fps (half its pictures are never shown), tall enough for its status bar
 // to be cleaned, 1.6 s long with sound.

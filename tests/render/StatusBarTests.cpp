@@ -8,13 +8,14 @@
 #include "Reelcore/platform/Image.h"
 #include "Reelcore/render/StatusBar.h"
 #include "render/PhoneFrame.h"
+#include "support/Pixels.h"
 
 using namespace reelcore;
 using reelcore::testing::phoneFrame;
 
 namespace {
 
-uint32_t opaque(uint8_t r, uint8_t g, uint8_t b) { return platform::pixel::make(r, g, b, 255); }
+using testsupport::opaque;
 
 struct InkBox {
     int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;

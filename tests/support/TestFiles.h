@@ -1,11 +1,19 @@
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace testsupport {
 
@@ -15,6 +23,38 @@ inline std::filesystem::path freshFolder(const std::string& area, const std::str
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
+}
+
+// An empty folder TEST_BINARY_DIR/<area>/<the running test's name>.
+inline std::filesystem::path folderForTest(const std::string& area) {
+    return freshFolder(area, ::testing::UnitTest::GetInstance()->current_test_info()->name());
+}
+
+// Writes `bytes` to `path`, replacing what is there and making the folders it needs.
+inline void writeFile(const std::filesystem::path& path, std::string_view bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// The whole of a file; empty when it cannot be read.
+inline std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The names of a folder's entries (hidden ones included), sorted.
+inline std::vector<std::string> entryNames(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Whether `done` holds within about ten seconds, asked every 20 ms.
+template <typename F>
+bool eventually(F&& done) {
+    for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return done();
 }
 
 // The message of the `Error` that `action` throws, or "no error".

@@ -10,6 +10,7 @@
 
 #include "Reelcore/system/Simulator.h"
 #include "system/FakeXcrun.h"
+#include "support/TestFiles.h"
 
 using namespace reelcore;
 using namespace std::chrono_literals;
@@ -18,10 +19,7 @@ using Args = std::vector<std::string>;
 
 namespace {
 
-std::string contents(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using testsupport::eventually;
 
 template <typename F>
 SimulatorError simulatorError(F&& f) {
@@ -35,12 +33,6 @@ SimulatorError simulatorError(F&& f) {
 }
 
 // Waits (a bounded while) until `done` holds.
-template <typename F>
-bool eventually(F&& done) {
-    for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(20ms);
-    return done();
-}
-
 // Starts a recording and waits until the fake recorder is ready for SIGINT, as simctl is
 // by the time anyone presses Ctrl-C.
 SimulatorRecording startedRecording(const FakeXcrun& fake, const std::filesystem::path& out,
@@ -241,7 +233,7 @@ TEST(Simulator, MissingXcrunSaysTheSimulatorToolsAreNeeded) {
         EXPECT_THAT(error.what(), HasSubstr("xcrun"));
         EXPECT_THAT(error.what(), HasSubstr("Simulator tools"));
     }
-    EXPECT_EQ(contents(old), "old take");  // nothing removed when nothing can record
+    EXPECT_EQ(testsupport::readFile(old), "old take");  // nothing removed when nothing can record
 }
 
 // --- Recording ---------------------------------------------------------------------------
@@ -255,7 +247,7 @@ TEST(SimulatorRecording, StopInterruptsSimctlAndReturnsTheMovie) {
     EXPECT_GE(recording.elapsed(), 0.0);
     EXPECT_EQ(recording.stop(), out);
     EXPECT_FALSE(recording.isRunning());
-    EXPECT_EQ(contents(out), "new take");
+    EXPECT_EQ(testsupport::readFile(out), "new take");
     EXPECT_EQ(fake.calls(), (std::vector<Args>{{"simctl", "io", "booted", "recordVideo", "--codec=h264",
                                                 "--mask=black", "--force", out.string()}}));
 }
@@ -267,7 +259,7 @@ TEST(SimulatorRecording, ParentThatIgnoresSigintStillStopsTheRecorder) {
     auto recording = startedRecording(fake, fake.dir / "take.mov");
     auto url = recording.stop();
     std::signal(SIGINT, previous);
-    EXPECT_EQ(contents(url), "take");
+    EXPECT_EQ(testsupport::readFile(url), "take");
 }
 
 TEST(SimulatorRecording, RecorderThatEndsByItselfGivesItsFile) {
@@ -278,7 +270,7 @@ TEST(SimulatorRecording, RecorderThatEndsByItselfGivesItsFile) {
         auto recording = Simulator::startRecording("UDID-1", fake.dir / "take.mov");
         recording.waitForExit();
         EXPECT_FALSE(recording.isRunning());
-        EXPECT_EQ(contents(viaStop ? recording.stop() : recording.finish()), "take");
+        EXPECT_EQ(testsupport::readFile(viaStop ? recording.stop() : recording.finish()), "take");
     }
 }
 
@@ -316,8 +308,8 @@ TEST(SimulatorRecording, LinkAtThePathIsReplacedNotItsTarget) {
     auto recording = startedRecording(fake, out);
     recording.stop();
     EXPECT_FALSE(std::filesystem::is_symlink(out));
-    EXPECT_EQ(contents(out), "take");
-    EXPECT_EQ(contents(target), "keep me");
+    EXPECT_EQ(testsupport::readFile(out), "take");
+    EXPECT_EQ(testsupport::readFile(target), "keep me");
 }
 
 TEST(SimulatorRecording, FolderAtThePathIsAnError) {
@@ -328,7 +320,7 @@ TEST(SimulatorRecording, FolderAtThePathIsAnError) {
     auto error = simulatorError([&] { Simulator::startRecording("booted", folder); });
     EXPECT_EQ(error.kind(), SimulatorError::Kind::recordingFailed);
     EXPECT_THAT(error.what(), HasSubstr("is a folder"));
-    EXPECT_EQ(contents(folder / "inside.txt"), "kept");
+    EXPECT_EQ(testsupport::readFile(folder / "inside.txt"), "kept");
     EXPECT_TRUE(fake.calls().empty());  // simctl never started
 }
 
@@ -339,7 +331,7 @@ TEST(SimulatorRecording, ErrorOutputIsDrainedWhileRecording) {
     fake.set("FAKE_XCRUN_NOISE", "200000");
     fake.set("FAKE_XCRUN_MOVIE", fake.file("fixture.mov", "take").string());
     auto recording = startedRecording(fake, fake.dir / "take.mov");
-    EXPECT_EQ(contents(recording.stop()), "take");
+    EXPECT_EQ(testsupport::readFile(recording.stop()), "take");
 }
 
 namespace {
@@ -364,10 +356,10 @@ TEST(SimulatorRecording, ReleasingARecordingEndsSimctlAsStopDoes) {
     {
         auto recording = startedRecording(fake, first);
         recording = startedRecording(fake, second);  // the first one is let go
-        EXPECT_EQ(contents(first), "take");
+        EXPECT_EQ(testsupport::readFile(first), "take");
         EXPECT_TRUE(recording.isRunning());
     }
-    EXPECT_EQ(contents(second), "take");
+    EXPECT_EQ(testsupport::readFile(second), "take");
     EXPECT_EQ(simctlAlive(fake), (std::vector<bool>{false, false}));
 }
 

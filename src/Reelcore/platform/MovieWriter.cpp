@@ -6,6 +6,8 @@
 #include <new>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "Reelcore/platform/Files.h"
 #include "Reelcore/platform/Media.h"
 #include "Reelcore/platform/PictureConverter.h"
@@ -115,7 +117,7 @@ struct MovieWriter::State {
     }
 
     void checkStep(int rc, const char* what) {
-        if (rc < 0) failWith(std::string(what) + ": " + errorText(rc));
+        if (rc < 0) failWith(fmt::format("{}: {}", what, errorText(rc)));
     }
 
     void throwIfFailed() {

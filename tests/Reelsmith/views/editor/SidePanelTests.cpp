@@ -28,10 +28,10 @@ using reelcore::PreflightReport;
 using reelcore::RenderJob;
 using reelcore::RenderResult;
 using Page = SidePanel::Page;
-using Panel = AppModel::Panel;
+using SidePanelTab = AppModel::Panel;
 using Phase = AppModel::Phase;
 
-PreflightReport report(int failures) {
+PreflightReport reportFailing(int failures) {
     PreflightReport r;
     for (int i = 0; i < failures; ++i) r.results.push_back(CheckResult{.id = "rule", .status = CheckResult::Status::fail});
     r.results.push_back(CheckResult{.id = "size", .status = CheckResult::Status::pass});
@@ -70,15 +70,15 @@ TEST_F(HeroTest, TellsWhereTheWorkStands) {
     };
     const Case cases[] = {
         {"single export without a report", {result(std::nullopt)}, std::nullopt, "Exported", Theme::pass()},
-        {"single export that passed", {result(report(0))}, report(0), "Ready to upload", Theme::pass()},
-        {"single export with one failure", {result(report(1))}, report(1), "1 problem", Theme::fail()},
-        {"single export with three failures", {result(report(3))}, report(3), "3 problems", Theme::fail()},
-        {"a social and a passed file", {result(std::nullopt), result(report(0))}, std::nullopt, "2 files ready",
+        {"single export that passed", {result(reportFailing(0))}, reportFailing(0), "Ready to upload", Theme::pass()},
+        {"single export with one failure", {result(reportFailing(1))}, reportFailing(1), "1 problem", Theme::fail()},
+        {"single export with three failures", {result(reportFailing(3))}, reportFailing(3), "3 problems", Theme::fail()},
+        {"a social and a passed file", {result(std::nullopt), result(reportFailing(0))}, std::nullopt, "2 files ready",
          Theme::pass()},
         {"one failure in five",
-         {result(report(0)), result(report(0)), result(report(2)), result(std::nullopt), result(report(0))},
+         {result(reportFailing(0)), result(reportFailing(0)), result(reportFailing(2)), result(std::nullopt), result(reportFailing(0))},
          std::nullopt, "1 file rejected", Theme::fail()},
-        {"two rejected", {result(report(1)), result(report(1))}, std::nullopt, "2 files rejected", Theme::fail()},
+        {"two rejected", {result(reportFailing(1)), result(reportFailing(1))}, std::nullopt, "2 files rejected", Theme::fail()},
     };
     for (const Case& c : cases) {
         exported(c.results, c.single);
@@ -150,19 +150,19 @@ TEST_F(SidePanelTest, ShowsThePageOfTheTabOrTheResults) {
     SidePanel& panel = make<SidePanel>(pages);
     test::renderWidget(panel, {644, 559});
     EXPECT_EQ(panel.page(), Page::clip);
-    model().setPanel(Panel::captions);
+    model().setPanel(SidePanelTab::captions);
     EXPECT_EQ(panel.page(), Page::captions);
     EXPECT_EQ(panel.currentPage()->findChild<QWidget*>()->accessibleName(), "captions page");
-    EXPECT_EQ(panel.tabs()->selection().toInt(), int(Panel::captions));
-    model().setPanel(Panel::music);
+    EXPECT_EQ(panel.tabs()->selection().toInt(), int(SidePanelTab::captions));
+    model().setPanel(SidePanelTab::music);
     EXPECT_EQ(panel.currentPage()->accessibleName(), "Music") << "a placeholder until the page is built";
 
     peer().setPhase(Phase::exported);
-    peer().setExportResults("/work/out.mp4", {result(report(0))});
+    peer().setExportResults("/work/out.mp4", {result(reportFailing(0))});
     EXPECT_EQ(panel.page(), Page::none) << "one file, no report";
-    peer().setOutputReport(report(0));
+    peer().setOutputReport(reportFailing(0));
     EXPECT_EQ(panel.page(), Page::checkList);
-    peer().setExportResults("/work/App Previews", {result(report(0)), result(std::nullopt)});
+    peer().setExportResults("/work/App Previews", {result(reportFailing(0)), result(std::nullopt)});
     EXPECT_EQ(panel.page(), Page::batchResults);
 
     // Choosing a tab goes back to editing, also the tab already chosen.
@@ -258,7 +258,7 @@ TEST_F(PlanListTest, RowsFollowTheRecording) {
     EXPECT_EQ(list.shownRows()[3]->value(), "Silent stereo AAC");
     EXPECT_EQ(list.shownRows()[3]->detail(), "Recording's sound left out; a silent track is added");
     QTest::mouseClick(list.musicButton(), Qt::LeftButton);
-    EXPECT_EQ(model().panel(), Panel::music) << "Add music opens the music tab";
+    EXPECT_EQ(model().panel(), SidePanelTab::music) << "Add music opens the music tab";
 }
 
 TEST_F(PlanListTest, ErrorRowOffersPaddingBelowFifteenSeconds) {

@@ -14,7 +14,7 @@ namespace {
 
 using reelcore::ClipRange;
 using reelcore::PixelSize;
-using Panel = AppModel::Panel;
+using SidePanelTab = AppModel::Panel;
 using Phase = AppModel::Phase;
 
 class StageTest : public EditorTest {
@@ -79,7 +79,7 @@ TEST_F(StageTest, ClicksOnThePictureAddTaps) {
     model().setTarget(reelcore::PreviewTarget::iPad13);
     model().setFit(reelcore::FitMode::fit);
     peer().setPhase(Phase::editing);
-    model().setPanel(Panel::captions);
+    model().setPanel(SidePanelTab::captions);
     model().setPlayhead(4);
     PreviewStage& s = stage();
     ASSERT_TRUE(s.placingTaps());
@@ -101,7 +101,7 @@ TEST_F(StageTest, ClicksOnThePictureAddTaps) {
     EXPECT_NEAR(tap.x, 20 / pictureWidth, 1e-6);
     EXPECT_EQ(s.captionText(), "Click to add a tap at 0:04.00");
 
-    model().setPanel(Panel::clip);
+    model().setPanel(SidePanelTab::clip);
     click(s, screen.center() + QPointF(30, 30));
     EXPECT_EQ(model().overlays().taps.size(), 1u) << "only on the captions tab";
 }

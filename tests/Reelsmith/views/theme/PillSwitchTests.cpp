@@ -20,7 +20,7 @@ QString spokenValue(PillSwitch& toggle) {
     return accessible ? accessible->text(QAccessible::Value) : QString();
 }
 
-bool waitUntilSettled(PillSwitch& toggle) {
+bool waitUntilSwitchSettles(PillSwitch& toggle) {
     return QTest::qWaitFor([&] { return !toggle.isAnimating(); }, 2000);
 }
 
@@ -69,7 +69,7 @@ TEST(PillSwitch, AClickSlidesTheKnobAndTwoEndWhereTheyBegan) {
     EXPECT_FALSE(toggle.isOn());
     EXPECT_EQ(toggled.count(), 2);
     EXPECT_NEAR(toggle.knobCentre(), moving, 3);
-    ASSERT_TRUE(waitUntilSettled(toggle));
+    ASSERT_TRUE(waitUntilSwitchSettles(toggle));
     EXPECT_DOUBLE_EQ(toggle.knobCentre(), 9.5);
     EXPECT_EQ(spokenValue(toggle), QStringLiteral("Off"));
 

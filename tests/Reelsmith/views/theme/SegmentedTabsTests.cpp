@@ -30,7 +30,7 @@ void click(SegmentedTabs& tabs, qsizetype index) {
     QTest::mouseClick(&tabs, Qt::LeftButton, {}, tabs.itemRect(index).center().toPoint());
 }
 
-bool waitUntilSettled(SegmentedTabs& tabs) {
+bool waitUntilTabsSettle(SegmentedTabs& tabs) {
     return QTest::qWaitFor([&] { return !tabs.isAnimating(); }, 2000);
 }
 
@@ -116,7 +116,7 @@ TEST(SegmentedTabs, AValueFromOutsideLandsAtOnceAndAClickSlides) {
     // The owner echoing the same value does not stop it.
     tabs.setSelection(1);
     EXPECT_TRUE(tabs.isAnimating());
-    ASSERT_TRUE(waitUntilSettled(tabs));
+    ASSERT_TRUE(waitUntilTabsSettle(tabs));
     EXPECT_EQ(tabs.highlightRect(), tabs.itemRect(0));
 
     // A click on the selected item reports it again and moves nothing.
@@ -144,7 +144,7 @@ TEST(SegmentedTabs, AClickDuringASlideStartsFromWhereTheHighlightIs) {
     click(tabs, 1);
     // Started again from the moving highlight, not from either item.
     EXPECT_NEAR(tabs.highlightRect().left(), before.left(), 12);
-    ASSERT_TRUE(waitUntilSettled(tabs));
+    ASSERT_TRUE(waitUntilTabsSettle(tabs));
     EXPECT_EQ(tabs.highlightRect(), tabs.itemRect(1));
     EXPECT_EQ(tabs.selection(), QVariant(2));
 }
