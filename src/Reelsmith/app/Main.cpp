@@ -12,7 +12,7 @@
 #include "Reelsmith/shell/LaunchFiles.h"
 #include "Reelsmith/shell/MainWindow.h"
 #include "Reelsmith/shell/QuitSignals.h"
-#include "Reelsmith/shell/Screens.h"
+#include "Reelsmith/app/Screens.h"
 #include "Reelsmith/shell/SingleInstance.h"
 #include "Reelsmith/snapshot/Snapshot.h"
 #include "Reelsmith/theme/Theme.h"
@@ -30,7 +30,7 @@ QStringList argumentsOf(int argc, char** argv) {
 int main(int argc, char** argv) {
     using namespace reelsmith;
     // The screenshot mode decides before any application object exists.
-    if (Snapshot::isRequested(argumentsOf(argc, argv))) return Snapshot::start(argc, argv);
+    if (Snapshot::isRequested(argumentsOf(argc, argv))) return Snapshot::start(argc, argv, applicationScreens());
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Reelsmith"));

@@ -1,4 +1,4 @@
-#include "Reelsmith/shell/Screens.h"
+#include "Reelsmith/app/Screens.h"
 
 #include "Reelsmith/editor/BatchResultsList.h"
 #include "Reelsmith/editor/CaptionsPanel.h"
