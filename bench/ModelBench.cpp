@@ -61,11 +61,11 @@ double milliseconds(std::chrono::steady_clock::duration d) {
 class CountingStillSource : public StillSource {
 public:
     explicit CountingStillSource(std::shared_ptr<StillSource> real) : real_(std::move(real)) {}
-    Result<StillPicture> render(double time, const ExportPlan& plan, const ExportOptions& options,
+    Result<StillPicture> render(double time, const ExportPlan& plan, const ExportOptions& options, PixelSize room,
                                 const platform::CancelToken& cancel) override {
         lastStart = std::chrono::steady_clock::now().time_since_epoch().count();
         ++started;
-        return real_->render(time, plan, options, cancel);
+        return real_->render(time, plan, options, room, cancel);
     }
     std::atomic<int> started{0};
     std::atomic<std::chrono::steady_clock::rep> lastStart{0};

@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
         sinceStart.start();
         auto item = LivePreview::playerItem(*recording, plan, options, 0, viewSize);
         const double itemMs = double(sinceStart.nsecsElapsed()) / 1e6;
-        player.play(item, 0, plan.sourceSeconds, 0, [](double) {});
+        player.play(item, PlaybackLoop(0, plan.sourceSeconds, 0), [](double) {});
         app.exec();
 
         int64_t dropped = 0;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -12,28 +11,51 @@
 
 // The layers of src/ include one way: platform ← model ← render and system ← reelcut and
 // Reelsmith. The library never includes Qt nor either program, and neither program includes the
-// other. These tests read the include lines of every source file and name each one that runs
-// against that order.
+// other. Within the windowed application the folders run one way too: model ← theme ← shell and
+// editor ← snapshot ← app (the composition root, which nothing includes); the shell and the
+// editor do not include each other. These tests read the include lines of every source file and
+// name each one that runs against that order.
 namespace {
 
 namespace fs = std::filesystem;
 
 struct Layer {
-    std::string name;
-    int rank = 0;
+    std::string prefix;  // below src/
+    // The layers right below it; those below them may be included too.
+    std::vector<std::string> below;
 };
+
+const std::vector<Layer>& layers() {
+    static const std::vector<Layer> all = {
+        {"Reelcore/platform/", {}},
+        {"Reelcore/model/", {"Reelcore/platform/"}},
+        {"Reelcore/render/", {"Reelcore/model/"}},
+        {"Reelcore/system/", {"Reelcore/model/"}},
+        {"reelcut/", {"Reelcore/render/", "Reelcore/system/"}},
+        {"Reelsmith/model/", {"Reelcore/render/", "Reelcore/system/"}},
+        {"Reelsmith/theme/", {"Reelsmith/model/"}},
+        {"Reelsmith/shell/", {"Reelsmith/theme/"}},
+        {"Reelsmith/editor/", {"Reelsmith/theme/"}},
+        {"Reelsmith/snapshot/", {"Reelsmith/shell/", "Reelsmith/editor/"}},
+        {"Reelsmith/app/", {"Reelsmith/snapshot/"}},
+    };
+    return all;
+}
 
 // The layer of a path below src/ ("Reelcore/render/Stills.h"); nothing for one outside every
 // layer (the library's generated BuildInfo.h, say), which any file may include.
-std::optional<Layer> layerOf(const std::string& path) {
-    static const std::vector<std::pair<std::string, Layer>> prefixes = {
-        {"Reelcore/platform/", {"Reelcore/platform", 0}}, {"Reelcore/model/", {"Reelcore/model", 1}},
-        {"Reelcore/render/", {"Reelcore/render", 2}},     {"Reelcore/system/", {"Reelcore/system", 2}},
-        {"reelcut/", {"reelcut", 3}},                     {"Reelsmith/", {"Reelsmith", 3}},
-    };
-    for (const auto& [prefix, layer] : prefixes)
-        if (path.starts_with(prefix)) return layer;
-    return std::nullopt;
+const Layer* layerOf(const std::string& path) {
+    for (const Layer& layer : layers())
+        if (path.starts_with(layer.prefix)) return &layer;
+    return nullptr;
+}
+
+// Whether a file of layer `from` may include one of layer `to`: its own, or one below it.
+bool mayInclude(const Layer& from, const Layer& to) {
+    if (from.prefix == to.prefix) return true;
+    for (const std::string& below : from.below)
+        if (const Layer* lower = layerOf(below); lower && mayInclude(*lower, to)) return true;
+    return false;
 }
 
 bool isQt(const std::string& header) {
@@ -51,7 +73,7 @@ std::vector<std::string> wrongIncludes(const fs::path& src) {
         const std::string extension = entry.path().extension().string();
         if (extension != ".h" && extension != ".cpp" && extension != ".in") continue;
         const std::string file = entry.path().lexically_relative(src).generic_string();
-        const std::optional<Layer> from = layerOf(file);
+        const Layer* from = layerOf(file);
         if (!from) continue;
         std::ifstream in(entry.path());
         std::string line;
@@ -62,8 +84,8 @@ std::vector<std::string> wrongIncludes(const fs::path& src) {
             bool allowed = true;
             if (match[1] == "<") {
                 allowed = !(file.starts_with("Reelcore/") && isQt(header));
-            } else if (const std::optional<Layer> to = layerOf(header)) {
-                allowed = to->name == from->name || to->rank < from->rank;
+            } else if (const Layer* to = layerOf(header)) {
+                allowed = mayInclude(*from, *to);
             }
             if (!allowed) wrong.push_back(file + ": " + header);
         }
@@ -91,6 +113,16 @@ TEST(IncludeDirection, PlantedUpwardIncludesAreFound) {
     testsupport::writeFile(src / "Reelsmith/model/AppModel.cpp",
           "#include \"Reelcore/render/Stills.h\"\n#include \"reelcut/Arguments.h\"\n#include <QObject>\n");
     testsupport::writeFile(src / "reelcut/main.cpp", "#include \"Reelsmith/model/AppModel.h\"\n#include \"Reelcore/system/Updates.h\"\n");
+    // The application's folders.
+    testsupport::writeFile(src / "Reelsmith/model/Tasks.h", "#include \"Reelsmith/theme/Theme.h\"\n#include \"Reelcore/platform/Concurrency.h\"\n");
+    testsupport::writeFile(src / "Reelsmith/theme/Spinner.cpp",
+          "#include \"Reelsmith/model/AppModel.h\"\n#include \"Reelsmith/shell/RootView.h\"\n#include \"reelcut/Output.h\"\n");
+    testsupport::writeFile(src / "Reelsmith/editor/PreviewStage.cpp",
+          "#include \"Reelsmith/theme/Backdrop.h\"\n#include \"Reelsmith/shell/Backdrop.h\"\n#include \"Reelcore/render/Stills.h\"\n");
+    testsupport::writeFile(src / "Reelsmith/shell/RootView.cpp", "#include \"Reelsmith/editor/EditorView.h\"\n#include \"Reelsmith/theme/Spinner.h\"\n");
+    testsupport::writeFile(src / "Reelsmith/snapshot/Snapshot.cpp",
+          "#include \"Reelsmith/shell/RootView.h\"\n#include \"Reelsmith/editor/PreviewStage.h\"\n#include \"Reelsmith/app/Screens.h\"\n");
+    testsupport::writeFile(src / "Reelsmith/app/Main.cpp", "#include \"Reelsmith/snapshot/Snapshot.h\"\n#include \"Reelsmith/model/AppModel.h\"\n");
 
     std::vector<std::string> wrong = wrongIncludes(src);
     std::sort(wrong.begin(), wrong.end());
@@ -101,7 +133,13 @@ TEST(IncludeDirection, PlantedUpwardIncludesAreFound) {
                          "Reelcore/render/Stills.cpp: Reelcore/system/Simulator.h",
                          "Reelcore/system/Updates.cpp: QtCore/QString",
                          "Reelcore/system/Updates.cpp: reelcut/Output.h",
+                         "Reelsmith/editor/PreviewStage.cpp: Reelsmith/shell/Backdrop.h",
                          "Reelsmith/model/AppModel.cpp: reelcut/Arguments.h",
+                         "Reelsmith/model/Tasks.h: Reelsmith/theme/Theme.h",
+                         "Reelsmith/shell/RootView.cpp: Reelsmith/editor/EditorView.h",
+                         "Reelsmith/snapshot/Snapshot.cpp: Reelsmith/app/Screens.h",
+                         "Reelsmith/theme/Spinner.cpp: Reelsmith/shell/RootView.h",
+                         "Reelsmith/theme/Spinner.cpp: reelcut/Output.h",
                          "reelcut/main.cpp: Reelsmith/model/AppModel.h",
                      }));
 }

@@ -19,6 +19,7 @@
 #include "Reelcore/model/SourceInfo.h"
 #include "Reelcore/platform/Scaler.h"
 #include "Reelcore/platform/YuvImage.h"
+#include "Reelcore/render/LivePreview.h"
 #include "Reelcore/render/Stills.h"
 #include "render/RecordingSink.h"
 #include "support/MovieFixtures.h"
@@ -132,6 +133,53 @@ TEST(StillRenderer, ShowsTheRecordingsFrameAtThatTime) {
         for (size_t c = 0; c < 4; ++c)
             EXPECT_NEAR(still.rgba[at + c], reference[at + c], 12) << x << "," << y << " channel " << c;
     }
+}
+
+TEST(StillRenderer, AStillForAViewIsDrawnOnceAtItsSizeAsTheLivePreviewDrawsIt) {
+    // A phone-like frame twice the recording's size with a caption: the stage asks for it at the
+    // size it shows it, in the form it paints, and playback's first frame must match it.
+    const auto file = uprightMovie();
+    StillRenderer stills(file);
+    ExportPlan plan = planFor({2 * width, 2 * height});
+    plan.sourceSeconds = plan.duration = 1;
+    plan.frameCount = 30;
+    ExportOptions options;
+    options.overlays.captions = {caption("Sort your photos", 0, 1)};
+    const StillImage whole = stills.render(0.5, plan, options);
+    const auto swapped = [](const StillImage& view) {
+        platform::PixelBytes rgba = view.rgba;
+        for (size_t i = 0; i < rgba.size(); i += 4) std::swap(rgba[i], rgba[i + 2]);
+        return rgba;
+    };
+
+    // Without a room: the whole output frame, only its bytes in the view's order.
+    const StillImage full = stills.renderForView(0.5, plan, options, {});
+    ASSERT_EQ(full.width, whole.width);
+    ASSERT_EQ(full.height, whole.height);
+    EXPECT_TRUE(swapped(full) == whole.rgba);
+
+    // In a room of another shape: the largest size of the output's shape, the same picture as the
+    // whole frame halved.
+    const PixelSize room{width + 40, height};
+    const StillImage half = stills.renderForView(0.5, plan, options, room);
+    ASSERT_EQ(half.width, width);
+    ASSERT_EQ(half.height, height);
+    EXPECT_LT(difference(swapped(half), halved(whole)), 2.5);
+
+    // Playback's first frame in that room: the same bytes.
+    auto item = LivePreview::playerItem(file, plan, options, 0.5, room);
+    LivePreviewPlayback::Options view;
+    view.viewSize = room;
+    LivePreviewPlayback playback(item, PlaybackLoop(0, 1, 0.5), view);
+    LivePreviewPlayback::FramePtr first;
+    for (int i = 0; i < 10'000 && !first && !playback.failure(); ++i) {
+        first = playback.frame(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(first) << playback.failure().value_or("no frame");
+    ASSERT_EQ(first->width, half.width);
+    ASSERT_EQ(first->height, half.height);
+    EXPECT_TRUE(first->bgra == half.rgba);
 }
 
 TEST(StillRenderer, SameTimeGivesTheSameStillWhateverCameBetween) {

@@ -6,6 +6,7 @@
 
 #include "Reelcore/model/Planner.h"
 #include "Reelcore/model/Project.h"
+#include "Reelcore/model/StoreLocales.h"
 #include "Reelcore/model/Translations.h"
 #include "Reelcore/platform/Paths.h"
 #include "Reelcore/platform/ShellQuote.h"
@@ -24,29 +25,34 @@ SameOutputError::SameOutputError(std::string first, std::string second, fs::path
       second_(std::move(second)),
       output_(std::move(output)) {}
 
+std::optional<std::string> BatchLayout::storeLocale(const std::string& locale) const {
+    if (storeLocales)
+        if (auto it = storeLocales->find(locale); it != storeLocales->end()) return it->second;
+    return AppStoreLocale::code(locale);
+}
+
 namespace BatchRenderer {
 
 namespace {
 
-// The project's targets in the order of their first mention, or the one the recording suggests.
-std::vector<PreviewTarget> targets(const PreviewProject& project, const SourceSummary& summary) {
+// The project's targets in the order of their first mention.
+std::vector<PreviewTarget> targets(const PreviewProject& project) {
     std::vector<PreviewTarget> result;
     for (const auto& name : project.targets.value_or(std::vector<std::string>{})) {
         auto target = PreviewTarget::named(name);
         if (!target) throw ProjectError::unknownTarget(name);
         if (std::find(result.begin(), result.end(), *target) == result.end()) result.push_back(std::move(*target));
     }
-    if (result.empty()) result.push_back(PreviewTarget::suggested(summary.displaySize));
     return result;
 }
 
 // The locales to render; a single absent entry without translations.
-std::vector<std::optional<std::string>> locales(const PreviewProject& project, const CaptionStrings* strings) {
+std::vector<std::optional<std::string>> locales(const BatchLayout& layout, const CaptionStrings* strings) {
     if (!strings) return {std::nullopt};
     const auto available = strings->locales();
     std::vector<std::optional<std::string>> result;
-    if (project.locales && !project.locales->empty()) {
-        for (const auto& locale : *project.locales) {
+    if (layout.locales && !layout.locales->empty()) {
+        for (const auto& locale : *layout.locales) {
             if (std::find(available.begin(), available.end(), locale) == available.end())
                 throw ProjectError::unknownLocale(locale, available);
             result.emplace_back(locale);
@@ -60,31 +66,15 @@ std::vector<std::optional<std::string>> locales(const PreviewProject& project, c
 }
 
 // Fails for the later of two locales that would go to one App Store language.
-void checkStoreLocales(const PreviewProject& project, const std::vector<std::optional<std::string>>& locales) {
+void checkStoreLocales(const BatchLayout& layout, const std::vector<std::optional<std::string>>& locales) {
     std::map<std::string, std::string> seen;
     for (const auto& locale : locales) {
         if (!locale) continue;
-        auto code = project.storeLocale(*locale);
+        auto code = layout.storeLocale(*locale);
         if (!code) continue;
         auto [earlier, isNew] = seen.emplace(*code, *locale);
         if (!isNew) throw ProjectError::sameStoreLocale(*code, {earlier->second, *locale});
     }
-}
-
-// What every job shares, filled from the project.
-ExportOptions templateOptions(const PreviewProject& project, const fs::path& projectFile) {
-    ExportOptions options;
-    options.orientation = project.orientation;
-    options.start = project.start.value_or(0);
-    options.duration = project.duration;
-    options.clips = project.clips.value_or(std::vector<ClipRange>{});
-    options.fit = project.fit.value_or(FitMode::fill);
-    options.padShortClips = project.pad.value_or(false);
-    if (project.music) options.music = project.music->track(projectFile);
-    options.muteRecording = project.muteRecording.value_or(false);
-    options.cleanStatusBar = project.cleanStatusBar.value_or(false);
-    options.encoding = EncodingSettings::appStore;
-    return options;
 }
 
 // Fails for the later of two jobs with one output file.
@@ -98,65 +88,105 @@ void checkOutputs(const std::vector<RenderJob>& jobs) {
 
 }  // namespace
 
+Localized localized(const ExportOptions& options, const CaptionStrings* strings,
+                    const std::optional<std::string>& locale) {
+    Overlays::Localized captions = options.overlays.localized(strings, locale);
+    Localized result{options, std::move(captions.missing)};
+    result.options.overlays = std::move(captions.overlays);
+    return result;
+}
+
+ExportOptions socialVersion(ExportOptions options) {
+    options.target.reset();
+    options.layout = OutputLayout::social(watermark);
+    return options;
+}
+
+ExportOptions options(const PreviewProject& project, const fs::path& projectFile) {
+    ExportOptions options;
+    options.orientation = project.orientation;
+    options.start = project.start.value_or(0);
+    options.duration = project.duration;
+    options.clips = project.clips.value_or(std::vector<ClipRange>{});
+    options.fit = project.fit.value_or(FitMode::fill);
+    options.padShortClips = project.pad.value_or(false);
+    options.overlays = project.overlays();
+    if (project.music) options.music = project.music->track(projectFile);
+    options.muteRecording = project.muteRecording.value_or(false);
+    options.cleanStatusBar = project.cleanStatusBar.value_or(false);
+    options.encoding = EncodingSettings::appStore;
+    return options;
+}
+
+std::vector<RenderJob> jobs(const ExportOptions& options, const BatchLayout& layout, const SourceSummary& summary,
+                            const CaptionStrings* strings) {
+    std::vector<PreviewTarget> targetList = layout.targets;
+    if (targetList.empty()) targetList.push_back(PreviewTarget::suggested(summary.displaySize));
+    const auto localeList = locales(layout, strings);
+    checkStoreLocales(layout, localeList);
+
+    std::vector<RenderJob> result;
+    for (const auto& locale : localeList) {
+        Localized version = localized(options, strings, locale);
+        // Without a locale the captions' own language names the App Store language.
+        const auto storeLocale = layout.storeLocale(locale ? *locale : options.overlays.language.value_or("en"));
+
+        // The folder of this locale's files; its name comes from the layout or the translations.
+        std::optional<std::string> folderName;
+        if (locale)
+            folderName = storeLocale.value_or(*locale);
+        else if (layout.fastlane && storeLocale)
+            folderName = storeLocale;
+        if (folderName) platform::paths::requireFolderName(*folderName, storeLocale ? "App Store language" : "Locale");
+        const fs::path localeFolder = folderName ? layout.output / *folderName : layout.output;
+
+        const auto job = [&](PreviewTarget target, ExportOptions jobOptions, fs::path file) {
+            result.push_back(
+                RenderJob{locale, storeLocale, std::move(target), std::move(jobOptions), std::move(file), version.missing});
+        };
+        for (const auto& target : targetList) {
+            ExportOptions appStore = version.options;
+            appStore.target = target;
+            appStore.layout = OutputLayout::appStore();
+            const std::string name = layout.fastlane ? target.storePreviewType().value_or(target.id) : target.id;
+            job(target, std::move(appStore), localeFolder / (layout.baseName + "-" + name + ".mp4"));
+        }
+        if (layout.social) {
+            const fs::path socialFolder =
+                layout.fastlane ? layout.output / "social" / folderName.value_or("default") : localeFolder;
+            job(PreviewTarget::social, socialVersion(version.options),
+                socialFolder / (layout.baseName + "-social.mp4"));
+        }
+    }
+    checkOutputs(result);
+    // No file the render reads may be replaced by one it writes, not even by its last job.
+    std::vector<PreviewExporter::Input> inputs = layout.inputs;
+    if (strings && strings->url) inputs.push_back({*strings->url, "translations file"});
+    if (options.music) inputs.push_back({options.music->url(), "song"});
+    for (const auto& job : result) PreviewExporter::refuseOverwritingInputs(job.output, inputs);
+    return result;
+}
+
 std::vector<RenderJob> jobs(const PreviewProject& project, const fs::path& projectFile, const SourceSummary& summary,
                             const CaptionStrings* strings) {
     const fs::path folder = projectFile.parent_path();
-    const std::string base = project.sourceURL(projectFile).stem().string();
-
     std::optional<CaptionStrings> loaded;
     if (!strings && project.strings) {
         loaded = CaptionStrings::load(PreviewProject::resolve(*project.strings, folder));
         strings = &*loaded;
     }
-    const fs::path output = PreviewProject::resolve(project.output.value_or("app-previews"), folder);
-    const bool fastlane = project.fastlane.value_or(false);
-    const auto targetList = targets(project, summary);
-    const auto localeList = locales(project, strings);
-    checkStoreLocales(project, localeList);
-    const ExportOptions common = templateOptions(project, projectFile);
-    const Overlays overlays = project.overlays();
-
-    std::vector<RenderJob> result;
-    for (const auto& locale : localeList) {
-        auto localized = overlays.localized(strings, locale);
-        const auto storeLocale = project.storeLocale(locale ? *locale : project.language.value_or("en"));
-
-        // The folder of this locale's files; its name comes from the project or the translations.
-        std::optional<std::string> folderName;
-        if (locale)
-            folderName = storeLocale.value_or(*locale);
-        else if (fastlane && storeLocale)
-            folderName = storeLocale;
-        if (folderName) platform::paths::requireFolderName(*folderName, storeLocale ? "App Store language" : "Locale");
-        const fs::path localeFolder = folderName ? output / *folderName : output;
-
-        const auto job = [&](PreviewTarget target, ExportOptions options, fs::path file) {
-            options.overlays = localized.overlays;
-            result.push_back(RenderJob{locale, storeLocale, std::move(target), std::move(options), std::move(file),
-                                       localized.missing});
-        };
-        for (const auto& target : targetList) {
-            ExportOptions options = common;
-            options.target = target;
-            options.layout = OutputLayout::appStore();
-            const std::string name = fastlane ? target.storePreviewType().value_or(target.id) : target.id;
-            job(target, std::move(options), localeFolder / (base + "-" + name + ".mp4"));
-        }
-        if (project.social.value_or(false)) {
-            ExportOptions options = common;
-            options.layout = OutputLayout::social(watermark);
-            const fs::path socialFolder =
-                fastlane ? output / "social" / folderName.value_or("default") : localeFolder;
-            job(PreviewTarget::social, std::move(options), socialFolder / (base + "-social.mp4"));
-        }
-    }
-    checkOutputs(result);
-    // No file the render reads may be replaced by one it writes, not even by its last job.
-    std::vector<PreviewExporter::Input> inputs{{projectFile, "project file"}, {project.sourceURL(projectFile), "recording"}};
-    if (project.strings) inputs.push_back({PreviewProject::resolve(*project.strings, folder), "translations file"});
-    if (common.music) inputs.push_back({common.music->url(), "song"});
-    for (const auto& job : result) PreviewExporter::refuseOverwritingInputs(job.output, inputs);
-    return result;
+    BatchLayout layout;
+    layout.output = PreviewProject::resolve(project.output.value_or("app-previews"), folder);
+    layout.fastlane = project.fastlane.value_or(false);
+    layout.targets = targets(project);
+    layout.locales = project.locales;
+    layout.social = project.social.value_or(false);
+    layout.storeLocales = project.storeLocales;
+    layout.baseName = project.sourceURL(projectFile).stem().string();
+    layout.inputs = {{projectFile, "project file"}, {project.sourceURL(projectFile), "recording"}};
+    // A translations file named by the project is read by the render, whoever loaded it.
+    if (project.strings) layout.inputs.push_back({PreviewProject::resolve(*project.strings, folder), "translations file"});
+    return jobs(options(project, projectFile), layout, summary, strings);
 }
 
 std::string fastlaneCommand(std::string_view outputFolder) {

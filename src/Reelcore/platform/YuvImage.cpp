@@ -474,15 +474,8 @@ void convertToRgbOnThisCpu(const YuvPlanes& picture, uint8_t* out, ptrdiff_t str
     convertToRgb(picture, out, stride, packing, scratch.data(), from, to);
 }
 
-void convertToRgbOnThisCpu(const YuvPlanes& picture, uint8_t* out, ptrdiff_t stride, Packing packing) {
-    convertToRgbOnThisCpu(picture, out, stride, packing, 0, picture.height);
-}
-
-}  // namespace
-
-void toRgba(const YuvPlanes& picture, uint8_t* rgba, ptrdiff_t stride, int threads) {
-    if (!picture.usable() || !rgba) return;
-    // Every row is converted on its own, so bands of rows can go to separate threads.
+// Every row is converted on its own, so bands of rows can go to separate threads.
+void convertInBands(const YuvPlanes& picture, uint8_t* out, ptrdiff_t stride, const Packing& packing, int threads) {
     const int bands = std::clamp(threads, 1, std::max(1, picture.height / 64));
     std::vector<std::thread> helpers;
     helpers.reserve(size_t(bands - 1));
@@ -491,13 +484,20 @@ void toRgba(const YuvPlanes& picture, uint8_t* rgba, ptrdiff_t stride, int threa
     try {
         for (; started < bands; ++started)
             helpers.emplace_back(
-                [&, i = started] { convertToRgbOnThisCpu(picture, rgba, stride, rgbaBytes, band(i), band(i + 1)); });
+                [&, i = started] { convertToRgbOnThisCpu(picture, out, stride, packing, band(i), band(i + 1)); });
     } catch (const std::system_error&) {
         // No thread to be had: this one converts the bands left over.
     }
-    convertToRgbOnThisCpu(picture, rgba, stride, rgbaBytes, 0, band(1));
-    if (started < bands) convertToRgbOnThisCpu(picture, rgba, stride, rgbaBytes, band(started), picture.height);
+    convertToRgbOnThisCpu(picture, out, stride, packing, 0, band(1));
+    if (started < bands) convertToRgbOnThisCpu(picture, out, stride, packing, band(started), picture.height);
     for (std::thread& t : helpers) t.join();
+}
+
+}  // namespace
+
+void toRgba(const YuvPlanes& picture, uint8_t* rgba, ptrdiff_t stride, int threads) {
+    if (!picture.usable() || !rgba) return;
+    convertInBands(picture, rgba, stride, rgbaBytes, threads);
 }
 
 void fromImage(const RgbaImage& image, const YuvPlanes& into, int x, int y) {
@@ -509,9 +509,9 @@ void fromImage(const RgbaImage& image, const YuvPlanes& into, int x, int y) {
     convertFromImage(image, into, x, y, r, nullptr);
 }
 
-void toBgra(const YuvPlanes& picture, uint8_t* bgra, ptrdiff_t stride) {
+void toBgra(const YuvPlanes& picture, uint8_t* bgra, ptrdiff_t stride, int threads) {
     if (!picture.usable() || !bgra) return;
-    convertToRgbOnThisCpu(picture, bgra, stride, bgraWords);
+    convertInBands(picture, bgra, stride, bgraWords, threads);
 }
 
 void toImage(const YuvPlanes& picture, RgbaImage& into) {

@@ -76,7 +76,7 @@ void fromImage(const RgbaImage& image, const YuvPlanes& into, int x, int y);
 // rows (a picture of a few rows takes one).
 void toRgba(const YuvPlanes& picture, uint8_t* rgba, ptrdiff_t stride, int threads = 1);
 // The same as RgbaImage's opaque BGRA words, `stride` bytes from row to row.
-void toBgra(const YuvPlanes& picture, uint8_t* bgra, ptrdiff_t stride);
+void toBgra(const YuvPlanes& picture, uint8_t* bgra, ptrdiff_t stride, int threads = 1);
 // The same into an image of the picture's size.
 void toImage(const YuvPlanes& picture, RgbaImage& into);
 

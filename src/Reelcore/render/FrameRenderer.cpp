@@ -424,10 +424,11 @@ void FrameRenderer::draw(const platform::VideoFrame& frame, double time, const F
             image.width = canvas_.width;
             image.height = canvas_.height;
             image.rgba.resize(size_t(canvas_.width) * size_t(canvas_.height) * 4);
-            platform::toRgba(composed_.planes(), image.rgba.data(), ptrdiff_t(canvas_.width) * 4, threads);
-            // Every pixel is opaque: premultiplied BGRA is the same with red and blue swapped.
+            // Every pixel is opaque: premultiplied BGRA is straight BGRA.
             if (target.premultipliedBgra())
-                for (size_t i = 0; i < image.rgba.size(); i += 4) std::swap(image.rgba[i], image.rgba[i + 2]);
+                platform::toBgra(composed_.planes(), image.rgba.data(), ptrdiff_t(canvas_.width) * 4, threads);
+            else
+                platform::toRgba(composed_.planes(), image.rgba.data(), ptrdiff_t(canvas_.width) * 4, threads);
             return;
         }
         sized_.reset(int(size.width), int(size.height));

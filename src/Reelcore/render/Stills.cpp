@@ -6,6 +6,7 @@
 
 #include "Reelcore/model/SourceInfo.h"
 #include "Reelcore/platform/Drawing.h"
+#include "Reelcore/render/LivePreview.h"
 #include "Reelcore/render/OverlayRenderer.h"
 
 namespace reelcore {
@@ -69,6 +70,19 @@ StillRenderer::Renderer& StillRenderer::rendererFor(const ExportPlan& plan, cons
 
 StillImage StillRenderer::render(double time, const ExportPlan& plan, const ExportOptions& options,
                                  const platform::CancelToken& cancel) {
+    return draw(time, plan, options, cancel,
+                [&](StillImage& still) { return FrameTarget::image(still, plan.outputSize); });
+}
+
+StillImage StillRenderer::renderForView(double time, const ExportPlan& plan, const ExportOptions& options,
+                                        PixelSize room, const platform::CancelToken& cancel) {
+    const PixelSize size = LivePreviewPlayback::fittedSize(plan.outputSize, room);
+    return draw(time, plan, options, cancel, [&](StillImage& still) { return FrameTarget::view(still, size); });
+}
+
+StillImage StillRenderer::draw(double time, const ExportPlan& plan, const ExportOptions& options,
+                               const platform::CancelToken& cancel,
+                               const std::function<FrameTarget(StillImage&)>& target) {
     std::lock_guard lock(mutex_);
     try {
         cancel.throwIfCancelled();
@@ -85,7 +99,7 @@ StillImage StillRenderer::render(double time, const ExportPlan& plan, const Expo
         Renderer& r = rendererFor(plan, options);
         StillImage still;
         try {
-            r.renderer.draw(*frame, time, FrameTarget::image(still, plan.outputSize));
+            r.renderer.draw(*frame, time, target(still));
         } catch (const ExportError&) {
             throw ExportError::readerFailed("couldn't draw the preview frame");
         }

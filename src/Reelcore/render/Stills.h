@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,12 +43,20 @@ public:
     // with ExportError cancelled.
     StillImage render(double time, const ExportPlan& plan, const ExportOptions& options,
                       const platform::CancelToken& cancel = platform::CancelToken());
+    // The same frame for a view that shows it in `room` pixels: drawn once at the largest size of
+    // the output's shape that fits (LivePreviewPlayback::fittedSize; the output size when `room`
+    // is empty), in the form a window paints without converting it (FrameTarget::view:
+    // premultiplied BGRA), as the live preview draws its frames. Throws as render().
+    StillImage renderForView(double time, const ExportPlan& plan, const ExportOptions& options, PixelSize room,
+                             const platform::CancelToken& cancel = platform::CancelToken());
 
 private:
     struct Renderer;
     struct Source;
 
     Renderer& rendererFor(const ExportPlan& plan, const ExportOptions& options);
+    StillImage draw(double time, const ExportPlan& plan, const ExportOptions& options, const platform::CancelToken& cancel,
+                    const std::function<FrameTarget(StillImage&)>& target);
 
     std::filesystem::path source_;
     std::mutex mutex_;

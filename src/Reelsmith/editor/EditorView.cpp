@@ -6,7 +6,7 @@ namespace reelsmith {
 
 EditorView::EditorView(AppModel& model, const Parts& parts, QWidget* parent)
     : QWidget(parent),
-      stage_(new PreviewStage(model, parts.player, this)),
+      stage_(new PreviewStage(model, parts.picture, this)),
       sidePanel_(new SidePanel(model, parts.pages, this)) {
     setAccessibleName(QStringLiteral("Editor"));
 }

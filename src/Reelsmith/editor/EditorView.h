@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "Reelsmith/editor/SidePanel.h"
-#include "Reelsmith/editor/StagePlayer.h"
+#include "Reelsmith/editor/LivePicture.h"
 
 namespace reelsmith {
 
@@ -16,10 +16,10 @@ class PreviewStage;
 class EditorView : public QWidget {
     Q_OBJECT
 public:
-    // What the editor hosts that is built apart: the side panel's pages and the stage's live player.
+    // What the editor hosts that is built apart: the side panel's pages and the stage's live picture.
     struct Parts {
         SidePanel::Pages pages;
-        StagePlayerFactory player;
+        LivePictureFactory picture;
     };
 
     explicit EditorView(AppModel& model, const Parts& parts = {}, QWidget* parent = nullptr);

@@ -10,7 +10,7 @@
 #include <QVariantAnimation>
 
 #include "Reelsmith/model/AppModel.h"
-#include "Reelsmith/shell/Backdrop.h"
+#include "Reelsmith/theme/Backdrop.h"
 #include "Reelsmith/theme/Springs.h"
 #include "Reelsmith/theme/TabularText.h"
 #include "Reelsmith/theme/Theme.h"

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <utility>
 
+#include "Reelsmith/editor/PlayerView.h"
+
 namespace reelsmith {
 
 PreviewPlayer::PreviewPlayer(QObject* parent, ClockMaker clocks) : QObject(parent), clocks_(std::move(clocks)) {
@@ -18,13 +20,21 @@ PreviewPlayer::PreviewPlayer(QObject* parent, ClockMaker clocks) : QObject(paren
 
 PreviewPlayer::~PreviewPlayer() { stopRun(); }
 
+LivePicture PreviewPlayer::forStage(QWidget* stage) {
+    auto player = std::make_unique<PreviewPlayer>();
+    auto* view = new PlayerView(player.get(), stage);
+    view->hide();
+    return LivePicture{std::move(player), view};
+}
+
 double PreviewPlayer::soundSampleRate() { return AudioSinkClock::sampleRate().value_or(44'100); }
 
-void PreviewPlayer::play(std::shared_ptr<const reelcore::LivePreviewItem> item, double loopStart, double loopEnd,
-                         double from, std::function<void(double)> onTime) {
+void PreviewPlayer::play(PlayerItem item, reelcore::PlaybackLoop loop, std::function<void(double)> onTime,
+                         std::function<void(const QString&)> onFailure) {
     stopRun();
     removeObservers();
     onTime_ = std::move(onTime);
+    onFailure_ = std::move(onFailure);
     const uint64_t run = run_;
     clock_ = clocks_(item->sound().sampleRate);
 
@@ -51,13 +61,14 @@ void PreviewPlayer::play(std::shared_ptr<const reelcore::LivePreviewItem> item, 
             this,
             [this, run, text = QString::fromStdString(message)] {
                 if (run != run_ || !playback_) return;
+                const auto report = std::move(onFailure_);
                 pause();
                 emit failed(text);
+                if (report) report(text);
             },
             Qt::QueuedConnection);
     };
-    playback_ = std::make_unique<reelcore::LivePreviewPlayback>(
-        std::move(item), reelcore::PlaybackLoop(loopStart, loopEnd, from), std::move(options));
+    playback_ = std::make_unique<reelcore::LivePreviewPlayback>(std::move(item), loop, std::move(options));
     if (frame_) {
         frame_.reset();
         emit frameChanged();
@@ -72,6 +83,11 @@ void PreviewPlayer::firstFrame(uint64_t run) {
 }
 
 void PreviewPlayer::removeObservers() { onTime_ = nullptr; }
+
+void PreviewPlayer::stop() {
+    onFailure_ = nullptr;
+    pause();
+}
 
 void PreviewPlayer::pause() {
     stopRun();

@@ -10,16 +10,18 @@
 #include <memory>
 
 #include "Reelcore/render/LivePreview.h"
+#include "Reelsmith/editor/LivePicture.h"
 #include "Reelsmith/editor/PlaybackClock.h"
+#include "Reelsmith/model/StageTransport.h"
 
 namespace reelsmith {
 
-// The engine behind the stage's live playback: plays a live preview item over a range of its
-// timeline in an endless loop, shows the newest frame, reports the play time about 30 times a
-// second, and tells whether it is playing. The library's playback decodes and draws on its own
+// The player of the stage's live playback, as the model's transport drives it: plays a live preview
+// item along a loop of its timeline, shows the newest frame, reports the play time of each new
+// frame, and tells whether it is playing. The library's playback decodes and draws on its own
 // worker; the sound plays on the default output, whose played time is the clock (real time where
 // there is no sound device). Lives on the main thread; every callback comes on it.
-class PreviewPlayer : public QObject {
+class PreviewPlayer : public QObject, public LivePlayer {
     Q_OBJECT
 public:
     // Makes the clock of each start: for an item's sample rate.
@@ -30,14 +32,21 @@ public:
     // Stops the sound and the worker; no callback follows.
     ~PreviewPlayer() override;
 
+    // The stage's live picture: a player and the view of its frames.
+    static LivePicture forStage(QWidget* stage);
+
     // The sample rate to mix items at for the default output (44.1 kHz without one).
     static double soundSampleRate();
+    double sampleRate() const override { return soundSampleRate(); }
 
-    // Plays `item` from `from`, looping over loopStart … loopEnd (preview seconds; `from` outside the
-    // loop starts at its start). Replaces what played before, whose frames and callbacks are
-    // dropped. `onTime` gets the preview time once per 1/30 s of clock time.
-    void play(std::shared_ptr<const reelcore::LivePreviewItem> item, double loopStart, double loopEnd, double from,
-              std::function<void(double)> onTime);
+    // Plays `item` along `loop` (preview seconds; from its `from`, then the loop over and over).
+    // Replaces what played before, whose frames and callbacks are dropped. `onTime` gets the
+    // preview time once per 1/30 s of clock time; `onFailure` (may be empty) comes once when
+    // decoding or drawing fails, after playback stopped, as failed() does.
+    void play(PlayerItem item, reelcore::PlaybackLoop loop, std::function<void(double)> onTime,
+              std::function<void(const QString&)> onFailure = {}) override;
+    // Stops the sound, the pictures and the reports.
+    void stop() override;
     // Stops reporting the time; neither pauses nor changes isPlaying().
     void removeObservers();
     // Stops the sound and the pictures (the last frame stays) and ends playing.
@@ -75,6 +84,7 @@ private:
     std::unique_ptr<PlaybackClock> clock_;
     std::unique_ptr<reelcore::LivePreviewPlayback> playback_;
     std::function<void(double)> onTime_;
+    std::function<void(const QString&)> onFailure_;
     reelcore::LivePreviewPlayback::FramePtr frame_;
     QTimer timer_;
     QSize viewSize_;

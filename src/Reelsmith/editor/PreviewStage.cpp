@@ -13,8 +13,9 @@
 #include "Reelcore/model/Format.h"
 #include "Reelcore/model/Planner.h"
 #include "Reelsmith/model/AppModel.h"
-#include "Reelsmith/shell/Backdrop.h"
-#include "Reelsmith/shell/Spinner.h"
+#include "Reelsmith/model/StageTransport.h"
+#include "Reelsmith/theme/Backdrop.h"
+#include "Reelsmith/theme/Spinner.h"
 #include "Reelsmith/theme/Painting.h"
 #include "Reelsmith/theme/SegmentedTabs.h"
 #include "Reelsmith/theme/Symbols.h"
@@ -33,25 +34,19 @@ const TabularText& captionFont() {
     return text;
 }
 
-std::optional<reelcore::ExportPlan> stagePlan(const AppModel& model) {
-    const auto& source = model.source();
-    if (!source) return std::nullopt;
-    try {
-        return reelcore::PreviewExporter::plan(*source, model.stageOptions());
-    } catch (const reelcore::ExportError&) {
-        return std::nullopt;
-    }
-}
-
-// A still as Qt paints it, scaled once with the smooth filter to `pixels`: the library hands stills
-// over as straight RGBA rows without padding.
-QImage fittedImage(const reelcore::StillImage& still, QSize pixels) {
+// The still as the screen paints it, `pixels` in size. The model has it drawn at the screen's size
+// in the form Qt paints, rows packed: then its bytes are used as they are. A still of another size
+// (one from before the screen changed size, or the screenshot mode's, drawn at the output's size
+// before any stage exists) is scaled here, once, with the smooth filter.
+QImage screenImage(const reelcore::StillImage& still, QSize pixels) {
     if (still.width <= 0 || still.height <= 0 || still.rgba.size() < size_t(still.width) * size_t(still.height) * 4 ||
         pixels.isEmpty())
         return {};
-    return QImage(still.rgba.data(), still.width, still.height, qsizetype(still.width) * 4, QImage::Format_RGBA8888)
-        .convertToFormat(QImage::Format_ARGB32_Premultiplied)
-        .scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage image(still.rgba.data(), still.width, still.height, qsizetype(still.width) * 4,
+                       QImage::Format_ARGB32_Premultiplied);
+    // Within a pixel of the screen's size (rounding): shown pixel for pixel.
+    if (std::abs(still.width - pixels.width()) <= 1 && std::abs(still.height - pixels.height()) <= 1) return image;
+    return image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // Where a still of `still`'s shape lies on a screen of `bounds`: fitted whole, centred.
@@ -94,7 +89,7 @@ private:
 // MARK: - Derived values
 
 reelcore::PixelSize PreviewStage::outputSize(const AppModel& model) {
-    if (const auto plan = stagePlan(model)) return plan->outputSize;
+    if (const auto& plan = model.stagePlan()) return plan->outputSize;
     const auto& target = model.target();
     const auto& source = model.source();
     if (!source || source->displaySize.width < source->displaySize.height)
@@ -141,11 +136,13 @@ QRectF PreviewStage::captionRect() const {
     return {0, output + kCaptionSpacing, qreal(width()), kCaptionHeight};
 }
 
+bool PreviewStage::isPlaying() const { return model_.isPlaying(); }
+
 bool PreviewStage::placingTaps() const {
-    return model_.panel() == AppModel::Panel::captions && model_.phase() == AppModel::Phase::editing && !playing_;
+    return model_.panel() == AppModel::Panel::captions && model_.phase() == AppModel::Phase::editing && !isPlaying();
 }
 
-bool PreviewStage::hasPlayButton() const { return model_.sourceURL() && (hovering_ || playing_); }
+bool PreviewStage::hasPlayButton() const { return model_.sourceURL() && (hovering_ || isPlaying()); }
 
 QString PreviewStage::captionText() const {
     if (placingTaps()) {
@@ -158,7 +155,7 @@ QString PreviewStage::captionText() const {
 
 // MARK: - The widget
 
-PreviewStage::PreviewStage(AppModel& model, const StagePlayerFactory& playerFactory, QWidget* parent)
+PreviewStage::PreviewStage(AppModel& model, const LivePictureFactory& picture, QWidget* parent)
     : QWidget(parent),
       model_(model),
       overlay_(new Overlay(this)),
@@ -175,14 +172,23 @@ PreviewStage::PreviewStage(AppModel& model, const StagePlayerFactory& playerFact
     layoutTabs_->setFocusPolicy(Qt::NoFocus);
     connect(layoutTabs_, &SegmentedTabs::activated, &model_,
             [this](const QVariant& value) { model_.setStageLayout(Layout(value.toInt())); });
-    connect(space_, &QShortcut::activated, this, [this] { playing_ ? stop() : play(); });
-    if (playerFactory) player_ = playerFactory(model_, this);
-
-    // What playback shows changed: the live item no longer matches it.
-    for (auto signal : {&AppModel::clipsChanged, &AppModel::sourceURLChanged, &AppModel::overlaysChanged,
-                        &AppModel::stageLayoutChanged, &AppModel::previewLocaleChanged, &AppModel::musicChanged,
-                        &AppModel::muteRecordingChanged})
-        connect(&model_, signal, this, &PreviewStage::stop);
+    connect(space_, &QShortcut::activated, this, [this] { model_.transport().toggle(); });
+    if (picture) {
+        LivePicture made = picture(this);
+        player_ = std::move(made.player);
+        playerView_ = made.view;
+        if (playerView_) {
+            playerView_->setParent(this);
+            playerView_->setAttribute(Qt::WA_TransparentForMouseEvents);
+            playerView_->setFocusPolicy(Qt::NoFocus);
+            playerView_->hide();
+        }
+        model_.transport().setPlayer(player_.get());
+    }
+    connect(&model_, &AppModel::playingChanged, this, [this] {
+        showPlayer(isPlaying());
+        refresh();
+    });
     for (auto signal : {&AppModel::sourceChanged, &AppModel::sourceURLChanged, &AppModel::targetChanged,
                         &AppModel::stageLayoutChanged, &AppModel::socialChanged, &AppModel::phaseChanged,
                         &AppModel::panelChanged, &AppModel::planChanged, &AppModel::stillChanged,
@@ -197,10 +203,19 @@ PreviewStage::PreviewStage(AppModel& model, const StagePlayerFactory& playerFact
 
 PreviewStage::~PreviewStage() {
     // Leaves the model not playing; a pending start finds nothing to start.
-    stop();
+    if (player_ && model_.transport().player() == player_.get()) model_.transport().setPlayer(nullptr);
+}
+
+reelcore::PixelSize PreviewStage::screenPixels() const {
+    const QSizeF pixels = screenRect().size() * devicePixelRatioF();
+    return {std::lround(pixels.width()), std::lround(pixels.height())};
 }
 
 void PreviewStage::refresh() {
+    // The screenshot mode pictures a stage made after its still: the still comes at the output's
+    // size, as it always has there.
+    if (const auto room = screenPixels(); !model_.isSnapshotMode() && room.width > 0 && room.height > 0)
+        model_.setStagePixels(room);
     const bool editing = model_.phase() == AppModel::Phase::editing;
     layoutTabs_->setVisible(model_.social() && editing);
     layoutTabs_->setSelection(QVariant::fromValue(int(model_.stageLayout())));
@@ -254,29 +269,27 @@ void PreviewStage::paintEvent(QPaintEvent*) {
     }
 }
 
-// The screen is painted once per still, size and pixel ratio into a picture: black, the still
-// fitted, the rounded shape and its edge. While nothing changes, a repaint is one copy.
+// The screen is painted once per still, size and pixel ratio into a picture: black, the still,
+// the rounded shape and its edge. While nothing changes, a repaint is one copy.
 void PreviewStage::paintScreen(QPainter& painter, const QRectF& screen) {
     const StillPicture& still = model_.still();
     const qreal scale = Painting::deviceScale(painter);
     const QSize pixels = (screen.size() * scale).toSize();
     const qreal radius = corner(model_, screen.width());
     const QRectF bounds(QPointF(0, 0), screen.size());
-    if (!still) {
-        fittings_.advance();
-        fittingStill_ = nullptr;
-        fitted_ = {};
-    } else {
-        fitStill(still, (stillRect(*still, bounds).size() * scale).toSize());
-    }
-    const qint64 image = fitted_.image.isNull() ? 0 : fitted_.image.cacheKey();
-    if (screen_.size() != pixels || screen_.devicePixelRatio() != scale || screenImage_ != image ||
+    if (screen_.size() != pixels || screen_.devicePixelRatio() != scale || screenStill_ != still ||
         screenRadius_ != radius) {
         QImage layerImage = roundedLayer(screen.size(), scale, radius, [&](QPainter& layer) {
             layer.fillRect(bounds, Qt::black);
-            // The scaled still, or while a new size is being made the one before, stretched.
-            if (fitted_.still && !fitted_.image.isNull())
-                layer.drawImage(stillRect(*fitted_.still, bounds), fitted_.image);
+            if (!still) return;
+            const QRectF place = stillRect(*still, bounds);
+            QImage image = screenImage(*still, (place.size() * scale).toSize());
+            if (image.isNull()) return;
+            // Pixel for pixel, centred where the still lies.
+            image.setDevicePixelRatio(scale);
+            const QSizeF shown = QSizeF(image.size()) / scale;
+            layer.drawImage(QPointF(place.center().x() - shown.width() / 2, place.center().y() - shown.height() / 2),
+                            image);
         });
         {
             QPainter edge(&layerImage);
@@ -284,30 +297,10 @@ void PreviewStage::paintScreen(QPainter& painter, const QRectF& screen) {
             Painting::strokeInside(edge, bounds, radius, Theme::withOpacity(Qt::white, 0.14), 1);
         }
         screen_ = QPixmap::fromImage(std::move(layerImage));
-        screenImage_ = image;
+        screenStill_ = still;
         screenRadius_ = radius;
     }
     painter.drawPixmap(screen.topLeft(), screen_);
-}
-
-void PreviewStage::fitStill(const StillPicture& still, QSize pixels) {
-    if ((fitted_.still == still && fitted_.pixels == pixels) || (fittingStill_ == still && fittingPixels_ == pixels))
-        return;
-    fittingStill_ = still;
-    fittingPixels_ = pixels;
-    const quint64 ticket = fittings_.advance();
-    // The screenshot mode paints each picture once: the still must be in it.
-    if (model_.isSnapshotMode()) {
-        fitted_ = {still, pixels, fittedImage(*still, pixels)};
-        return;
-    }
-    whenCurrent(this, fittings_, ticket,
-                runTask(model_.services().tasks->general(), [still, pixels] { return fittedImage(*still, pixels); }),
-                [this, still, pixels](Result<QImage> made) {
-                    if (!made.ok()) return;
-                    fitted_ = {still, pixels, made.value()};
-                    update();
-                });
 }
 
 // MARK: - Pointer
@@ -348,7 +341,7 @@ void PreviewStage::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
     const QPointF point = event->position();
     if (pressedButton_ && playButtonRect().contains(point)) {
-        playing_ ? stop() : play();
+        model_.transport().toggle();
     } else if (pressedScreen_ && placingTaps() && screenRect().contains(point)) {
         const QRectF screen = screenRect();
         const double s = double(outputSize(model_).width) / std::max(1.0, screen.width());
@@ -359,63 +352,12 @@ void PreviewStage::mouseReleaseEvent(QMouseEvent* event) {
 
 // MARK: - Playback
 
-void PreviewStage::play() {
-    const auto& url = model_.sourceURL();
-    if (!url || !model_.source()) return;
-    const auto plan = stagePlan(model_);
-    if (!plan) return;
-    const reelcore::ClipTimeline timeline = plan->timeline();
-    const double playhead = model_.playhead();
-    double start = timeline.previewTime(playhead);
-    if (!timeline.clipIndex(playhead) || plan->sourceSeconds - 0.5 <= start) start = 0;
+void PreviewStage::play() { model_.transport().play(); }
 
-    // Each start has its number; a stop or a newer start makes an item still being built useless.
-    const quint64 ticket = starts_.advance();
-    if (!player_) return;
-    const double loopEnd = plan->sourceSeconds;
-    // The player's view takes the screen's place: the picture's room, in device pixels.
-    const QSizeF room = screenRect().toAlignedRect().size() * devicePixelRatioF();
-    const reelcore::PixelSize viewSize{std::lround(room.width()), std::lround(room.height())};
-    whenCurrent(this, starts_, ticket, player_->prepare({*url, *plan, model_.stageOptions(), start, viewSize}),
-                [this, timeline, loopEnd, start](Result<std::shared_ptr<StagePlayer::Item>> item) {
-                    if (!item.ok()) {
-                        if (!item.isCancelled()) model_.setErrorMessage(item.message());
-                        return;
-                    }
-                    playing_ = true;
-                    model_.setPlaying(true);
-                    // Placed first, so the player knows the size to draw the first frame at.
-                    showPlayer(true);
-                    player_->play(
-                        item.value(), 0, loopEnd, start,
-                        [this, timeline](double seconds) { model_.setPlayhead(timeline.recordingTime(seconds)); },
-                        [this](const QString& message) {
-                            model_.setErrorMessage(message);
-                            stop();  // last: it drops this very function
-                        });
-                    refresh();
-                });
-}
-
-void PreviewStage::stop() {
-    starts_.advance();
-    if (!playing_) return;
-    playing_ = false;
-    if (player_) player_->stop();
-    showPlayer(false);
-    model_.setPlaying(false);
-    refresh();
-}
+void PreviewStage::stop() { model_.transport().stop(); }
 
 void PreviewStage::showPlayer(bool shown) {
-    if (!player_) return;
-    if (!playerView_) {
-        playerView_ = player_->view();
-        if (!playerView_) return;
-        playerView_->setParent(this);
-        playerView_->setAttribute(Qt::WA_TransparentForMouseEvents);
-        playerView_->setFocusPolicy(Qt::NoFocus);
-    }
+    if (!playerView_) return;
     // The screenshot mode pictures the still, never a live frame.
     playerView_->setVisible(shown && !model_.isSnapshotMode());
     relayout();

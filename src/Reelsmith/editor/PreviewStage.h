@@ -8,9 +8,8 @@
 #include <memory>
 
 #include "Reelcore/model/PreviewSpec.h"
-#include "Reelsmith/editor/StagePlayer.h"
+#include "Reelsmith/editor/LivePicture.h"
 #include "Reelsmith/model/Services.h"
-#include "Reelsmith/model/Tasks.h"
 
 class QShortcut;
 
@@ -28,13 +27,14 @@ class Spinner;
 // line: the App Store / social picker, the hint while taps are placed, or the output's size. On the
 // captions tab a click on the picture adds a tap at the playhead.
 //
-// The live player comes from a factory; without one the play button does nothing. Playback stops
-// on a change of what it plays (clips, recording, overlays, layout, language, song, muting), when
-// the stage is hidden and when it goes.
+// The stage paints and forwards the user's presses: playing and stopping are the model's transport
+// (AppModel::transport), which plays through the live picture the factory makes; without one the
+// play button does nothing. Hiding the stage stops playback. The stage tells the model the room its
+// picture has, so that stills come drawn at the size they are shown.
 class PreviewStage : public QWidget {
     Q_OBJECT
 public:
-    PreviewStage(AppModel& model, const StagePlayerFactory& playerFactory = {}, QWidget* parent = nullptr);
+    PreviewStage(AppModel& model, const LivePictureFactory& picture = {}, QWidget* parent = nullptr);
     ~PreviewStage() override;
 
     // The picture's size: the stage's plan's, else the target's size for the recording's shape.
@@ -52,14 +52,16 @@ public:
     bool isHovering() const { return hovering_; }
     // The play button is on screen (possibly fully transparent while playing).
     bool hasPlayButton() const;
-    // Playback started and not stopped since (the player plays).
-    bool isPlaying() const { return playing_; }
+    // The model's transport plays.
+    bool isPlaying() const;
     // What the line under the screen says when it shows text.
     QString captionText() const;
 
-    StagePlayer* player() const { return player_.get(); }
-    // The still the screen shows (it follows the model's still once that is scaled).
-    const StillPicture& shownStill() const { return fitted_.still; }
+    LivePlayer* player() const { return player_.get(); }
+    // The still the screen showed when it was last painted.
+    const StillPicture& shownStill() const { return screenStill_; }
+    // The room the screen gives the picture, in device pixels.
+    reelcore::PixelSize screenPixels() const;
     QWidget* playerView() const { return playerView_; }
     SegmentedTabs* layoutTabs() const { return layoutTabs_; }
     QShortcut* spaceShortcut() const { return space_; }
@@ -93,38 +95,23 @@ private:
     void followPointer(QPointF point);
     void showPlayer(bool shown);
     void paintScreen(QPainter& painter, const QRectF& screen);
-    void fitStill(const StillPicture& still, QSize pixels);
 
     AppModel& model_;
-    std::unique_ptr<StagePlayer> player_;
+    std::unique_ptr<LivePlayer> player_;
     QPointer<QWidget> playerView_;
     Overlay* overlay_;
     Spinner* spinner_;
     SegmentedTabs* layoutTabs_;
     GlowSource* glows_;
     QShortcut* space_;
-    Generation starts_;
-    bool playing_ = false;
     bool hovering_ = false;
     bool pressedButton_ = false;
     bool pressedScreen_ = false;
 
-    // The still converted and scaled to the pixels it covers, made on a worker: for a full-size
-    // still that takes milliseconds the main thread cannot spare while the playhead is dragged.
-    // Until the newest still is ready, the screen keeps the one before.
-    struct Fitted {
-        StillPicture still;
-        QSize pixels;
-        QImage image;
-    };
-    Fitted fitted_;
-    StillPicture fittingStill_;
-    QSize fittingPixels_;
-    Generation fittings_;
-    // The screen (black, the still fitted, cut to its corners) as painted last, kept for its
-    // picture, size, pixel ratio and corner.
+    // The screen (black, the still, cut to its corners) as painted last, kept for its still, size,
+    // pixel ratio and corner.
     QPixmap screen_;
-    qint64 screenImage_ = -1;
+    StillPicture screenStill_;
     qreal screenRadius_ = -1;
 };
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "Reelsmith/model/Prefs.h"
+#include "Reelsmith/model/StageTransport.h"
 
 namespace reelsmith {
 
@@ -78,10 +79,12 @@ AppModel::AppModel(ModelServices services, bool snapshotMode, QObject* parent)
     stillTimer_ = new QTimer(this);
     stillTimer_->setSingleShot(true);
     connect(stillTimer_, &QTimer::timeout, this, &AppModel::renderStill);
+    transport_ = std::make_unique<StageTransport>(*this);
 }
 
 // Work still under way finds its request superseded, and its answer has nowhere to land.
 AppModel::~AppModel() {
+    transport_.reset();
     stillRequests_.advance();
     // Nothing of it would land now: the work under way stops instead of keeping the pool busy.
     stillWork_.cancel();
@@ -168,6 +171,7 @@ void AppModel::setSelection(std::optional<Selection> selection) {
 }
 
 void AppModel::setStageLayout(StageLayout layout) {
+    socialStagePlanMade_ = false;
     assign(stageLayout_, layout, &AppModel::stageLayoutChanged, [this](bool) { scheduleStill(true); });
 }
 
@@ -268,10 +272,6 @@ void AppModel::setStoreLocaleOverrides(std::optional<std::map<std::string, std::
     assign(storeLocaleOverrides_, std::move(overrides), &AppModel::storeLocaleOverridesChanged);
 }
 
-void AppModel::setCaptionLanguage(std::optional<std::string> language) {
-    assign(captionLanguage_, std::move(language), &AppModel::captionLanguageChanged);
-}
-
 void AppModel::setCaptionIssues(std::vector<CaptionIssue> issues) {
     assign(captionIssues_, std::move(issues), &AppModel::captionIssuesChanged);
 }
@@ -329,10 +329,12 @@ void AppModel::leaveExported(bool clearReport) {
 }
 
 void AppModel::replan() {
+    // Whatever re-plans the export may change the stage's plan too.
+    socialStagePlanMade_ = false;
     if (replanSuspended_ || !source_) return;
     leaveExported(true);
     try {
-        setPlan(PreviewExporter::plan(*source_, options()));
+        setPlan(planFor(options()));
         setPlanError(std::nullopt);
     } catch (const std::exception& e) {
         setPlan(std::nullopt);
@@ -362,6 +364,11 @@ void AppModel::snapPlayheadIntoClips() {
 ClipTimeline AppModel::timeline() const {
     requireOwnThread();
     return plan_ ? plan_->timeline() : ClipTimeline{clips_, 0};
+}
+
+ExportPlan AppModel::planFor(const ExportOptions& options) const {
+    ++plansMade_;
+    return PreviewExporter::plan(*source_, options);
 }
 
 ExportOptions AppModel::options() const {

@@ -39,6 +39,7 @@ class QTimer;
 namespace reelsmith {
 
 class AppModelTestPeer;
+class StageTransport;
 
 // The windowed application's one model: the open document (recording, clips, captions, taps,
 // song, translations), the state of the window (mode, phase, side-panel tab, playhead, selection,
@@ -179,8 +180,9 @@ public:
     const std::optional<std::map<std::string, std::string>>& storeLocaleOverrides() const {
         return read(storeLocaleOverrides_);
     }
-    // The caption language a loaded project names; kept only to be written back.
-    const std::optional<std::string>& captionLanguage() const { return read(captionLanguage_); }
+    // The language the captions are written in, as a project names it: held in the overlays, the
+    // one place the stage, the checks and the export read it from, and written back on save.
+    const std::optional<std::string>& captionLanguage() const { return read(overlays_).language; }
     const std::vector<reelcore::CaptionIssue>& captionIssues() const { return read(captionIssues_); }
     const std::vector<LocaleSummary>& localeSummaries() const { return read(localeSummaries_); }
     const std::optional<reelcore::ExportPlan>& plan() const { return read(plan_); }
@@ -239,11 +241,17 @@ public:
     // The timeline the editor draws and edits on: the plan's (with its held tail), else the clips'
     // with nothing held.
     reelcore::ClipTimeline timeline() const;
-    // The options of the App Store version, captions as written.
+    // The document as export options: the one mapping from the model's state that the stage, its
+    // still, the caption checks, the live preview and every export job start from. The App Store
+    // version at the selected target, the captions as written in their own language.
     reelcore::ExportOptions options() const;
-    // The options of what the stage shows: the captions in the preview language, and the social
-    // layout with its watermark while the stage shows it.
+    // The options of what the stage shows: options() in the preview language, as the export's job
+    // of that language has them. The one difference from the export: while the stage shows the
+    // social layout, they are the social version's.
     reelcore::ExportOptions stageOptions() const;
+    // The stage's plan (of stageOptions()), worked out once after each change that can alter it and
+    // kept; absent without a recording or when the stage's options cannot be planned.
+    const std::optional<reelcore::ExportPlan>& stagePlan() const;
     // Where the recording lies in the stage's frame; absent without a recording or a plan for it.
     std::optional<reelcore::FrameGeometry> stageGeometry() const;
     // The total length of the clips, seconds.
@@ -296,6 +304,16 @@ public:
     // recording, playing, no plan for the stage). The reactions ask by themselves; loading and the
     // screenshot mode ask at once.
     void scheduleStill(bool immediately);
+    // The room the stage gives its picture, in device pixels: stills are drawn at the largest size
+    // of the output's shape that fits in it, in the form the view paints (empty: at the output
+    // size). A change asks for a still at the new size.
+    void setStagePixels(reelcore::PixelSize room);
+    reelcore::PixelSize stagePixels() const { return read(stagePixels_); }
+
+    // MARK: The stage's transport
+
+    // Playing the stage: play, stop, the loop and the mapping between preview and recording time.
+    StageTransport& transport() const { return *transport_; }
 
     // MARK: Opening, loading and checking files
 
@@ -415,7 +433,6 @@ signals:
     void socialChanged();
     void fastlaneChanged();
     void storeLocaleOverridesChanged();
-    void captionLanguageChanged();
     void captionIssuesChanged();
     void localeSummariesChanged();
     void planChanged();
@@ -465,7 +482,6 @@ private:
     void setUpdateStatus(std::optional<QString> status);
     void storeStrings(std::optional<reelcore::CaptionStrings> strings);
     void setStoreLocaleOverrides(std::optional<std::map<std::string, std::string>> overrides);
-    void setCaptionLanguage(std::optional<std::string> language);
     void setCaptionIssues(std::vector<reelcore::CaptionIssue> issues);
     void setLocaleSummaries(std::vector<LocaleSummary> summaries);
     void setPlan(std::optional<reelcore::ExportPlan> plan);
@@ -494,6 +510,8 @@ private:
     void refreshCaptionChecks();
     void cancelStill();
     void renderStill();
+    // Plans `options` for the recording; every plan the model makes goes through here.
+    reelcore::ExportPlan planFor(const reelcore::ExportOptions& options) const;
 
     ClipEditing::ClipState clipState() const;
     void apply(const std::optional<ClipEditing::ClipEdit>& edit);
@@ -534,7 +552,6 @@ private:
     bool social_ = false;
     bool fastlane_ = false;
     std::optional<std::map<std::string, std::string>> storeLocaleOverrides_;
-    std::optional<std::string> captionLanguage_;
     std::vector<reelcore::CaptionIssue> captionIssues_;
     std::vector<LocaleSummary> localeSummaries_;
     std::optional<reelcore::ExportPlan> plan_;
@@ -562,6 +579,7 @@ private:
         double time = 0;
         reelcore::ExportPlan plan;
         reelcore::ExportOptions options;
+        reelcore::PixelSize room;
     };
     std::shared_ptr<StillSource> stillSource_;
     std::optional<StillRequest> pendingStill_;
@@ -569,6 +587,14 @@ private:
     Generation stillRequests_;
     // Stops the still under way once a newer request (or none) takes its place.
     LatestWork stillWork_;
+    reelcore::PixelSize stagePixels_;
+
+    // The stage's plan while the stage shows the social layout (in the App Store layout it is
+    // `plan`), made when first asked for after a change; and how many plans the model has made.
+    mutable std::optional<reelcore::ExportPlan> socialStagePlan_;
+    mutable bool socialStagePlanMade_ = false;
+    mutable uint64_t plansMade_ = 0;
+    std::unique_ptr<StageTransport> transport_;
 
     // MARK: Opening, loading, project and song
 

@@ -37,22 +37,34 @@ std::vector<std::optional<std::string>> AppModel::exportLocales() const {
 }
 
 ExportOptions AppModel::stageOptions() const {
-    ExportOptions o = options();
-    o.overlays = overlays_.localized(strings_ ? &*strings_ : nullptr, previewLocale_).overlays;
-    if (stageLayout_ == StageLayout::social) o.layout = OutputLayout::social(std::string(BatchRenderer::watermark));
+    ExportOptions o = BatchRenderer::localized(options(), strings_ ? &*strings_ : nullptr, previewLocale_).options;
+    // The one way the stage differs from the export: it may show the social version.
+    if (stageLayout_ == StageLayout::social) o = BatchRenderer::socialVersion(std::move(o));
     return o;
 }
 
-std::optional<FrameGeometry> AppModel::stageGeometry() const {
+const std::optional<ExportPlan>& AppModel::stagePlan() const {
     requireOwnThread();
-    if (!source_) return std::nullopt;
-    const ExportOptions o = stageOptions();
-    try {
-        const ExportPlan plan = PreviewExporter::plan(*source_, o);
-        return FrameGeometry(plan.sourceSize, plan.outputSize, plan.fit, o.layout);
-    } catch (const std::exception&) {
-        return std::nullopt;
+    static const std::optional<ExportPlan> none;
+    if (!source_) return none;
+    // The captions and the language do not change a plan: in the App Store layout the stage's plan
+    // is the export's.
+    if (stageLayout_ == StageLayout::appStore) return plan_;
+    if (!socialStagePlanMade_) {
+        socialStagePlanMade_ = true;
+        try {
+            socialStagePlan_ = planFor(stageOptions());
+        } catch (const std::exception&) {
+            socialStagePlan_.reset();
+        }
     }
+    return socialStagePlan_;
+}
+
+std::optional<FrameGeometry> AppModel::stageGeometry() const {
+    const auto& plan = stagePlan();
+    if (!plan) return std::nullopt;
+    return FrameGeometry(plan->sourceSize, plan->outputSize, plan->fit, stageOptions().layout);
 }
 
 std::vector<CaptionIssue> AppModel::issues(const Uuid& captionID) const {
@@ -83,8 +95,10 @@ void AppModel::refreshCaptionChecks() {
     const std::vector<TimeRange> ranges = plan_->shownRanges();
     const CaptionStrings* strings = strings_ ? &*strings_ : nullptr;
 
-    const Overlays::Localized preview = overlays_.localized(strings, previewLocale_);
-    setCaptionIssues(CaptionCheck::check(preview.overlays, geometry, ranges, previewLocale_, preview.missing));
+    const ExportOptions document = options();
+    const BatchRenderer::Localized preview = BatchRenderer::localized(document, strings, previewLocale_);
+    setCaptionIssues(
+        CaptionCheck::check(preview.options.overlays, geometry, ranges, previewLocale_, preview.missing));
     if (!strings) {
         setLocaleSummaries({});
         return;
@@ -94,14 +108,14 @@ void AppModel::refreshCaptionChecks() {
     std::vector<LocaleSummary> summaries;
     for (const auto& locale : exportLocales()) {
         if (!locale) continue;
-        const Overlays::Localized localized = overlays_.localized(strings, locale);
+        const BatchRenderer::Localized localized = BatchRenderer::localized(document, strings, locale);
         std::unordered_set<Uuid> missing;
         for (const auto& c : localized.missing) missing.insert(c.id);
         const auto translated = std::count_if(visible.begin(), visible.end(),
                                               [&](const Caption& c) { return !missing.count(c.id); });
         summaries.push_back(LocaleSummary{
             *locale, storeLocale(*locale), int(translated), int(visible.size()),
-            CaptionCheck::check(localized.overlays, geometry, ranges, locale, localized.missing)});
+            CaptionCheck::check(localized.options.overlays, geometry, ranges, locale, localized.missing)});
     }
     setLocaleSummaries(std::move(summaries));
 }

@@ -31,12 +31,18 @@ void AppModel::exportPreview() {
 
     const std::string base = sourceURL_->stem().string();
     const fs::path folder = outputFolder(*sourceURL_);
-    const fs::path projectFile = folder / (base + projectSuffix);
     // One language in plain names goes straight into the folder; anything else into a subfolder.
     const bool singleLanguage = !strings_ && !fastlane_;
-    PreviewProject document = *project(projectFile);
-    document.output = singleLanguage ? std::string(".") : base + batchFolderSuffix;
-    Result<std::vector<RenderJob>> jobs = services_.batch->jobs(document, projectFile, *source_, strings_);
+    // The document's own options, laid out at the selected size in every language.
+    BatchLayout layout;
+    layout.targets = {target_};
+    layout.social = social_;
+    layout.fastlane = fastlane_;
+    layout.storeLocales = storeLocaleOverrides_;
+    layout.output = singleLanguage ? folder : folder / (base + batchFolderSuffix);
+    layout.baseName = base;
+    layout.inputs = {{*sourceURL_, "recording"}};
+    Result<std::vector<RenderJob>> jobs = services_.batch->jobs(options(), layout, *source_, strings_);
     if (!jobs.ok()) {
         if (!jobs.isCancelled()) setErrorMessage(jobs.message());
         return;
@@ -59,7 +65,7 @@ void AppModel::exportPreview() {
         exportProgressed(ticket, watcher->progressValue(), watcher->progressText(), labels);
     });
     connect(watcher, &QFutureWatcherBase::finished, this,
-            [this, watcher, ticket, singleLanguage, output = folder / *document.output] {
+            [this, watcher, ticket, singleLanguage, output = layout.output] {
                 const QFuture<Result<Results>> done = watcher->future();
                 watcher->deleteLater();
                 exportEnded(ticket, done.resultCount() > 0 ? done.result() : Result<Results>::cancelled(),

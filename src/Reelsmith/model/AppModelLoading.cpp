@@ -117,7 +117,8 @@ void AppModel::installRecording(quint64 ticket, const platform::CancelToken& wor
     setProjectURL(std::nullopt);
 
     // A fresh document, planned once at the end instead of once per property. The song, the
-    // translations, the export switches, the stage layout and the tab stay.
+    // translations, the export switches, the captions' language (a project's, saved with the next
+    // project), the stage layout and the tab stay.
     replanSuspended_ = true;
     setTarget(PreviewTarget::suggested(summary.displaySize));
     setFit(Prefs::defaultFit(*services_.settings));
@@ -127,7 +128,9 @@ void AppModel::installRecording(quint64 ticket, const platform::CancelToken& wor
     setSelectedClip(std::nullopt);
     setCleanStatusBar(PreviewExporter::isPhoneScreenRecording(url) &&
                       PreviewExporter::canCleanStatusBar(summary.displaySize));
-    setOverlays(Overlays{});
+    Overlays fresh;
+    fresh.language = overlays_.language;
+    setOverlays(std::move(fresh));
     setSelection(std::nullopt);
     setPlayhead(0);
     setMuteRecording(false);
@@ -200,7 +203,6 @@ void AppModel::applyProject(quint64 ticket, const fs::path& url, const PreviewPr
     setSocial(project.social.value_or(false));
     setFastlane(project.fastlane.value_or(false));
     setStoreLocaleOverrides(project.storeLocales);
-    setCaptionLanguage(project.language);
     setMuteRecording(project.muteRecording.value_or(false));
     setCleanStatusBar(project.cleanStatusBar.value_or(false));
     setPlayhead(clips_.empty() ? 0 : clips_.front().start);

@@ -42,7 +42,7 @@ std::optional<PreviewProject> AppModel::project(const fs::path& savedAt) const {
     p.social = social_;
     if (fastlane_) p.fastlane = true;
     p.storeLocales = storeLocaleOverrides_;
-    p.language = captionLanguage_;
+    p.language = overlays_.language;
     if (music_) p.music = PreviewProject::Music(*music_, savedAt);
     if (muteRecording_) p.muteRecording = true;
     if (cleanStatusBar_) p.cleanStatusBar = true;

@@ -1,5 +1,5 @@
-// The stage's still: a debounced request that renders on the still lane; only the newest
-// request's picture is ever stored.
+// The stage's still: a debounced request that renders on the still lane, once, at the size the
+// stage shows it and in the form it paints; only the newest request's picture is ever stored.
 #include <QTimer>
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -15,19 +15,22 @@ void AppModel::scheduleStill(bool immediately) {
     // A request that cannot render still supersedes the pending one: a picture of what was shown
     // before (an older recording, a layout since changed) must not land after it.
     if (!stillSource_ || playing_ || replanSuspended_ || !source_) return cancelStill();
-    ExportOptions options = stageOptions();
-    ExportPlan plan;
-    try {
-        plan = PreviewExporter::plan(*source_, options);
-    } catch (const std::exception&) {
-        return cancelStill();
-    }
+    const auto& plan = stagePlan();
+    if (!plan) return cancelStill();
     cancelStill();
-    pendingStill_ = StillRequest{stillRequests_.current(), playhead_, std::move(plan), std::move(options)};
+    pendingStill_ = StillRequest{stillRequests_.current(), playhead_, *plan, stageOptions(), stagePixels_};
     if (immediately)
         renderStill();
     else
         stillTimer_->start(services_.clock->stillDelay());
+}
+
+void AppModel::setStagePixels(PixelSize room) {
+    requireOwnThread();
+    if (room == stagePixels_) return;
+    stagePixels_ = room;
+    // While the stage shows nothing yet, at once; otherwise once the size has settled.
+    scheduleStill(!still_);
 }
 
 void AppModel::cancelStill() {
@@ -46,7 +49,7 @@ void AppModel::renderStill() {
         // The renderer takes one still at a time; a request superseded while it waited is skipped,
         // and one superseded while it renders stops.
         if (latest->load() != request.ticket) return Result<StillPicture>::cancelled();
-        return source->render(request.time, request.plan, request.options, cancel);
+        return source->render(request.time, request.plan, request.options, request.room, cancel);
     };
     whenCurrent(this, stillRequests_, request.ticket, QtConcurrent::run(&services_.tasks->stillLane(), std::move(work)),
                 [this](Result<StillPicture> result) {

@@ -27,10 +27,12 @@ class LibraryStillSource : public StillSource {
 public:
     explicit LibraryStillSource(fs::path recording) : renderer_(std::move(recording)) {}
 
-    Result<StillPicture> render(double time, const ExportPlan& plan, const ExportOptions& options,
+    Result<StillPicture> render(double time, const ExportPlan& plan, const ExportOptions& options, PixelSize room,
                                 const platform::CancelToken& cancel) override {
-        return attempt(
-            [&] { return StillPicture(std::make_shared<const StillImage>(renderer_.render(time, plan, options, cancel))); });
+        return attempt([&] {
+            return StillPicture(
+                std::make_shared<const StillImage>(renderer_.renderForView(time, plan, options, room, cancel)));
+        });
     }
 
 private:
@@ -100,10 +102,10 @@ class LibraryBatchRendering : public BatchRendering {
 public:
     explicit LibraryBatchRendering(std::shared_ptr<TaskPool> tasks) : tasks_(std::move(tasks)) {}
 
-    Result<std::vector<RenderJob>> jobs(const PreviewProject& project, const fs::path& projectFile,
+    Result<std::vector<RenderJob>> jobs(const ExportOptions& options, const BatchLayout& layout,
                                         const SourceSummary& summary,
                                         const std::optional<CaptionStrings>& strings) override {
-        return attempt([&] { return BatchRenderer::jobs(project, projectFile, summary, strings ? &*strings : nullptr); });
+        return attempt([&] { return BatchRenderer::jobs(options, layout, summary, strings ? &*strings : nullptr); });
     }
 
     QFuture<Result<std::vector<RenderResult>>> run(const std::vector<RenderJob>& jobs, const fs::path& recording,

@@ -41,7 +41,8 @@
 
 namespace reelsmith {
 
-// A still of the stage, shared by the model and every view that shows it; compared by identity.
+// A still of the stage, shared by the model and every view that shows it; compared by identity. Its
+// bytes are in the form the view paints (premultiplied BGRA, see reelcore::FrameTarget::view).
 using StillPicture = std::shared_ptr<const reelcore::StillImage>;
 // One picture of the filmstrip.
 using FilmstripPicture = std::shared_ptr<const reelcore::platform::RgbaImage>;
@@ -53,9 +54,10 @@ class StillSource {
 public:
     virtual ~StillSource() = default;
     // The output frame of `plan` at a recording time with the overlays of `options` (already in
-    // the stage's language). Blocks while it renders.
+    // the stage's language), drawn at the largest size of the output's shape that fits in `room`
+    // (empty: the output size) in the view's form. Blocks while it renders.
     virtual Result<StillPicture> render(double time, const reelcore::ExportPlan& plan,
-                                        const reelcore::ExportOptions& options,
+                                        const reelcore::ExportOptions& options, reelcore::PixelSize room,
                                         const reelcore::platform::CancelToken& cancel) = 0;
 };
 
@@ -92,9 +94,10 @@ public:
 class BatchRendering {
 public:
     virtual ~BatchRendering() = default;
-    // Quick, creates and writes nothing.
-    virtual Result<std::vector<reelcore::RenderJob>> jobs(const reelcore::PreviewProject& project,
-                                                          const std::filesystem::path& projectFile,
+    // The files of a document of `options` laid out by `layout` in every language of `strings`
+    // (BatchRenderer::jobs). Quick, creates and writes nothing.
+    virtual Result<std::vector<reelcore::RenderJob>> jobs(const reelcore::ExportOptions& options,
+                                                          const reelcore::BatchLayout& layout,
                                                           const reelcore::SourceSummary& summary,
                                                           const std::optional<reelcore::CaptionStrings>& strings) = 0;
     // Renders the jobs from `recording`. `progress` gets the job's index and its fraction done,

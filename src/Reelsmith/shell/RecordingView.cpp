@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "Reelsmith/model/AppModel.h"
-#include "Reelsmith/shell/Backdrop.h"
+#include "Reelsmith/theme/Backdrop.h"
 #include "Reelsmith/theme/TextLabel.h"
 #include "Reelsmith/theme/PrimaryButton.h"
 #include "Reelsmith/theme/TabularText.h"

@@ -4,7 +4,7 @@
 #include <QMimeData>
 #include <QPainter>
 
-#include "Reelsmith/shell/DropPrompt.h"
+#include "Reelsmith/theme/DropPrompt.h"
 #include "Reelsmith/shell/ErrorBanner.h"
 #include "Reelsmith/shell/Footer.h"
 #include "Reelsmith/shell/TopBar.h"

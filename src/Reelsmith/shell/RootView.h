@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "Reelsmith/model/AppModel.h"
-#include "Reelsmith/shell/Backdrop.h"
+#include "Reelsmith/theme/Backdrop.h"
 
 class QMimeData;
 

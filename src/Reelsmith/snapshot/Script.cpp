@@ -53,7 +53,7 @@ double toFrame(double seconds) { return std::round(seconds * 30) / 30; }
 
 class Script {
 public:
-    explicit Script(const Arguments& arguments) : arguments_(arguments) {
+    Script(const Arguments& arguments, const RootView::Screens& screens) : arguments_(arguments), screens_(screens) {
         services_ = libraryServices();
         services_.settings = std::make_shared<MemorySettings>();
     }
@@ -98,11 +98,14 @@ private:
                   QDeadlineTimer(limitMs));
     }
 
-    void shoot(AppModel& model, const char* name) { render(model, QString::fromUtf8(name), arguments_.outputFolder); }
+    void shoot(AppModel& model, const char* name) {
+        render(model, screens_, QString::fromUtf8(name), arguments_.outputFolder);
+    }
 
     void clipTools(AppModel& model);
 
     Arguments arguments_;
+    const RootView::Screens& screens_;
     ModelServices services_;
 };
 
@@ -284,8 +287,8 @@ void Script::clipTools(AppModel& model) {
 
 }  // namespace
 
-void run(const Arguments& arguments) {
-    Script script(arguments);
+void run(const Arguments& arguments, const RootView::Screens& screens) {
+    Script script(arguments, screens);
     script.run();
 }
 

@@ -16,7 +16,6 @@
 
 #include "Reelsmith/model/AppModel.h"
 #include "Reelsmith/shell/RootView.h"
-#include "Reelsmith/shell/Screens.h"
 #include "Reelsmith/theme/Painting.h"
 #include "Reelsmith/theme/Theme.h"
 
@@ -50,7 +49,7 @@ Failure Failure::usage() { return Failure("usage: -snapshot <out-dir> [recording
 Failure Failure::imageNotWritten() { return Failure("couldn't write the screenshot image"); }
 Failure Failure::timedOut() { return Failure("timed out waiting for the preview"); }
 
-int start(int argc, char** argv) {
+int start(int argc, char** argv, RootView::Screens screens) {
     // QApplication keeps references to argc and argv: its own copies live as long as it does.
     int count = argc;
     std::vector<QByteArray> storage(argv, argv + argc);
@@ -64,10 +63,10 @@ int start(int argc, char** argv) {
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(Theme::darkPalette());
 
-    QTimer::singleShot(0, &app, [] {
+    QTimer::singleShot(0, &app, [screens = std::move(screens)] {
         int status = 0;
         try {
-            run(readArguments(QCoreApplication::arguments()));
+            run(readArguments(QCoreApplication::arguments()), screens);
         } catch (const std::exception& e) {
             const QByteArray line = "snapshot failed: " + QByteArray(e.what()) + '\n';
             std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
@@ -95,10 +94,10 @@ Arguments readArguments(const QStringList& arguments) {
     return result;
 }
 
-void render(AppModel& model, const QString& name, const QDir& folder, QSize size) {
+void render(AppModel& model, const RootView::Screens& screens, const QString& name, const QDir& folder, QSize size) {
     QImage picture;
     {
-        RootView view(model, applicationScreens());
+        RootView view(model, screens);
         view.setAttribute(Qt::WA_DontShowOnScreen);
         view.resize(size);
         view.show();

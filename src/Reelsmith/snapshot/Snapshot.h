@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "Reelsmith/model/Prefs.h"
+#include "Reelsmith/shell/RootView.h"
 
 namespace reelsmith {
 
@@ -38,8 +39,8 @@ public:
 };
 
 // Runs the mode and returns the process's exit status. Called by `main` before any application
-// object exists, with the program's arguments.
-int start(int argc, char** argv);
+// object exists, with the program's arguments and the screens the root view shows.
+int start(int argc, char** argv, RootView::Screens screens);
 
 // What the arguments ask for: the output folder (made with its parents) and the recording.
 struct Arguments {
@@ -49,12 +50,14 @@ struct Arguments {
 // Reads the arguments (element 0 is the program) and makes the output folder. Throws Failure.
 Arguments readArguments(const QStringList& arguments);
 
-// Runs the script into the folder, with the recording when one is given. Throws Failure.
-void run(const Arguments& arguments);
+// Runs the script into the folder, with the recording when one is given, picturing root views of
+// `screens`. Throws Failure.
+void run(const Arguments& arguments, const RootView::Screens& screens);
 
-// Renders the model's root view at `size` points (scale 2) into `<name>.png` in the folder,
-// replacing an older file, and prints the file's absolute path. Throws Failure.
-void render(AppModel& model, const QString& name, const QDir& folder, QSize size = QSize(1000, 660));
+// Renders the model's root view with `screens` at `size` points (scale 2) into `<name>.png` in
+// the folder, replacing an older file, and prints the file's absolute path. Throws Failure.
+void render(AppModel& model, const RootView::Screens& screens, const QString& name, const QDir& folder,
+            QSize size = QSize(1000, 660));
 
 // Returns once `condition` holds; checks it first, then the deadline (throwing Failure::timedOut
 // once it has passed), then lets the event loop run for the poll interval, so that the models'

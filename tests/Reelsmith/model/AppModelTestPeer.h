@@ -34,6 +34,9 @@ public:
         model_.renderStill();
     }
 
+    // How many plans the model has made so far.
+    uint64_t plansMade() const { return model_.plansMade_; }
+
     void setPhase(AppModel::Phase phase) { model_.setPhase(phase); }
     void setFilmstrip(std::vector<FilmstripPicture> pictures) { model_.setFilmstrip(std::move(pictures)); }
     void setOutputReport(std::optional<reelcore::PreflightReport> report) { model_.setOutputReport(std::move(report)); }

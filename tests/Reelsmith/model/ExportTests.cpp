@@ -69,18 +69,18 @@ TEST_F(Exporting, FilesGoBesideTheRecordingOrIntoAFolderOfTheirOwn) {
     struct Case {
         const char* name;
         std::function<void(AppModel&)> setUp;
-        std::string output;
+        fs::path output;
         size_t jobs;
         fs::path outputURL;
     };
     const Case cases[] = {
-        {"one language", [](AppModel&) {}, ".", 1, "/work/ScreenRecording 1-iphone.mp4"},
-        {"with the social version: the App Store file", [](AppModel& m) { m.setSocial(true); }, ".", 2,
+        {"one language", [](AppModel&) {}, "/work", 1, "/work/ScreenRecording 1-iphone.mp4"},
+        {"with the social version: the App Store file", [](AppModel& m) { m.setSocial(true); }, "/work", 2,
          "/work/ScreenRecording 1-iphone.mp4"},
-        {"fastlane names", [](AppModel& m) { m.setFastlane(true); }, "ScreenRecording 1 App Previews", 1,
+        {"fastlane names", [](AppModel& m) { m.setFastlane(true); }, "/work/ScreenRecording 1 App Previews", 1,
          "/work/ScreenRecording 1 App Previews"},
-        {"translations", [](AppModel& m) { m.setStrings(strings({"de", "fr"})); }, "ScreenRecording 1 App Previews",
-         2, "/work/ScreenRecording 1 App Previews"},
+        {"translations", [](AppModel& m) { m.setStrings(strings({"de", "fr"})); },
+         "/work/ScreenRecording 1 App Previews", 2, "/work/ScreenRecording 1 App Previews"},
     };
     for (const auto& c : cases) {
         destroyModel();
@@ -88,9 +88,9 @@ TEST_F(Exporting, FilesGoBesideTheRecordingOrIntoAFolderOfTheirOwn) {
         AppModel& m = model();
         c.setUp(m);
         const size_t run = startExport();
-        EXPECT_EQ(fakes.batch->projects.back().output, c.output) << c.name;
-        EXPECT_EQ(fakes.log->calls().filter("batch.jobs").last(), "batch.jobs /work/ScreenRecording 1.preview.json")
-            << c.name;
+        EXPECT_EQ(fakes.batch->layouts.back().output, c.output) << c.name;
+        EXPECT_EQ(fakes.batch->layouts.back().baseName, "ScreenRecording 1") << c.name;
+        EXPECT_EQ(fakes.batch->documents.back(), m.options()) << c.name << ": the document as the stage has it";
         const auto& jobs = fakes.batch->ranJobs[run];
         ASSERT_EQ(jobs.size(), c.jobs) << c.name;
         EXPECT_EQ(m.exportingLabel(), AppModel::label(jobs.front())) << c.name;
@@ -117,7 +117,7 @@ TEST_F(Exporting, AReadOnlyFolderOrThePreferenceSendsFilesToTheLibrary) {
     loadTake();
     fakes.places->readOnly = {"/work"};
     startExport();
-    EXPECT_EQ(fakes.log->calls().filter("batch.jobs").last(), "batch.jobs " + describe(library / "ScreenRecording 1.preview.json"));
+    EXPECT_EQ(fakes.batch->layouts.back().output, library);
     EXPECT_TRUE(fs::is_directory(library)) << "made on demand";
     EXPECT_EQ(fakes.batch->ranJobs[0].front().output.lexically_normal(), library / "ScreenRecording 1-iphone.mp4");
     fakes.batch->runs[0].cancel();
@@ -126,7 +126,7 @@ TEST_F(Exporting, AReadOnlyFolderOrThePreferenceSendsFilesToTheLibrary) {
     fakes.places->readOnly.clear();
     fakes.settings->values.insert("saveNextToRecording", false);
     startExport();
-    EXPECT_EQ(fakes.log->calls().filter("batch.jobs").last(), "batch.jobs " + describe(library / "ScreenRecording 1.preview.json"));
+    EXPECT_EQ(fakes.batch->layouts.back().output, library);
 }
 
 TEST_F(Exporting, ProgressRisesOverJobsThatRunSideBySide) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Reelsmith/model/Services.h"
+#include "Reelsmith/model/StageTransport.h"
 
 namespace reelsmith::testing {
 
@@ -96,6 +97,7 @@ public:
         double time = 0;
         reelcore::ExportPlan plan;
         reelcore::ExportOptions options;
+        reelcore::PixelSize room;
         reelcore::platform::CancelToken cancel;
     };
 
@@ -113,10 +115,10 @@ public:
     }
 
     Result<StillPicture> render(double time, const reelcore::ExportPlan& plan, const reelcore::ExportOptions& options,
-                                const reelcore::platform::CancelToken& cancel) override {
+                                reelcore::PixelSize room, const reelcore::platform::CancelToken& cancel) override {
         std::unique_lock lock(mutex_);
         const size_t index = requests_.size();
-        requests_.push_back({time, plan, options, cancel});
+        requests_.push_back({time, plan, options, room, cancel});
         answers_.emplace_back();
         if (automatic_) answers_[index] = Result<StillPicture>::success(picture());
         changed_.notify_all();
@@ -176,6 +178,31 @@ private:
     bool released_ = false;
 };
 
+// A live player that only records what it is asked to play; the test moves its time and fails it.
+class FakeLivePlayer : public LivePlayer {
+public:
+    double sampleRate() const override { return 48'000; }
+    void play(PlayerItem, reelcore::PlaybackLoop loop, std::function<void(double)> report,
+              std::function<void(const QString&)> failure) override {
+        plays.push_back(loop);
+        onTime = std::move(report);
+        onFailure = std::move(failure);
+        playing = true;
+    }
+    void stop() override {
+        onTime = {};
+        onFailure = {};
+        playing = false;
+        ++stops;
+    }
+
+    std::vector<reelcore::PlaybackLoop> plays;
+    std::function<void(double)> onTime;
+    std::function<void(const QString&)> onFailure;
+    bool playing = false;
+    int stops = 0;
+};
+
 class FakeMediaLibrary : public MediaLibrary {
 public:
     explicit FakeMediaLibrary(std::shared_ptr<CallLog> log) : log_(std::move(log)) {}
@@ -209,9 +236,17 @@ public:
         waveformTokens.push_back(cancel);
         return waveforms.add(*log_, QStringLiteral("media.waveform %1 %2").arg(describe(song)).arg(bins));
     }
-    QFuture<Result<PlayerItem>> livePreviewItem(const std::filesystem::path& recording,
-                                                     const reelcore::ExportPlan&, const reelcore::ExportOptions&,
-                                                     double sampleRate, double, reelcore::PixelSize) override {
+    // What the model asked a live item for.
+    struct LiveItemRequest {
+        reelcore::ExportPlan plan;
+        reelcore::ExportOptions options;
+        double from = 0;
+        reelcore::PixelSize viewSize;
+    };
+    QFuture<Result<PlayerItem>> livePreviewItem(const std::filesystem::path& recording, const reelcore::ExportPlan& plan,
+                                                const reelcore::ExportOptions& options, double sampleRate, double from,
+                                                reelcore::PixelSize viewSize) override {
+        liveItemRequests.push_back({plan, options, from, viewSize});
         return liveItems.add(*log_, QStringLiteral("media.livePreviewItem %1 %2").arg(describe(recording)).arg(sampleRate));
     }
     QFuture<Result<reelcore::CaptionStrings>> loadStrings(const std::filesystem::path& url) override {
@@ -232,6 +267,7 @@ public:
     PendingCalls<std::vector<FilmstripPicture>> filmstrips;
     PendingCalls<reelcore::Waveform> waveforms;
     PendingCalls<PlayerItem> liveItems;
+    std::vector<LiveItemRequest> liveItemRequests;
     PendingCalls<reelcore::CaptionStrings> strings;
     PendingCalls<reelcore::PreviewProject> projects;
     PendingCalls<Done> writes;
@@ -249,16 +285,16 @@ class FakeBatchRendering : public BatchRendering {
 public:
     explicit FakeBatchRendering(std::shared_ptr<CallLog> log) : log_(std::move(log)) {}
 
-    Result<std::vector<reelcore::RenderJob>> jobs(const reelcore::PreviewProject& project,
-                                                  const std::filesystem::path& projectFile,
+    Result<std::vector<reelcore::RenderJob>> jobs(const reelcore::ExportOptions& options,
+                                                  const reelcore::BatchLayout& layout,
                                                   const reelcore::SourceSummary& summary,
                                                   const std::optional<reelcore::CaptionStrings>& strings) override {
-        log_->add("batch.jobs " + describe(projectFile));
-        projects.push_back(project);
+        log_->add("batch.jobs " + describe(layout.output / layout.baseName));
+        layouts.push_back(layout);
+        documents.push_back(options);
         if (layOutJobs)
-            return attempt([&] {
-                return reelcore::BatchRenderer::jobs(project, projectFile, summary, strings ? &*strings : nullptr);
-            });
+            return attempt(
+                [&] { return reelcore::BatchRenderer::jobs(options, layout, summary, strings ? &*strings : nullptr); });
         return jobsAnswer;
     }
     QFuture<Result<std::vector<reelcore::RenderResult>>> run(const std::vector<reelcore::RenderJob>& jobs,
@@ -274,7 +310,9 @@ public:
     Result<std::vector<reelcore::RenderJob>> jobsAnswer = Result<std::vector<reelcore::RenderJob>>::success({});
     // Lay the jobs out as the library does, instead of answering jobsAnswer.
     bool layOutJobs = false;
-    std::vector<reelcore::PreviewProject> projects;
+    // What each jobs() call laid out.
+    std::vector<reelcore::BatchLayout> layouts;
+    std::vector<reelcore::ExportOptions> documents;
     std::vector<std::vector<reelcore::RenderJob>> ranJobs;
     std::vector<std::function<void(size_t, double)>> progressHandlers;
     std::vector<reelcore::platform::CancelToken> cancelTokens;

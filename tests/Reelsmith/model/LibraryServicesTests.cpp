@@ -44,10 +44,16 @@ TEST_F(LibraryServices, ReadRecordingsAndRenderStills) {
     options.padShortClips = true;
     const ExportPlan plan = PreviewExporter::plan(summary.value(), options);
     auto stills = services.media->stillSource(movie);
-    const auto still = stills->render(0.5, plan, options, platform::CancelToken());
+    const auto still = stills->render(0.5, plan, options, {}, platform::CancelToken());
     ASSERT_TRUE(still.ok()) << still.message().toStdString();
     EXPECT_EQ(still.value()->width, plan.outputSize.width);
     EXPECT_EQ(still.value()->height, plan.outputSize.height);
+    // For a view: the size it shows it at.
+    const auto shown = stills->render(0.5, plan, options, {960, 1000}, platform::CancelToken());
+    ASSERT_TRUE(shown.ok()) << shown.message().toStdString();
+    EXPECT_EQ(plan.outputSize, PixelSize(1920, 886)) << "a landscape take";
+    EXPECT_EQ(shown.value()->width, 960);
+    EXPECT_EQ(shown.value()->height, 443);
 
     const auto strip = wait(services.media->filmstrip(movie, summary.value().duration, 3, 40, platform::CancelToken()));
     ASSERT_TRUE(strip.ok());
@@ -69,7 +75,7 @@ TEST_F(LibraryServices, CancelledCallsEndCancelled) {
     ExportOptions options;
     options.padShortClips = true;
     const ExportPlan plan = PreviewExporter::plan(SourceSummary{{320, 240}, 1, true}, options);
-    const auto still = services.media->stillSource(movie)->render(0.5, plan, options, cancelled);
+    const auto still = services.media->stillSource(movie)->render(0.5, plan, options, {}, cancelled);
     EXPECT_TRUE(still.isCancelled()) << still.message().toStdString();
 }
 
@@ -83,7 +89,7 @@ TEST_F(LibraryServices, FailuresCarryTheLibrarysMessage) {
     ExportOptions options;
     options.padShortClips = true;
     const ExportPlan plan = PreviewExporter::plan(SourceSummary{{886, 1920}, 1, false}, options);
-    const auto still = services.media->stillSource(missing)->render(0, plan, options, platform::CancelToken());
+    const auto still = services.media->stillSource(missing)->render(0, plan, options, {}, platform::CancelToken());
     EXPECT_FALSE(still.ok());
     EXPECT_FALSE(still.message().isEmpty());
 }

@@ -264,6 +264,34 @@ TEST_F(Projects, TheDocumentAsAProjectFile) {
     EXPECT_EQ(*p.music, PreviewProject::Music("songs/song.m4a", 4.0, 0.5, 1.0, 2.0));
 }
 
+TEST_F(Projects, TheCaptionsLanguageIsHeldOnceAndSurvivesAnotherTake) {
+    // A project in Japanese; then another take is opened and a caption typed: the stage, the
+    // caption checks and the export all set it in Japanese, and the next save says so.
+    AppModel& m = model();
+    fakes.batch->layOutJobs = true;
+    PreviewProject project("take.mov");
+    project.language = "ja";
+    openProject(project);
+    ASSERT_EQ(m.captionLanguage(), "ja");
+    loadNow("/work/Other take.mov");
+    EXPECT_FALSE(m.projectURL());
+    m.editOverlays([](Overlays& o) { o.captions = {caption("今日は", 1, 4)}; });
+    EXPECT_EQ(m.captionLanguage(), "ja");
+    EXPECT_EQ(m.stageOptions().overlays.language, "ja");
+    EXPECT_EQ(m.project(projectFile)->language, "ja");
+    m.exportPreview();
+    ASSERT_EQ(fakes.batch->ranJobs.size(), 1u);
+    ASSERT_EQ(fakes.batch->ranJobs[0].size(), 1u);
+    EXPECT_EQ(fakes.batch->ranJobs[0][0].options, m.stageOptions());
+    EXPECT_EQ(fakes.batch->ranJobs[0][0].storeLocale, "ja") << "the captions' language names the App Store's";
+    fakes.batch->runs[0].cancel();
+
+    // A project without a language leaves the captions without one.
+    openProject(PreviewProject("take.mov"));
+    EXPECT_FALSE(m.captionLanguage());
+    EXPECT_FALSE(m.project(projectFile)->language);
+}
+
 TEST_F(Projects, SavingSuggestsANameAndKeepsTheFileItWrote) {
     AppModel& m = model();
     m.saveProject();

@@ -146,6 +146,36 @@ TEST_F(Stills, TheStageShowsTheCaptionsInThePreviewLanguage) {
     EXPECT_EQ(model().options().overlays.captions[0].text, "Hello");
 }
 
+TEST_F(Stills, ItIsDrawnForTheRoomTheStageGivesIt) {
+    EXPECT_EQ(source->request(0).room, PixelSize()) << "no stage yet: the output's size";
+    // A stage of another size asks again, once the size has settled.
+    model().setStagePixels({660, 1430});
+    EXPECT_TRUE(peer().hasPendingStill());
+    peer().fireStillTimer();
+    ASSERT_TRUE(waitForRequests(2));
+    EXPECT_EQ(source->request(1).room, PixelSize(660, 1430));
+    source->finish(1);
+    model().setStagePixels({660, 1430});
+    EXPECT_FALSE(peer().hasPendingStill()) << "the same room asks nothing";
+    renderAt(4);
+    ASSERT_TRUE(waitForRequests(3));
+    EXPECT_EQ(source->request(2).room, PixelSize(660, 1430)) << "every still after it";
+}
+
+TEST(StillsWithoutAPicture, ARoomGivenBeforeTheFirstStillAsksAtOnce) {
+    FakeServices fakes;
+    {
+        AppModel model(fakes.bundle(), false);
+        AppModelTestPeer(model).installRecording("/recordings/ScreenRecording.mov", phoneSummary());
+        auto source = fakes.media->stillSources.back();
+        model.setStagePixels({400, 868});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return source->requestCount() == 1; }, 5000))
+            << "the clock's delay is an hour";
+        EXPECT_EQ(source->request(0).room, PixelSize(400, 868));
+        fakes.releaseStills();
+    }
+}
+
 TEST(StillsWithoutARecording, NothingIsRendered) {
     FakeServices fakes;
     AppModel model(fakes.bundle(), false);

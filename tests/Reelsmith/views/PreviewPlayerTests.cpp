@@ -71,7 +71,7 @@ struct Harness {
 TEST(PreviewPlayer, ReportsTheTimeOncePerFrameAndWrapsToTheLoopStart) {
     Harness h;
     std::vector<double> times;
-    h.player->play(smallItem(), 0, 1, 0.5, [&](double t) { times.push_back(t); });
+    h.player->play(smallItem(), PlaybackLoop(0, 1, 0.5), [&](double t) { times.push_back(t); });
     ASSERT_TRUE(h.started());
     ASSERT_TRUE(QTest::qWaitFor([&] { return times.size() == 1; }, 2000));
     // Two clock seconds, moved one frame at a time.
@@ -95,10 +95,10 @@ TEST(PreviewPlayer, ASecondPlayLeavesOneStream) {
     Harness h;
     QSignalSpy playing(h.player.get(), &PreviewPlayer::isPlayingChanged);
     int first = 0, second = 0;
-    h.player->play(smallItem(), 0, 3, 0, [&](double) { ++first; });
+    h.player->play(smallItem(), PlaybackLoop(0, 3, 0), [&](double) { ++first; });
     ASSERT_TRUE(h.started());
     FakeClock* firstClock = h.clock;
-    h.player->play(smallItem(), 0, 3, 1, [&](double) { ++second; });
+    h.player->play(smallItem(), PlaybackLoop(0, 3, 1), [&](double) { ++second; });
     EXPECT_NE(h.clock, firstClock);
     ASSERT_TRUE(h.started());
     const int firstCalls = first;
@@ -119,7 +119,7 @@ TEST(PreviewPlayer, StopsReportingOnRemoveAndOnPause) {
 
     QSignalSpy playing(h.player.get(), &PreviewPlayer::isPlayingChanged);
     int calls = 0;
-    h.player->play(smallItem(), 0, 3, 0, [&](double) { ++calls; });
+    h.player->play(smallItem(), PlaybackLoop(0, 3, 0), [&](double) { ++calls; });
     ASSERT_TRUE(h.started());
     ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 1; }, 2000));
     h.player->removeObservers();
@@ -128,7 +128,7 @@ TEST(PreviewPlayer, StopsReportingOnRemoveAndOnPause) {
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(h.player->isPlaying());
 
-    h.player->play(smallItem(), 0, 3, 0, [&](double) { ++calls; });
+    h.player->play(smallItem(), PlaybackLoop(0, 3, 0), [&](double) { ++calls; });
     ASSERT_TRUE(h.started());
     ASSERT_TRUE(QTest::qWaitFor([&] { return calls == 2; }, 2000));
     h.player->pause();
@@ -144,7 +144,7 @@ TEST(PreviewPlayer, StopsReportingOnRemoveAndOnPause) {
 TEST(PreviewPlayer, CanGoAwayWhilePlaying) {
     Harness h;
     int calls = 0;
-    h.player->play(smallItem(), 0, 3, 0, [&](double) { ++calls; });
+    h.player->play(smallItem(), PlaybackLoop(0, 3, 0), [&](double) { ++calls; });
     ASSERT_TRUE(h.started());
     h.clock->now = 1;
     h.player.reset();
@@ -158,7 +158,7 @@ TEST(PreviewPlayer, RunsByRealTimeWithoutASoundDevice) {
     EXPECT_EQ(PreviewPlayer::soundSampleRate(), 44'100);
     EXPECT_TRUE(dynamic_cast<SteadyClock*>(AudioSinkClock::make(44'100).get()));
     PreviewPlayer player;
-    player.play(smallItem(), 0, 3, 0, {});
+    player.play(smallItem(), PlaybackLoop(0, 3, 0), {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.frame() && player.frame()->index >= 6; }, 10'000));
     EXPECT_GT(player.clockTime(), 0.15);
 }

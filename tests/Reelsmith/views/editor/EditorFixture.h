@@ -1,6 +1,6 @@
 #pragma once
 
-// The editor's views over a model on fake services, with a live player the test answers.
+// The editor's views over a model on fake services, with a live player that records what it plays.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPromise>
@@ -12,76 +12,32 @@
 #include <memory>
 #include <vector>
 
-#include "Reelsmith/editor/StagePlayer.h"
+#include "Reelsmith/editor/LivePicture.h"
 #include "views/shell/ShellFixture.h"
 
 namespace reelsmith::testing {
-
-// A live player whose items are built when the test says so; it records what it was asked to play.
-class FakeStagePlayer : public StagePlayer {
-public:
-    struct Play {
-        double loopStart = 0;
-        double loopEnd = 0;
-        double from = 0;
-    };
-
-    QWidget* view() override {
-        if (!view_) view_ = new QWidget;
-        return view_;
-    }
-    QFuture<Result<std::shared_ptr<Item>>> prepare(const LivePlayback& playback) override {
-        prepared.push_back(playback);
-        promises.emplace_back();
-        promises.back().start();
-        return promises.back().future();
-    }
-    void play(std::shared_ptr<Item>, double loopStart, double loopEnd, double from,
-              std::function<void(double)> report, std::function<void(const QString&)> failure) override {
-        plays.push_back({loopStart, loopEnd, from});
-        onTime = std::move(report);
-        onFailure = std::move(failure);
-        playing = true;
-    }
-    void stop() override {
-        onTime = {};
-        onFailure = {};
-        playing = false;
-        ++stops;
-    }
-
-    // Finishes build `index` with an item, or with a failure when `error` is given.
-    void answer(size_t index, const QString& error = {}) {
-        auto& promise = promises.at(index);
-        promise.addResult(error.isEmpty() ? Result<std::shared_ptr<Item>>::success(std::make_shared<Item>())
-                                          : Result<std::shared_ptr<Item>>::failure(error));
-        promise.finish();
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    }
-
-    std::vector<LivePlayback> prepared;
-    std::deque<QPromise<Result<std::shared_ptr<Item>>>> promises;
-    std::vector<Play> plays;
-    std::function<void(double)> onTime;
-    std::function<void(const QString&)> onFailure;
-    bool playing = false;
-    int stops = 0;
-
-private:
-    QWidget* view_ = nullptr;
-};
 
 class EditorTest : public ShellTest {
 protected:
     using ShellTest::press;
 
-    // A factory that makes `fake` the stage's player.
-    StagePlayerFactory playerFactory() {
-        return [this](AppModel&, QWidget*) {
-            auto made = std::make_unique<FakeStagePlayer>();
+    // A factory that makes `player` the stage's player, with a plain widget as its view.
+    LivePictureFactory playerFactory() {
+        return [this](QWidget* stage) {
+            auto made = std::make_unique<FakeLivePlayer>();
             player = made.get();
-            return made;
+            return LivePicture{std::move(made), new QWidget(stage)};
         };
+    }
+
+    // Finishes the live item asked for `index`th, or fails it with `error`.
+    void answerItem(size_t index, const QString& error = {}) {
+        auto& call = fakes.media->liveItems[index];
+        if (error.isEmpty())
+            call.finish(nullptr);
+        else
+            call.fail(error);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
 
     // A view owned by the test (or by the window it is put in), destroyed before the model.
@@ -120,7 +76,7 @@ protected:
     }
     static void hover(QWidget& widget, QPointF at) { send(widget, QEvent::MouseMove, at, Qt::NoButton); }
 
-    FakeStagePlayer* player = nullptr;
+    FakeLivePlayer* player = nullptr;
 
 private:
     static void send(QWidget& widget, QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {

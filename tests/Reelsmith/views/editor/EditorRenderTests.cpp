@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include "Reelcore/render/LivePreview.h"
 #include "Reelsmith/editor/ClipSection.h"
 #include "Reelsmith/editor/EditorView.h"
 #include "Reelsmith/editor/Hero.h"
@@ -32,9 +33,19 @@ TEST_F(EditorOnARealTake, DrawsTheTakeItsPlanAndItsClips) {
 
     EditorView editor(*model);
     test::renderWidget(editor, {1000, 559});
-    // The still is scaled for the screen on a worker; the screen shows it when that is done.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.stage()->shownStill() == model->still(); }, patience));
+    // The stage tells the model its screen's room; the next still comes drawn at that size, in the
+    // form the stage paints as it is.
+    const reelcore::PixelSize room = editor.stage()->screenPixels();
+    EXPECT_EQ(model->stagePixels(), room);
+    const reelcore::PixelSize fitted = reelcore::LivePreviewPlayback::fittedSize({886, 1920}, room);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto& still = model->still();
+            return still && still->width == fitted.width && still->height == fitted.height;
+        },
+        patience));
     const QImage image = test::renderWidget(editor, {1000, 559});
+    EXPECT_EQ(editor.stage()->shownStill(), model->still());
     EXPECT_EQ(editor.sidePanel()->hero()->shownTitle(), "15.0 s preview") << "padded to 15 s";
     EXPECT_EQ(editor.stage()->captionText(), "886 × 1920");
 

@@ -7,7 +7,7 @@
 #include "Reelsmith/editor/PlanList.h"
 #include "Reelsmith/editor/PreviewStage.h"
 #include "Reelsmith/editor/SidePanel.h"
-#include "Reelsmith/shell/Backdrop.h"
+#include "Reelsmith/theme/Backdrop.h"
 #include "Reelsmith/theme/TextLabel.h"
 #include "Reelsmith/theme/Panel.h"
 #include "Reelsmith/theme/PillSwitch.h"

@@ -1,5 +1,6 @@
-// The preview stage: the screen's size and corners, taps placed by clicks, and playback: where it
-// starts, what stops it, a stop while the live item is being built, and the screenshot mode.
+// The preview stage: the screen's size and corners, taps placed by clicks, the still drawn at the
+// screen's size, and the presses it forwards to the model's transport (whose own rules are the
+// model's tests), and the screenshot mode.
 #include <gtest/gtest.h>
 
 #include <QShortcut>
@@ -106,109 +107,37 @@ TEST_F(StageTest, ClicksOnThePictureAddTaps) {
     EXPECT_EQ(model().overlays().taps.size(), 1u) << "only on the captions tab";
 }
 
-TEST_F(StageTest, PlaybackStartsAtThePlayheadOrFromTheStart) {
-    // 21 s of recording: 2–10 and 12–25.
+TEST_F(StageTest, ThePlayButtonAndSpaceDriveTheTransportAndTheLivePictureCoversTheScreen) {
     load({{2, 10}, {12, 25}});
     PreviewStage& s = stage();
     ASSERT_TRUE(player);
-    struct Case {
-        double playhead;
-        double from;
-    };
-    const Case cases[] = {{11, 0}, {24.6, 0}, {24.4, 20.4}, {5, 3}};
-    for (const Case& c : cases) {
-        model().setPlayhead(c.playhead);
-        s.play();
-        player->answer(player->promises.size() - 1);
-        ASSERT_TRUE(model().isPlaying());
-        ASSERT_FALSE(player->plays.empty());
-        EXPECT_NEAR(player->plays.back().from, c.from, 1e-9) << "playhead " << c.playhead;
-        EXPECT_NEAR(player->prepared.back().from, c.from, 1e-9) << "the item is made ready to start there";
-        EXPECT_DOUBLE_EQ(player->plays.back().loopEnd, 21);
-        s.stop();
-        EXPECT_FALSE(model().isPlaying());
-    }
-    EXPECT_EQ(player->prepared.back().recording, "/recordings/ScreenRecording.mov");
-}
-
-TEST_F(StageTest, TheLivePictureMovesThePlayhead) {
-    load({{2, 10}, {12, 25}});
-    PreviewStage& s = stage();
-    s.play();
-    player->answer(0);
-    ASSERT_TRUE(player->onTime);
+    EXPECT_EQ(model().transport().player(), player) << "the stage's player plays for the model";
+    model().setPlayhead(5);
+    hover(s, s.screenRect().center() + QPointF(0, 80));
+    click(s, s.playButtonRect().center());
+    ASSERT_EQ(fakes.media->liveItemRequests.size(), 1u) << "the button plays";
+    const auto& asked = fakes.media->liveItemRequests.back();
+    EXPECT_EQ(asked.viewSize, s.screenPixels()) << "the item is made for the screen's size";
+    answerItem(0);
+    ASSERT_TRUE(model().isPlaying());
     EXPECT_TRUE(s.playerView()->isVisibleTo(&s));
     EXPECT_EQ(s.playerView()->geometry(), s.screenRect().toAlignedRect());
+    hover(s, {2, 2});
     EXPECT_TRUE(s.hasPlayButton()) << "while playing the button stays, for Space";
     EXPECT_TRUE(s.spaceShortcut()->isEnabled());
-    player->onTime(9);
-    EXPECT_TRUE(sameTime(13, model().playhead())) << "preview 9 s is recording 13 s";
 
     QTest::keyClick(s.window(), Qt::Key_Space);
     EXPECT_FALSE(model().isPlaying()) << "Space stops";
+    EXPECT_FALSE(player->playing);
     EXPECT_FALSE(s.playerView()->isVisibleTo(&s));
     EXPECT_FALSE(s.spaceShortcut()->isEnabled()) << "the pointer is not over the screen";
-}
 
-TEST_F(StageTest, WhatPlaybackShowsChangingStopsIt) {
-    load({{0, 20}});
-    PreviewStage& s = stage();
-    const auto playing = [&] {
-        s.play();
-        player->answer(player->promises.size() - 1);
-        return model().isPlaying();
-    };
-    ASSERT_TRUE(playing());
-    model().setFit(reelcore::FitMode::fit);
-    EXPECT_TRUE(model().isPlaying()) << "a fit change plays on";
-    model().setTarget(reelcore::PreviewTarget::iPhone55);
-    EXPECT_TRUE(model().isPlaying()) << "so does a target change";
-    model().setClips({{0, 21}});
-    EXPECT_FALSE(model().isPlaying()) << "a clips change stops";
-    EXPECT_FALSE(player->playing);
-
-    ASSERT_TRUE(playing());
-    model().setMuteRecording(true);
-    EXPECT_FALSE(model().isPlaying()) << "muting stops";
-    ASSERT_TRUE(playing());
+    // Leaving the screen stops; a stage that goes takes its player from the model.
+    s.play();
+    answerItem(1);
+    ASSERT_TRUE(model().isPlaying());
     s.hide();
     EXPECT_FALSE(model().isPlaying()) << "leaving the screen stops";
-}
-
-TEST_F(StageTest, AStopWhileTheItemIsBuiltWins) {
-    load({{0, 20}});
-    PreviewStage& s = stage();
-    s.play();
-    model().setClips({{0, 19}});
-    player->answer(0);
-    EXPECT_FALSE(model().isPlaying());
-    EXPECT_TRUE(player->plays.empty()) << "the late item is dropped";
-
-    // Two quick presses: one playback.
-    s.play();
-    s.play();
-    player->answer(1);
-    player->answer(2);
-    EXPECT_EQ(player->plays.size(), 1u);
-    EXPECT_TRUE(model().isPlaying());
-    s.stop();
-
-    // A failed build says why and plays nothing.
-    s.play();
-    player->answer(3, "The recording cannot be read");
-    EXPECT_FALSE(model().isPlaying());
-    EXPECT_EQ(model().errorMessage(), "The recording cannot be read");
-
-    // A failure while playing stops the stage and says why.
-    s.play();
-    player->answer(4);
-    ASSERT_TRUE(model().isPlaying());
-    ASSERT_TRUE(player->onFailure);
-    const auto failure = player->onFailure;  // stop() drops the player's copy
-    failure("The recording ends early");
-    EXPECT_FALSE(model().isPlaying());
-    EXPECT_FALSE(s.playerView()->isVisibleTo(&s));
-    EXPECT_EQ(model().errorMessage(), "The recording ends early");
 }
 
 TEST_F(StageTest, WithoutAPlayerThePlayButtonDoesNothing) {
@@ -225,7 +154,7 @@ TEST_F(StageTest, ScreenshotModeNeverShowsTheLivePicture) {
     load({{0, 20}});
     PreviewStage& s = stage();
     s.play();
-    player->answer(0);
+    answerItem(0);
     EXPECT_TRUE(model().isPlaying());
     EXPECT_FALSE(s.playerView()->isVisibleTo(&s));
 }
@@ -239,7 +168,7 @@ TEST_F(StageTest, PlayButtonAndSpaceFollowThePointer) {
     EXPECT_TRUE(s.hasPlayButton());
     EXPECT_TRUE(s.spaceShortcut()->isEnabled());
     click(s, s.playButtonRect().center());
-    ASSERT_EQ(player->prepared.size(), 1u) << "the button plays";
+    ASSERT_EQ(fakes.media->liveItemRequests.size(), 1u) << "the button plays";
     hover(s, {2, 2});
     EXPECT_FALSE(s.hasPlayButton());
 }

@@ -9,7 +9,7 @@
 #include "Reelsmith/shell/MainWindow.h"
 #include "Reelsmith/shell/MenuCommands.h"
 #include "Reelsmith/shell/RecordingView.h"
-#include "Reelsmith/shell/Screens.h"
+#include "Reelsmith/app/Screens.h"
 #include "Reelsmith/shell/SettingsWindow.h"
 #include "Reelsmith/theme/PillSwitch.h"
 #include "Reelsmith/theme/PlanRow.h"

@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-#include "Reelsmith/shell/DropPrompt.h"
+#include "Reelsmith/theme/DropPrompt.h"
 #include "Reelsmith/shell/ErrorBanner.h"
 #include "Reelsmith/shell/ProgressBar.h"
-#include "Reelsmith/shell/Spinner.h"
+#include "Reelsmith/theme/Spinner.h"
 #include "Reelsmith/theme/IconTile.h"
 #include "Reelsmith/theme/PrimaryButton.h"
 #include "Reelsmith/theme/QuietButton.h"

@@ -5,11 +5,11 @@
 #include <QDragEnterEvent>
 #include <QMimeData>
 
-#include "Reelsmith/shell/DropPrompt.h"
+#include "Reelsmith/theme/DropPrompt.h"
 #include "Reelsmith/shell/ErrorBanner.h"
 #include "Reelsmith/shell/Footer.h"
 #include "Reelsmith/shell/RootView.h"
-#include "Reelsmith/shell/Spinner.h"
+#include "Reelsmith/theme/Spinner.h"
 #include "Reelsmith/shell/TopBar.h"
 #include "Reelsmith/theme/Painting.h"
 #include "Reelsmith/theme/SegmentedTabs.h"

@@ -11,7 +11,7 @@
 #include "Reelsmith/editor/CheckView.h"
 #include "Reelsmith/editor/CompactRow.h"
 #include "Reelsmith/editor/ProblemRow.h"
-#include "Reelsmith/shell/DropPrompt.h"
+#include "Reelsmith/theme/DropPrompt.h"
 #include "Reelsmith/shell/RootView.h"
 #include "Reelsmith/theme/IconTile.h"
 #include "Reelsmith/theme/TextLabel.h"

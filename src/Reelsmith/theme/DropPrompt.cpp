@@ -1,4 +1,4 @@
-#include "Reelsmith/shell/DropPrompt.h"
+#include "Reelsmith/theme/DropPrompt.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,8 +7,8 @@
 #include <QPainter>
 
 #include "Reelsmith/model/AppModel.h"
-#include "Reelsmith/shell/Backdrop.h"
-#include "Reelsmith/shell/Spinner.h"
+#include "Reelsmith/theme/Backdrop.h"
+#include "Reelsmith/theme/Spinner.h"
 #include "Reelsmith/theme/IconTile.h"
 #include "Reelsmith/theme/Painting.h"
 #include "Reelsmith/theme/PrimaryButton.h"

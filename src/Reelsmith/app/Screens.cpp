@@ -1,4 +1,4 @@
-#include "Reelsmith/shell/Screens.h"
+#include "Reelsmith/app/Screens.h"
 
 #include "Reelsmith/editor/BatchResultsList.h"
 #include "Reelsmith/editor/CaptionsPanel.h"
@@ -6,8 +6,8 @@
 #include "Reelsmith/editor/CheckView.h"
 #include "Reelsmith/editor/EditorView.h"
 #include "Reelsmith/editor/LanguagesPanel.h"
-#include "Reelsmith/editor/LiveStagePlayer.h"
 #include "Reelsmith/editor/MusicPanel.h"
+#include "Reelsmith/editor/PreviewPlayer.h"
 
 #include "Reelsmith/shell/IntroView.h"
 #include "Reelsmith/shell/RecordingView.h"
@@ -20,7 +20,7 @@ RootView::Screens applicationScreens() {
     screens.intro = [](AppModel& model, QWidget* parent) -> QWidget* { return new IntroView(model, parent); };
     screens.check = [](AppModel& model, QWidget* parent) -> QWidget* { return new CheckView(model, parent); };
     EditorView::Parts editor;
-    editor.player = LiveStagePlayer::factory();
+    editor.picture = &PreviewPlayer::forStage;
     editor.pages.captions = [](AppModel& model, QWidget* parent) -> QWidget* { return new CaptionsPanel(model, parent); };
     editor.pages.languages = [](AppModel& model, QWidget* parent) -> QWidget* { return new LanguagesPanel(model, parent); };
     editor.pages.music = [](AppModel& model, QWidget* parent) -> QWidget* { return new MusicPanel(model, parent); };

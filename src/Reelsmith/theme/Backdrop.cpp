@@ -1,4 +1,4 @@
-#include "Reelsmith/shell/Backdrop.h"
+#include "Reelsmith/theme/Backdrop.h"
 
 #include <cmath>
 

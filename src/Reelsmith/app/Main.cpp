@@ -12,7 +12,7 @@
 #include "Reelsmith/shell/LaunchFiles.h"
 #include "Reelsmith/shell/MainWindow.h"
 #include "Reelsmith/shell/QuitSignals.h"
-#include "Reelsmith/shell/Screens.h"
+#include "Reelsmith/app/Screens.h"
 #include "Reelsmith/shell/SingleInstance.h"
 #include "Reelsmith/shell/StartChecks.h"
 #include "Reelsmith/snapshot/Snapshot.h"
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     // The help, the screenshot mode and a start without a display are settled before any
     // application object exists.
     if (const auto status = StartChecks::answerHelp(arguments.mid(1))) return *status;
-    if (Snapshot::isRequested(arguments)) return Snapshot::start(argc, argv);
+    if (Snapshot::isRequested(arguments)) return Snapshot::start(argc, argv, applicationScreens());
     if (const auto status = StartChecks::refuseWithoutDisplay(arguments.mid(1))) return *status;
 
     QApplication app(argc, argv);

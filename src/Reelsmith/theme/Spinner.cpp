@@ -1,4 +1,4 @@
-#include "Reelsmith/shell/Spinner.h"
+#include "Reelsmith/theme/Spinner.h"
 
 #include <QPainter>
 #include <QTimer>

@@ -1,0 +1,256 @@
+// The stage's transport, headless: where playback starts, how the reported time moves the
+// playhead across a cut and the loop's wrap, what stops it, a stop while the item is being built,
+// failures, and the stage's plan worked out once per change.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "Reelsmith/model/StageTransport.h"
+#include "model/ModelFixture.h"
+#include "support/CaptionTables.h"
+
+namespace reelsmith::testing {
+namespace {
+
+using namespace reelcore;
+
+class Transport : public ModelTest {
+protected:
+    Transport() { model().transport().setPlayer(&player); }
+    ~Transport() override { model().transport().setPlayer(nullptr); }
+
+    StageTransport& transport() { return model().transport(); }
+
+    // Answers the newest item request (with an item, or a failure) and lets its answer land.
+    void answer(const QString& error = {}) {
+        auto& call = fakes.media->liveItems.last();
+        if (error.isEmpty())
+            call.finish(nullptr);
+        else
+            call.fail(error);
+        settle();
+    }
+    static void settle() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    // Plays from the playhead and waits for the item.
+    bool playing() {
+        transport().play();
+        answer();
+        return model().isPlaying() && player.playing;
+    }
+
+    FakeLivePlayer player;
+};
+
+TEST_F(Transport, StartsAtThePlayheadOrAtTheLoopStart) {
+    // 21 s of recording: 2–10 and 12–25, looped over 0 … 21 s of the preview.
+    load({{2, 10}, {12, 25}});
+    struct Case {
+        const char* what;
+        double playhead;
+        double from;
+    };
+    const Case cases[] = {
+        {"inside the first clip", 5, 3},
+        {"inside the second clip", 24.4, 20.4},
+        {"between the clips", 11, 0},
+        {"before the first clip", 1, 0},
+        {"within half a second of the end", 24.6, 0},
+        {"after the last clip", 26, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model().setPlayhead(c.playhead);
+        transport().play();
+        ASSERT_FALSE(fakes.media->liveItemRequests.empty());
+        EXPECT_NEAR(fakes.media->liveItemRequests.back().from, c.from, 1e-9) << "the item is made ready there";
+        EXPECT_FALSE(model().isPlaying()) << "not before the item is there";
+        answer();
+        ASSERT_TRUE(model().isPlaying());
+        ASSERT_FALSE(player.plays.empty());
+        EXPECT_NEAR(player.plays.back().from, c.from, 1e-9);
+        EXPECT_DOUBLE_EQ(player.plays.back().start, 0);
+        EXPECT_DOUBLE_EQ(player.plays.back().end, 21) << "the recorded part only";
+        transport().stop();
+        EXPECT_FALSE(model().isPlaying());
+        EXPECT_FALSE(player.playing);
+    }
+    EXPECT_EQ(fakes.log->calls().filter("media.livePreviewItem").last(),
+              "media.livePreviewItem /recordings/ScreenRecording.mov 48000")
+        << "mixed for the player's output";
+}
+
+TEST_F(Transport, APaddedTakeLoopsOverItsRecordedSecondsWithTheStagesOptions) {
+    // A 10 s take made a 15 s preview, as loading makes it.
+    model().setPadShortClips(true);
+    load({{0, 15}}, phoneSummary(10));
+    model().setStagePixels({660, 1430});
+    ASSERT_TRUE(model().plan());
+    ASSERT_GT(model().plan()->paddedSeconds, 0);
+    ASSERT_TRUE(playing());
+    EXPECT_DOUBLE_EQ(player.plays.back().end, 10) << "the held frame is not played";
+    const auto& asked = fakes.media->liveItemRequests.back();
+    EXPECT_EQ(asked.options, model().stageOptions());
+    EXPECT_EQ(asked.plan, *model().stagePlan());
+    EXPECT_EQ(asked.viewSize, reelcore::PixelSize(660, 1430)) << "drawn for the stage's room";
+}
+
+TEST_F(Transport, TheReportedTimeMovesThePlayheadAcrossTheCutAndTheWrap) {
+    load({{2, 10}, {12, 25}});
+    model().setPlayhead(5);
+    ASSERT_TRUE(playing());
+    ASSERT_TRUE(player.onTime);
+    struct Step {
+        double preview;
+        double recording;
+    };
+    const Step steps[] = {
+        {3.5, 5.5},    // the first clip
+        {7.9, 9.9},    // its last frames
+        {8.0, 12},     // the cut crossed: the second clip's start
+        {20.9, 24.9},  // the end of the loop
+        {0, 2},        // the wrap: the loop's start, the first clip's start
+    };
+    for (const Step& s : steps) {
+        player.onTime(s.preview);
+        EXPECT_TRUE(sameTime(s.recording, model().playhead())) << "preview " << s.preview;
+        EXPECT_TRUE(model().isPlaying());
+    }
+    EXPECT_EQ(fakes.media->stillSources.back()->requestCount(), 0u) << "no stills while playing";
+}
+
+TEST_F(Transport, AChangeOfWhatPlaysStopsItAndOthersPlayOn) {
+    load({{0, 20}});
+    struct Case {
+        const char* what;
+        std::function<void(AppModel&)> change;
+        bool stops;
+    };
+    const Case cases[] = {
+        {"a caption typed", [](AppModel& m) { m.editOverlays([](Overlays& o) { o.captions.push_back(caption("Hi", 1, 3)); }); }, true},
+        {"the preview language", [](AppModel& m) { m.setPreviewLocale("fr"); }, true},
+        {"other translations", [](AppModel& m) { m.setStrings(strings({"de", "fr"})); }, true},
+        {"a split", [](AppModel& m) { m.splitClip(); }, true},
+        {"the stage's layout", [](AppModel& m) { m.setStageLayout(AppModel::StageLayout::social); }, true},
+        {"a song", [](AppModel& m) { m.setMusic(MusicTrack("/songs/a.m4a", 0, 1, 0.5, 1.5)); }, true},
+        {"muting", [](AppModel& m) { m.setMuteRecording(true); }, true},
+        {"the fit", [](AppModel& m) { m.setFit(FitMode::fit); }, false},
+        {"the target", [](AppModel& m) { m.setTarget(PreviewTarget::iPhone55); }, false},
+        {"the status bar", [](AppModel& m) { m.setCleanStatusBar(true); }, false},
+        {"the playhead", [](AppModel& m) { m.setPlayhead(7); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        destroyModel();
+        model().transport().setPlayer(&player);
+        load({{0, 20}});
+        model().setPlayhead(5);
+        ASSERT_TRUE(playing());
+        const int stops = player.stops;
+        c.change(model());
+        EXPECT_EQ(model().isPlaying(), !c.stops);
+        EXPECT_EQ(player.playing, !c.stops);
+        EXPECT_EQ(player.stops, stops + (c.stops ? 1 : 0));
+    }
+    // Another recording.
+    ASSERT_TRUE(playing());
+    peer().installRecording("/recordings/Other.mov", phoneSummary());
+    EXPECT_FALSE(model().isPlaying());
+}
+
+TEST_F(Transport, AStopWhileTheItemIsBuiltWinsAndFailuresAreShown) {
+    load({{0, 20}});
+    transport().play();
+    model().setClips({{0, 19}});
+    answer();
+    EXPECT_FALSE(model().isPlaying());
+    EXPECT_TRUE(player.plays.empty()) << "the late item is dropped";
+
+    // Two quick presses: one playback, of the second start.
+    transport().play();
+    transport().play();
+    fakes.media->liveItems[1].finish(nullptr);
+    answer();
+    EXPECT_EQ(player.plays.size(), 1u);
+    EXPECT_TRUE(model().isPlaying());
+    transport().toggle();
+    EXPECT_FALSE(model().isPlaying());
+
+    // A failed build says why and plays nothing.
+    transport().play();
+    answer("The recording cannot be read");
+    EXPECT_FALSE(model().isPlaying());
+    EXPECT_EQ(model().errorMessage(), "The recording cannot be read");
+
+    // A failure while playing stops and says why.
+    model().setErrorMessage(std::nullopt);
+    ASSERT_TRUE(playing());
+    ASSERT_TRUE(player.onFailure);
+    const auto failure = player.onFailure;  // stop() drops the player's copy
+    failure("The recording ends early");
+    EXPECT_FALSE(model().isPlaying());
+    EXPECT_EQ(model().errorMessage(), "The recording ends early");
+
+    // Stopping playing from elsewhere stops the player; without a player nothing starts.
+    ASSERT_TRUE(playing());
+    model().setPlaying(false);
+    EXPECT_FALSE(player.playing);
+    transport().setPlayer(nullptr);
+    const size_t asked = fakes.media->liveItemRequests.size();
+    transport().play();
+    EXPECT_EQ(fakes.media->liveItemRequests.size(), asked);
+    transport().setPlayer(&player);
+}
+
+TEST_F(Transport, WithoutARecordingOrAPlanNothingStarts) {
+    transport().play();
+    EXPECT_TRUE(fakes.media->liveItemRequests.empty()) << "no recording";
+    load({{0, 10}});
+    ASSERT_FALSE(model().stagePlan()) << "a single 10 s clip cannot be planned";
+    transport().play();
+    EXPECT_TRUE(fakes.media->liveItemRequests.empty());
+    EXPECT_FALSE(model().isPlaying());
+}
+
+TEST_F(Transport, TheStagesPlanIsWorkedOutOncePerChange) {
+    load({{0, 20}});
+    model().setSocial(true);
+    const auto made = [&] { return peer().plansMade(); };
+    // Everything that reads the stage's plan, as a repaint and a still request do.
+    const auto readAll = [&] {
+        for (int i = 0; i < 3; ++i) {
+            (void)model().stagePlan();
+            (void)model().stageGeometry();
+        }
+        model().scheduleStill(false);
+    };
+
+    uint64_t before = made();
+    readAll();
+    EXPECT_EQ(made(), before) << "in the App Store layout the stage's plan is the export's";
+    model().editOverlays([](Overlays& o) { o.captions.push_back(caption("A key stroke", 1, 3)); });
+    readAll();
+    model().setPreviewLocale("de");
+    readAll();
+    EXPECT_EQ(made(), before) << "captions and languages leave the plan as it is";
+    model().setFit(FitMode::fit);
+    readAll();
+    EXPECT_EQ(made(), before + 1) << "one plan, the export's";
+
+    before = made();
+    model().setStageLayout(AppModel::StageLayout::social);
+    readAll();
+    EXPECT_EQ(made(), before + 1) << "the social stage's, once";
+    ASSERT_TRUE(model().stagePlan());
+    EXPECT_EQ(model().stagePlan()->outputSize, PixelSize(1080, 1920));
+    model().editOverlays([](Overlays& o) { o.captions.front().text = "Another key stroke"; });
+    readAll();
+    EXPECT_EQ(made(), before + 1);
+    model().setFit(FitMode::fill);
+    readAll();
+    EXPECT_EQ(made(), before + 3) << "the export's and the stage's";
+}
+
+}  // namespace
+}  // namespace reelsmith::testing
