@@ -53,12 +53,11 @@ int frame(const Arguments& arguments) {
 
     printLine(shownName(output) + " \u00B7 " + plan.outputSize.description() + " \u00B7 " + shownName(job.locale.value_or("no translations")) +
               " \u00B7 " + Format::timecode(*at));
-    const auto& captions = options.overlays.captions;
+    const CaptionsByID captions(options.overlays.captions);
     for (const auto& issue : issues) {
         if (issue.status != CheckResult::Status::warn) continue;
-        const auto caption = std::find_if(captions.begin(), captions.end(),
-                                          [&](const Caption& c) { return c.id == issue.captionID; });
-        const std::string text = caption == captions.end() ? "caption" : caption->text;
+        const Caption* caption = captions.find(issue.captionID);
+        const std::string text = caption ? caption->text : "caption";
         printLine(colored("  ! \"" + text + "\": " + issue.message, Color::yellow));
     }
     return 0;
