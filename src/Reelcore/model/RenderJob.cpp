@@ -152,11 +152,20 @@ std::vector<RenderJob> jobs(const PreviewProject& project, const fs::path& proje
     }
     checkOutputs(result);
     // No file the render reads may be replaced by one it writes, not even by its last job.
-    std::vector<PreviewExporter::Input> inputs{{projectFile, "project file"}, {project.sourceURL(projectFile), "recording"}};
-    if (project.strings) inputs.push_back({PreviewProject::resolve(*project.strings, folder), "translations file"});
-    if (common.music) inputs.push_back({common.music->url(), "song"});
+    const auto inputs = readFiles(project, projectFile, strings);
     for (const auto& job : result) PreviewExporter::refuseOverwritingInputs(job.output, inputs);
     return result;
+}
+
+std::vector<PreviewExporter::Input> readFiles(const PreviewProject& project, const fs::path& projectFile,
+                                              const CaptionStrings* strings) {
+    std::vector<PreviewExporter::Input> inputs{{projectFile, "project file"}, {project.sourceURL(projectFile), "recording"}};
+    if (strings) {
+        for (const auto& file : strings->files) inputs.push_back({file, "translations file"});
+        if (strings->files.empty() && strings->url) inputs.push_back({*strings->url, "translations file"});
+    }
+    if (project.music) inputs.push_back({project.music->track(projectFile).url(), "song"});
+    return inputs;
 }
 
 std::string fastlaneCommand(std::string_view outputFolder) {

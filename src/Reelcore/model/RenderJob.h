@@ -10,7 +10,9 @@
 
 #include "Reelcore/model/ExportOptions.h"
 #include "Reelcore/model/Overlays.h"
+#include "Reelcore/model/Planner.h"
 #include "Reelcore/model/PreviewSpec.h"
+#include "Reelcore/model/Translations.h"
 
 namespace reelcore {
 
@@ -72,6 +74,12 @@ inline constexpr const char* watermark = "Made with Reelsmith";
 // SameOutputError when two jobs would write one file, and whatever loading the translations throws.
 std::vector<RenderJob> jobs(const PreviewProject& project, const std::filesystem::path& projectFile,
                             const SourceSummary& summary, const CaptionStrings* strings = nullptr);
+
+// Every file a render of the project reads, for the writers to keep clear of: the project file,
+// the recording, each file the translations were read from (`strings`: those the render uses,
+// null without any) and the song.
+std::vector<PreviewExporter::Input> readFiles(const PreviewProject& project, const std::filesystem::path& projectFile,
+                                              const CaptionStrings* strings);
 
 // The fastlane command that uploads the previews in `outputFolder`, the path quoted for a POSIX
 // shell where it needs it. fastlane itself is never run.
