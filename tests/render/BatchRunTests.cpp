@@ -303,6 +303,15 @@ TEST(BatchRun, FailsBeforeExportingAnything) {
               "Couldn't write de-DE: not a directory.");
     EXPECT_FALSE(fs::exists(folder / "app-previews" / "ja"));
 
+    // Files that go into the output folder itself (an output of "."), a folder that cannot be made:
+    // named as it is, not as ".".
+    std::ofstream(folder / "blocked") << "not a folder";
+    auto inside = jobs;
+    inside.resize(1);
+    inside[0].output = folder / "blocked" / "previews" / "." / "take-iphone-4.7.mp4";
+    EXPECT_EQ(testsupport::messageOf<platform::files::WriteError>([&] { BatchRenderer::run(inside, take()); }),
+              "Couldn't write previews: not a directory.");
+
     // Cancelled before it starts.
     platform::CancelToken cancel;
     cancel.cancel();

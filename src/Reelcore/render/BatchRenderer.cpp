@@ -163,7 +163,11 @@ void createFolder(const fs::path& output, std::vector<fs::path>& made) {
         if (p == p.parent_path()) break;
     }
     fs::create_directories(folder, error);
-    if (error) throw platform::files::WriteError(platform::files::lastComponent(folder), error);
+    // Named as it really is (an output of "." lies in the folder itself): the first folder that
+    // could not be made.
+    if (error)
+        throw platform::files::WriteError(
+            platform::files::lastComponent((missing.empty() ? folder : missing.back()).lexically_normal()), error);
     made.insert(made.end(), missing.rbegin(), missing.rend());
 }
 

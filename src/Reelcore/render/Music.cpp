@@ -139,15 +139,19 @@ void PCMAudio::copyFrames(int64_t from, int64_t count, int16_t* out) const {
         std::copy(data.begin() + begin * channels, data.begin() + end * channels, out + (begin - from) * channels);
 }
 
-PCMAudio readSong(const MusicTrack& music, double seconds, double sampleRate) {
-    const std::string name = platform::files::lastComponent(music.url());
-    std::vector<platform::AudioTrack> tracks;
+platform::MediaProbe openSong(const std::filesystem::path& url) {
+    const std::string name = platform::files::lastComponent(url);
     try {
-        tracks = platform::MediaProbe::open(music.url(), platform::MediaKind::song).audioTracks();
+        return platform::MediaProbe::open(url, platform::MediaKind::song);
     } catch (const platform::MediaOpenError& e) {
         if (e.notMedia()) throw MusicError::noAudio(name);
         throw platform::files::ReadError(name, e.reason());
     }
+}
+
+PCMAudio readSong(const MusicTrack& music, double seconds, double sampleRate) {
+    const std::string name = platform::files::lastComponent(music.url());
+    const std::vector<platform::AudioTrack> tracks = openSong(music.url()).audioTracks();
     if (tracks.empty()) throw MusicError::noAudio(name);
     return PCMAudio::read(music.url(), platform::MediaKind::song, tracks, music.offset(), seconds, sampleRate);
 }
