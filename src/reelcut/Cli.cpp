@@ -1,8 +1,10 @@
 #include "reelcut/Cli.h"
 
 #include <exception>
+#include <new>
 #include <span>
 
+#include "Reelcore/platform/TextUtil.h"
 #include "reelcut/Arguments.h"
 #include "reelcut/Commands.h"
 #include "reelcut/Interruption.h"
@@ -30,6 +32,8 @@ int run(const std::vector<std::string>& args) {
     } catch (const Interrupted& interrupted) {
         printError(interrupted.what());
         return interrupted.exitCode();
+    } catch (const std::bad_alloc&) {
+        printError(reelcore::platform::text::outOfMemory);
     } catch (const std::exception& error) {
         printError(error.what());
     } catch (...) {
