@@ -68,7 +68,7 @@ public:
 
     static constexpr double keptBehind = 1.0;  // seconds past a card's end, for frames drawn out of turn
     static constexpr double keptAhead = 5.0;
-    static constexpr size_t byteBudget = size_t(128) << 20;
+    static constexpr size_t byteBudget = size_t(64) << 20;
 
     template <typename DrawCard>
     Drawn get(const std::string& text, double start, double end, DrawCard&& draw) {
