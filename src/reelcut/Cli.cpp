@@ -2,8 +2,10 @@
 
 #include <csignal>
 #include <exception>
+#include <new>
 #include <span>
 
+#include "Reelcore/platform/TextUtil.h"
 #include "reelcut/Arguments.h"
 #include "reelcut/Commands.h"
 #include "reelcut/Interruption.h"
@@ -65,6 +67,8 @@ int run(const std::vector<std::string>& args) {
         // message.
         if (interrupted.signal() == SIGPIPE) return interrupted.exitCode();
         return reported(interrupted.what(), interrupted.exitCode());
+    } catch (const std::bad_alloc&) {
+        return reported(reelcore::platform::text::outOfMemory, 2);
     } catch (const std::exception& error) {
         return reported(error.what(), 2);
     } catch (...) {

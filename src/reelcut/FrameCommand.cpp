@@ -25,7 +25,10 @@ int frame(const Arguments& arguments) {
 
     const fs::path recording = project.sourceURL(projectFile);
     const SourceSummary summary = PreviewExporter::summary(recording);
-    const auto jobs = BatchRenderer::jobs(project, projectFile, summary);
+    // Read here, so that the picture is kept off every file they were read from.
+    std::optional<CaptionStrings> strings;
+    if (project.strings) strings = CaptionStrings::load(PreviewProject::resolve(*project.strings, projectFile.parent_path()));
+    const auto jobs = BatchRenderer::jobs(project, projectFile, summary, strings ? &*strings : nullptr);
     if (jobs.empty()) throw CLIError("nothing to draw");
     const RenderJob& job = jobs.front();
     ExportOptions options = job.options;
@@ -33,10 +36,8 @@ int frame(const Arguments& arguments) {
 
     const ExportPlan plan = PreviewExporter::plan(summary, options);
     const std::string output = arguments.option("output").value_or("frame.png");
-    std::vector<PreviewExporter::Input> inputs{{projectFile, "project file"}, {recording, "recording"}};
-    if (project.strings)
-        inputs.push_back({PreviewProject::resolve(*project.strings, projectFile.parent_path()), "translations file"});
-    PreviewExporter::refuseOverwritingInputs(output, inputs);
+    PreviewExporter::refuseOverwritingInputs(output,
+                                             BatchRenderer::readFiles(project, projectFile, strings ? &*strings : nullptr));
 
     StillRenderer renderer(recording);
     const std::string png = pngBytes(renderer.render(*at, plan, options));
@@ -53,12 +54,11 @@ int frame(const Arguments& arguments) {
 
     printLine(shownName(output) + " \u00B7 " + plan.outputSize.description() + " \u00B7 " + shownName(job.locale.value_or("no translations")) +
               " \u00B7 " + Format::timecode(*at));
-    const auto& captions = options.overlays.captions;
+    const CaptionsByID captions(options.overlays.captions);
     for (const auto& issue : issues) {
         if (issue.status != CheckResult::Status::warn) continue;
-        const auto caption = std::find_if(captions.begin(), captions.end(),
-                                          [&](const Caption& c) { return c.id == issue.captionID; });
-        const std::string text = caption == captions.end() ? "caption" : caption->text;
+        const Caption* caption = captions.find(issue.captionID);
+        const std::string text = caption ? caption->text : "caption";
         printLine(colored("  ! \"" + text + "\": " + issue.message, Color::yellow));
     }
     return 0;

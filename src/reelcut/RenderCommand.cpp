@@ -25,9 +25,9 @@ std::string counted(size_t count, std::string_view noun) {
 }
 
 // The caption an issue is about: its key, or its text, in double quotes.
-std::string captionLabel(const std::vector<Caption>& captions, const Uuid& id) {
-    const auto caption = std::find_if(captions.begin(), captions.end(), [&](const Caption& c) { return c.id == id; });
-    if (caption == captions.end()) return "caption";
+std::string captionLabel(const CaptionsByID& captions, const Uuid& id) {
+    const Caption* caption = captions.find(id);
+    if (!caption) return "caption";
     return "\"" + caption->lookupKey() + "\"";
 }
 
@@ -38,6 +38,15 @@ std::string mark(const RenderResult& result, bool useColor) {
 }
 
 }  // namespace
+
+CaptionsByID::CaptionsByID(const std::vector<Caption>& captions) {
+    for (const Caption& caption : captions) byID_.try_emplace(caption.id, &caption);
+}
+
+const Caption* CaptionsByID::find(const Uuid& id) const {
+    const auto it = byID_.find(id);
+    return it == byID_.end() ? nullptr : it->second;
+}
 
 LoadedProject loadProject(const Arguments& arguments) {
     if (arguments.positional.empty()) throw CLIError("needs a project file (reelcut init <recording> makes one)");
@@ -56,8 +65,9 @@ std::string renderHeader(const std::string& projectName, const std::vector<Rende
            counted(locales.size(), "language") + " \u00D7 " + counted(targets.size(), "size");
 }
 
-std::vector<std::string> resultLines(const std::vector<RenderResult>& results, const std::vector<Caption>& captions,
+std::vector<std::string> resultLines(const std::vector<RenderResult>& results, const std::vector<Caption>& projectCaptions,
                                      const fs::path& projectFolder, double seconds, bool useColor) {
+    const CaptionsByID captions(projectCaptions);
     std::vector<std::string> lines;
     size_t warnings = 0;
     size_t rejected = 0;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Reelcore/model/Project.h"
@@ -25,6 +26,18 @@ LoadedProject loadProject(const Arguments& arguments);
 // of a project, each App Store file checked; 0 when all pass, 1 when App Store Connect would
 // reject any of them.
 int render(const Arguments& arguments);
+
+// Captions found by their ids (the first of several with one id), for the lines that name the
+// caption an issue is about.
+class CaptionsByID {
+public:
+    explicit CaptionsByID(const std::vector<reelcore::Caption>& captions);
+    // Null when no caption has the id.
+    const reelcore::Caption* find(const reelcore::Uuid& id) const;
+
+private:
+    std::unordered_map<reelcore::Uuid, const reelcore::Caption*> byID_;
+};
 
 // "<project file>: 4 files · 2 languages × 2 sizes".
 std::string renderHeader(const std::string& projectName, const std::vector<reelcore::RenderJob>& jobs,

@@ -21,6 +21,10 @@ TEST(Format, Table) {
         {Format::bytes(0), "0.0 MB"},
         {Format::seconds(-1), "-1.00 s"},
         {Format::seconds(14.9), "14.90 s"},
+        // Seconds beyond any recording in a short form, not hundreds of digits.
+        {Format::seconds(999'999.99), "999999.99 s"},
+        {Format::seconds(1e308), "1e+308 s"},
+        {Format::seconds(-2.5e12), "-2.5e+12 s"},
         {Format::timecode(-3), "0:00.00"},
         {Format::timecode(59.5), "0:59.50"},
         {Format::timecode(75.5), "1:15.50"},

@@ -62,6 +62,8 @@ TEST(ExportError, MessagesAreExact) {
          "Only 12.00 s of recording after the start point; App Store previews need at least 15 s. Record a longer "
          "take, move the start earlier, or pad the end (--pad)."},
         {ExportError::durationOutOfRange(14.9), "Duration 14.90 s is outside 15\u201330 s."},
+        {ExportError::durationOutOfRange(1e308), "Duration 1e+308 s is outside 15\u201330 s."},
+        {ExportError::startOutOfRange(1e308, 45), "Start 1e+308 s is past the end of the recording (45.00 s)."},
         {ExportError::clipOutOfRange(0, 60), "Clip 1 starts after the recording ends (60.00 s)."},
         {ExportError::clipTooShort(0), "Clip 1 is shorter than 0.2 s."},
         {ExportError::clipsOutOfOrder(1),

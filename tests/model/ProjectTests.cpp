@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <sys/stat.h>
 #include <functional>
 #include <limits>
 
@@ -181,6 +182,28 @@ TEST(PreviewProject, ReadAndWriteFailuresPassOnTheFileError) {
         EXPECT_EQ(error.code(), std::errc::file_exists);
     }
     EXPECT_EQ(PreviewProject::load(folder / "p.json").source, "first.mov");
+}
+
+// A project never takes the place of the recording, the translations or the song it names (the
+// window saves wherever the user points), nor of a pipe; the file there stays as it was.
+TEST(PreviewProject, WritingNeverReplacesAFileItNames) {
+    const auto folder = testsupport::freshFolder("project", "namedFiles");
+    for (const char* name : {"take.mov", "captions.json", "song.m4a"}) std::ofstream(folder / name) << name;
+    PreviewProject project("take.mov");
+    project.strings = "captions.json";
+    project.music = PreviewProject::Music("song.m4a", 0.0, 1.0, 0.5, 1.5);
+    const auto writeError = testsupport::messageOf<platform::files::WriteError>;
+    for (const auto& [name, what] : {std::pair{"take.mov", "recording"}, std::pair{"captions.json", "translations"},
+                                     std::pair{"song.m4a", "song"}}) {
+        EXPECT_EQ(writeError([&] { project.write(folder / name); }),
+                  std::string("Couldn't write ") + name + ": it is the project's " + what + "; choose another file.");
+        EXPECT_EQ(platform::files::readAll(folder / name), name);
+    }
+    ASSERT_EQ(::mkfifo((folder / "pipe.json").c_str(), 0600), 0);
+    EXPECT_EQ(writeError([&] { project.write(folder / "pipe.json"); }), "Couldn't write pipe.json: is not a regular file.");
+    EXPECT_EQ(fs::symlink_status(folder / "pipe.json").type(), fs::file_type::fifo);
+    project.write(folder / "take.preview.json");
+    EXPECT_EQ(PreviewProject::load(folder / "take.preview.json"), project);
 }
 
 TEST(PreviewProject, NonFiniteNumbersAreRefusedByName) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "Reelcore/model/MediaInspector.h"
 #include "Reelcore/model/Planner.h"
+#include "Reelcore/model/Preflight.h"
 #include "Reelcore/model/SourceInfo.h"
 #include "Reelcore/platform/Files.h"
 #include "support/MovieFixtures.h"
@@ -80,4 +82,51 @@ TEST(SourceInfo, FilesThatAreNoRecording) {
     EXPECT_EQ(testsupport::messageOf<platform::files::ReadError>(
                   [] { SourceInfo::load(fixtureDir() / "missing.mov"); }),
               "Couldn't read missing.mov: no such file or directory.");
+}
+
+// A video track whose frame rate cannot be read (a media header's time scale of 0, which FFmpeg
+// reads as 1) or lies below 1 fps fails the check's frame-rate row, and the export refuses it,
+// both for one reason.
+TEST(SourceInfo, FrameRatesThatCannotBeUsedFailTheCheckAndTheExportAlike) {
+    MovieSpec still = smallSpec("half-fps.mov");
+    still.audio = FixtureAudio::none;
+    still.fps = 0.5;
+    still.duration = 6;
+    MovieSpec steady = smallSpec("zero-timescale-source.mov");
+    steady.audio = FixtureAudio::none;
+    // The media header's time scale set to 0 in a copy (the movie's one "mdhd" box, version 0:
+    // four bytes of version and flags and two of times before it).
+    const fs::path zero = testsupport::freshFolder("source-info", "timescale") / "zero-timescale.mov";
+    std::string bytes = platform::files::readAll(movie(steady));
+    const size_t mdhd = bytes.find("mdhd");
+    ASSERT_NE(mdhd, std::string::npos);
+    ASSERT_EQ(bytes.find("mdhd", mdhd + 1), std::string::npos);
+    ASSERT_EQ(bytes[mdhd + 4], '\0');
+    bytes.replace(mdhd + 4 + 12, 4, std::string(4, '\0'));
+    platform::files::writeAtomically(zero, bytes);
+
+    struct Case {
+        fs::path file;
+        std::string value;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {zero, "unreadable", "the video track's frame rate can't be read"},
+        {movie(still), "0.50 fps", "the video track runs at 0.50 fps, below 1 fps"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.filename().string());
+        const PreflightReport report = Preflight::run(MediaInspector::inspect(c.file));
+        const auto row = std::find_if(report.results.begin(), report.results.end(),
+                                      [](const CheckResult& r) { return r.id == "frame-rate"; });
+        ASSERT_NE(row, report.results.end());
+        EXPECT_EQ(row->status, CheckResult::Status::fail);
+        EXPECT_EQ(row->value, c.value);
+        std::string sentence = c.reason + ".";
+        sentence[0] = 'T';
+        EXPECT_EQ(row->fix, sentence);
+        expectExportError(c.file, ExportError::Case::readerFailed, "Couldn't read the recording: " + c.reason);
+    }
+    // A steady 30 fps track is usable.
+    EXPECT_NO_THROW(SourceInfo::load(movie(steady)));
 }

@@ -100,7 +100,7 @@ TEST_F(Translations, LoadFailures) {
          StringsError::unreadable("Localizable.strings", StringsError::stringsOutsideLproj)},
         {root / "de.lproj", StringsError::unreadable("de.lproj", StringsError::noLprojFolders)},
         {root / "empty.lproj" / "", StringsError::unreadable("empty.lproj", StringsError::noLprojFolders)},
-        {root / "bad", StringsError::unreadable("b.strings", StringsError::notAStringsFile)},
+        {root / "bad", StringsError::unreadable("fr.lproj/b.strings", StringsError::notAStringsFile)},
         {root / "notJson.json", StringsError::unreadable("notJson.json", StringsError::notAJsonTable)},
         {root / "number.json", StringsError::unreadable("number.json", StringsError::notAJsonTable)},
         {root / "list.json", StringsError::unreadable("list.json", StringsError::notAJsonTable)},
@@ -151,7 +151,29 @@ TEST_F(Translations, PlatformFailuresNameTheFileAndTheReason) {
         (void)CaptionStrings::load(root);
         ADD_FAILURE() << "loaded";
     } catch (const platform::files::ReadError& error) {
-        EXPECT_STREQ(error.what(), "Couldn't read x.strings: is a directory.");
+        EXPECT_STREQ(error.what(), "Couldn't read de.lproj/x.strings: is a directory.");
+    }
+}
+
+// In a folder of languages, a file that cannot be read is named with its language folder: the
+// languages' files share their names. A file far too large is refused, not read.
+TEST_F(Translations, FilesOfAFolderAreNamedWithTheirLanguage) {
+    write("broken/en.lproj/Localizable.strings", "\"a\" = \"b\";");
+    write("broken/de.lproj/Localizable.strings", "\"a\" = ");
+    write("broken/fr.lproj/Localizable.strings", "\"a\" = \"c\";");
+    expectError(root / "broken", StringsError::unreadable("de.lproj/Localizable.strings", StringsError::notAStringsFile));
+
+    write("huge/en.lproj/Localizable.strings", "\"a\" = \"b\";");
+    const auto huge = write("huge/ja.lproj/Localizable.strings", "");
+    ASSERT_EQ(::truncate(huge.c_str(), off_t(32) << 30), 0);
+    for (const auto& path : {root / "huge", huge}) {
+        try {
+            (void)CaptionStrings::load(path);
+            ADD_FAILURE() << "loaded " << path;
+        } catch (const platform::files::ReadError& error) {
+            EXPECT_STREQ(error.what(), path == huge ? "Couldn't read Localizable.strings: it is 34.4 GB, more than the 64 MB such a file may hold."
+                                                    : "Couldn't read ja.lproj/Localizable.strings: it is 34.4 GB, more than the 64 MB such a file may hold.");
+        }
     }
 }
 

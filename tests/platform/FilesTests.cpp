@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Reelcore/platform/Files.h"
 #include "support/FileSizeLimit.h"
@@ -43,6 +44,24 @@ TEST(Files, ReadAllReadsRegularFilesOnly) {
     EXPECT_EQ(readError([&] { platform::files::readAll(folder); }), "Couldn't read readAll: is a directory.");
     EXPECT_EQ(readError([&] { platform::files::readAll(folder / "absent.json"); }),
               "Couldn't read absent.json: no such file or directory.");
+}
+
+// A file of any size is cheap to make: a sparse one holds no blocks.
+TEST(Files, ReadAllRefusesFilesBeyondTheTextLimit) {
+    const auto folder = testsupport::freshFolder("files", "readAllLimit");
+    const auto sized = [&](const char* name, off_t size) {
+        const auto path = folder / name;
+        std::ofstream(path).close();
+        EXPECT_EQ(::truncate(path.c_str(), size), 0);
+        return path;
+    };
+    EXPECT_EQ(readError([&] { platform::files::readAll(sized("huge.json", off_t(32) << 30)); }),
+              "Couldn't read huge.json: it is 34.4 GB, more than the 64 MB such a file may hold.");
+    EXPECT_EQ(readError([&] { platform::files::readAll(sized("big.strings", 100'000'000)); }),
+              "Couldn't read big.strings: it is 100 MB, more than the 64 MB such a file may hold.");
+    EXPECT_EQ(platform::files::readAll(sized("limit.json", off_t(platform::files::textFileLimit))).size(),
+              platform::files::textFileLimit);
+    EXPECT_EQ(platform::files::sizeText(4'200'000), "4.2 MB");
 }
 
 TEST(Files, ListFolderSortsByName) {

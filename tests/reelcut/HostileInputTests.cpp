@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include "Reelcore/platform/Files.h"
@@ -40,6 +46,13 @@ void fillFolder(const fs::path& folder) {
     fs::copy_file(folder / "song.mp4", folder / "take-iphone-4.7.mp4");
     std::ofstream(folder / "own-song.json") << R"({"source": "take.mp4", "pad": true, "targets": ["iphone-4.7"],)"
                                             << R"( "output": ".", "music": {"file": "take-iphone-4.7.mp4"}})";
+    // Translations in language folders, two files in one of them.
+    for (const char* file : {"tr/de.lproj/Localizable.strings", "tr/de.lproj/InfoPlist.strings", "tr/fr.lproj/Localizable.strings"}) {
+        fs::create_directories((folder / file).parent_path());
+        std::ofstream(folder / file) << R"("plan" = "Plan";)";
+    }
+    std::ofstream(folder / "lproj.json") << R"({"source": "take.mp4", "pad": true, "targets": ["iphone-4.7"], "strings": "tr",)"
+                                         << R"( "locales": ["de"], "captions": [{"key": "plan", "text": "Plan", "start": 0, "end": 2}]})";
 }
 
 std::vector<std::string> hiddenFiles(const fs::path& folder) {
@@ -65,6 +78,14 @@ TEST(HostileInputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
         {{"frame", in("plain.json"), "--at", "0.5", "-o", in("take.mp4")}, "take.mp4", "recording"},
         {{"frame", in("plain.json"), "--at", "0.5", "-o", in("plain.json")}, "plain.json", "project file"},
         {{"frame", in("translated.json"), "--at", "0.5", "-o", in("strings.json")}, "strings.json", "translations file"},
+        // Every file read from a folder of languages: the one of the language drawn, another
+        // language's, and a second file of one language.
+        {{"frame", in("lproj.json"), "--at", "0.5", "-o", in("tr/de.lproj/Localizable.strings")},
+         "tr/de.lproj/Localizable.strings", "translations file"},
+        {{"frame", in("lproj.json"), "--at", "0.5", "-o", in("tr/fr.lproj/Localizable.strings")},
+         "tr/fr.lproj/Localizable.strings", "translations file"},
+        {{"frame", in("lproj.json"), "--at", "0.5", "-o", in("tr/de.lproj/InfoPlist.strings")},
+         "tr/de.lproj/InfoPlist.strings", "translations file"},
         {{"export", in("take.mp4"), "--pad", "--target", "iphone-4.7", "-o", in("take.mp4")}, "take.mp4", "recording"},
         {{"export", in("take.mp4"), "--pad", "--target", "iphone-4.7", "--music", in("song.mp4"), "-o", in("song.mp4")},
          "song.mp4", "song"},
@@ -102,6 +123,71 @@ TEST(HostileInputs, FrameWritesItsPictureAtomically) {
     EXPECT_EQ(r.err, "error: can't write " + (folder / "earlier.png").string() + ": file too large\n");
     EXPECT_EQ(platform::files::readAll(folder / "earlier.png"), "an earlier picture");
     EXPECT_TRUE(hiddenFiles(folder).empty());
+}
+
+// Only a regular file (or a link, replaced) gives way to an output: a pipe, a socket or a device
+// node at the path is refused and stays as it was.
+TEST(HostileInputs, OutputsThatAreNotRegularFilesAreRefused) {
+    const fs::path folder = folderForTest();
+    fillFolder(folder);
+    ASSERT_EQ(::mkfifo((folder / "pipe.png").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((folder / "pipe.mp4").c_str(), 0600), 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (folder / "socket.png").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    std::vector<std::string> nodes{"pipe.png", "socket.png"};
+    // A node like the system's /dev/null, in the test's own folder (only root may make one).
+    if (::mknod((folder / "null.png").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) nodes.push_back("null.png");
+
+    for (const std::string& node : nodes) {
+        SCOPED_TRACE(node);
+        const fs::file_type type = fs::symlink_status(folder / node).type();
+        const auto r = runReelcut({"frame", (folder / "plain.json").string(), "--at", "0.5", "-o", (folder / node).string()});
+        EXPECT_EQ(r.exitCode, 2) << r.out;
+        EXPECT_EQ(r.err, "error: can't write " + (folder / node).string() + ": is not a regular file\n");
+        EXPECT_EQ(fs::symlink_status(folder / node).type(), type);
+    }
+    const auto r = runReelcut({"export", (folder / "take.mp4").string(), "--pad", "--target", "iphone-4.7", "-o",
+                               (folder / "pipe.mp4").string()});
+    EXPECT_EQ(r.exitCode, 2) << r.out;
+    EXPECT_EQ(r.err, "error: Couldn't write the preview: pipe.mp4 is not a regular file\n");
+    EXPECT_EQ(fs::symlink_status(folder / "pipe.mp4").type(), fs::file_type::fifo);
+    ::close(fd);
+    EXPECT_TRUE(hiddenFiles(folder).empty());
+}
+
+// Project and translations files far beyond any real size (sparse, so they cost no disk) are
+// refused by name and size, never read into memory.
+TEST(HostileInputs, FilesFarTooLargeAreRefusedByNameAndSize) {
+    const fs::path folder = folderForTest();
+    fillFolder(folder);
+    const auto huge = [&](const char* name) {
+        std::ofstream(folder / name).close();
+        EXPECT_EQ(::truncate((folder / name).c_str(), off_t(32) << 30), 0);
+    };
+    huge("huge.json");
+    huge("huge.xcstrings");
+    std::ofstream(folder / "huge-strings.json") << R"({"source": "take.mp4", "pad": true, "strings": "huge.xcstrings"})";
+    const std::string tooLarge = ": it is 34.4 GB, more than the 64 MB such a file may hold.\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"render", (folder / "huge.json").string()}, "error: Couldn't read huge.json" + tooLarge},
+        {{"frame", (folder / "huge.json").string(), "--at", "1"}, "error: Couldn't read huge.json" + tooLarge},
+        {{"render", (folder / "huge-strings.json").string()}, "error: Couldn't read huge.xcstrings" + tooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const auto r = runReelcut(c.args);
+        EXPECT_EQ(r.exitCode, 2) << r.out;
+        EXPECT_EQ(r.err, c.error);
+    }
 }
 
 // Standard output that cannot take what is printed (a full disk) is a failure, not a success.

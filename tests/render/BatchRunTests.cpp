@@ -295,8 +295,17 @@ TEST(BatchRun, FailsBeforeExportingAnything) {
     fs::create_directories(folder / "app-previews");
     std::ofstream(folder / "app-previews" / "de-DE") << "not a folder";
     EXPECT_EQ(testsupport::messageOf<platform::files::WriteError>([&] { BatchRenderer::run(jobs, take()); }),
-              "Couldn't write de-DE: not a directory.");
+              "Couldn't write " + (folder / "app-previews" / "de-DE").string() + ": not a directory.");
     EXPECT_FALSE(fs::exists(folder / "app-previews" / "ja"));
+
+    // Files that go into the output folder itself (an output of "."), a folder that cannot be made:
+    // named by its path as it is, not as ".".
+    std::ofstream(folder / "blocked") << "not a folder";
+    auto inside = jobs;
+    inside.resize(1);
+    inside[0].output = folder / "blocked" / "previews" / "." / "take-iphone-4.7.mp4";
+    EXPECT_EQ(testsupport::messageOf<platform::files::WriteError>([&] { BatchRenderer::run(inside, take()); }),
+              "Couldn't write " + (folder / "blocked" / "previews").string() + ": not a directory.");
 
     // Cancelled before it starts.
     platform::CancelToken cancel;

@@ -145,14 +145,21 @@ TEST(CaptionCheck, EachKindWithItsStatusAndMessage) {
          {},
          {{0, Kind::cutOff, Status::note, "The clip cuts it to 10.0 s."},
           {1, Kind::outsideClip, Status::note, "Outside the clip, so it isn't shown."}}},
-        {"one overlap per earlier caption, after every per-caption issue",
+        {"one overlap per caption however many it overlaps, after every per-caption issue",
          {checkedCaption(shortText, 0, 4), checkedCaption(shortText, 1, 4), checkedCaption(shortText, 2, 4)},
          {{0, 10}},
          {2},
          {{2, Kind::untranslated, Status::warn, "No de translation; shows the original text."},
           {1, Kind::overlap, Status::warn, "Overlaps another bottom caption."},
-          {2, Kind::overlap, Status::warn, "Overlaps another bottom caption."},
           {2, Kind::overlap, Status::warn, "Overlaps another bottom caption."}}},
+        {"overlaps in the order of the first caption each one overlaps",
+         {checkedCaption(shortText, 0, 3, CaptionPosition::top), checkedCaption(shortText, 1, 8), checkedCaption(shortText, 1.5, 4),
+          checkedCaption(shortText, 2, 9, CaptionPosition::top), checkedCaption(shortText, 5, 9)},
+         {{0, 10}},
+         {},
+         {{3, Kind::overlap, Status::warn, "Overlaps another top caption."},
+          {2, Kind::overlap, Status::warn, "Overlaps another bottom caption."},
+          {4, Kind::overlap, Status::warn, "Overlaps another bottom caption."}}},
     };
     for (const auto& c : cases) {
         Overlays overlays;

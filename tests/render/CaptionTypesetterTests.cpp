@@ -250,3 +250,42 @@ TEST(CaptionTypesetter, EmojiAreDrawnInColour) {
     // Two emoji at the caption's size: thousands of coloured pixels.
     EXPECT_GT(colourful(emoji->image), 2000);
 }
+
+// Cards of one size share their background (card and shadow): a card drawn again from the kept
+// background is the card drawn the first time, and neither another style nor another size takes
+// a background that is not its own. A frame size of its own, so the first drawings draw anew.
+TEST(CaptionTypesetter, CardsOfOneSizeShareTheirBackground) {
+    const FrameGeometry frame({1179, 2556}, {514, 1114}, FitMode::fit, OutputLayout::appStore());
+    const auto card = [&](const std::string& text, CaptionStyle style) {
+        auto drawn = CaptionTypesetter::image(text, noLanguage, frame, style);
+        EXPECT_TRUE(drawn) << text;
+        return std::move(*drawn);
+    };
+    const auto same = [](const platform::RgbaImage& a, const platform::RgbaImage& b) {
+        if (a.width() != b.width() || a.height() != b.height()) return false;
+        for (int y = 0; y < a.height(); ++y)
+            if (!std::equal(a.row(y), a.row(y) + a.width(), b.row(y))) return false;
+        return true;
+    };
+    // Digits of one width: the two texts make cards of one size.
+    const auto first = card("Step 1234", CaptionStyle::light);
+    const auto dark = card("Step 1234", CaptionStyle::dark);
+    const auto other = card("Step 5678", CaptionStyle::light);
+    const auto taller = card("Step 1234 and a good many more words to set on two lines", CaptionStyle::light);
+    ASSERT_EQ(other.layout.cardSize, first.layout.cardSize);
+    ASSERT_NE(taller.layout.cardSize, first.layout.cardSize);
+
+    EXPECT_TRUE(same(card("Step 1234", CaptionStyle::light).image, first.image));
+    EXPECT_TRUE(same(card("Step 1234", CaptionStyle::dark).image, dark.image));
+    // On the card's left edge, halfway down: the light card is white, the dark one nearly black.
+    const auto edge = [](const CaptionTypesetter::Card& c) {
+        return platform::pixel::red(c.image.at(c.inset + 2, c.image.height() / 2));
+    };
+    EXPECT_GT(edge(first), 230);
+    EXPECT_LT(edge(dark), 40);
+    // The corner, beyond any text: the background alone, the same for both texts.
+    EXPECT_EQ(edge(other), edge(first));
+    EXPECT_FALSE(same(other.image, first.image));
+    EXPECT_TRUE(same(card("Step 1234 and a good many more words to set on two lines", CaptionStyle::light).image,
+                     taller.image));
+}

@@ -332,3 +332,131 @@ TEST(OverlayRenderer, TapsFarOutsideTheFrameDrawNothing) {
         EXPECT_TRUE(std::all_of(luma, luma + yuv.planes().linesize[0] * 1920, [](uint8_t v) { return v == 16; }));
     }
 }
+
+namespace {
+
+// A picture with something in every pixel, so that every blend shows.
+platform::RgbaImage patterned(int width, int height) {
+    platform::RgbaImage image(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.row(y)[x] = platform::pixel::make(uint8_t(x * 7), uint8_t(y * 3), uint8_t((x + y) * 5), 255);
+    return image;
+}
+
+void fillPatterned(const platform::YuvPlanes& planes) {
+    for (int p = 0; p < 3; ++p) {
+        const int w = p ? (planes.width + 1) / 2 : planes.width, h = p ? (planes.height + 1) / 2 : planes.height;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) planes.data[p][ptrdiff_t(y) * planes.linesize[p] + x] = uint8_t(16 + (x * 5 + y * 3 + p * 50) % 220);
+    }
+}
+
+bool samePixels(const platform::RgbaImage& a, const platform::RgbaImage& b) {
+    for (int y = 0; y < a.height(); ++y)
+        if (!std::equal(a.row(y), a.row(y) + a.width(), b.row(y))) return false;
+    return true;
+}
+
+bool samePlanes(const platform::YuvPlanes& a, const platform::YuvPlanes& b) {
+    for (int p = 0; p < 3; ++p) {
+        const int w = p ? (a.width + 1) / 2 : a.width, h = p ? (a.height + 1) / 2 : a.height;
+        for (int y = 0; y < h; ++y)
+            if (!std::equal(a.data[p] + ptrdiff_t(y) * a.linesize[p], a.data[p] + ptrdiff_t(y) * a.linesize[p] + w,
+                            b.data[p] + ptrdiff_t(y) * b.linesize[p]))
+                return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// A long project, its texts repeated, cards over cards and taps, visited forwards, back and out of
+// turn through both routes: every frame is the one drawn by renderers that each hold a single
+// overlay, composed one after another (taps, then the captions in order, then the watermark).
+TEST(OverlayRenderer, ManyOverlaysDrawAsEachOnItsOwn) {
+    const FrameGeometry g({1179, 2556}, {480, 1040}, FitMode::fit, OutputLayout::social(watermarkText));
+    const char* texts[] = {"Plan trips", "Share every moment with the people you travel with", "旅行を計画", "Done"};
+    Overlays all;
+    all.style = CaptionStyle::dark;
+    // Listed out of time order: what is drawn over what follows the lists, not the times.
+    for (int i = 0; i < 40; ++i) {
+        const double start = (i * 17 % 40) * 0.4;
+        all.captions.push_back(caption(texts[i % 4], start, start + 0.5 + (i % 3) * 0.7,
+                                       i % 2 ? CaptionPosition::bottom : CaptionPosition::top));
+    }
+    for (int i = 0; i < 30; ++i) all.taps.push_back(tapAt((i * 11 % 30) * 0.55, 0.1 + (i % 8) * 0.1, 0.15 + (i % 5) * 0.15));
+    const OverlayRenderer renderer(all, g, watermarkText);
+
+    Overlays tapsOnly = all;
+    tapsOnly.captions.clear();
+    const OverlayRenderer tapRenderer(tapsOnly, g, std::nullopt);
+    std::vector<std::unique_ptr<OverlayRenderer>> singles;
+    for (const Caption& c : all.captions) {
+        Overlays one = all;
+        one.taps.clear();
+        one.captions = {c};
+        singles.push_back(std::make_unique<OverlayRenderer>(one, g, std::nullopt));
+    }
+    const OverlayRenderer mark(Overlays{}, g, watermarkText);
+    const auto eachOnItsOwn = [&](auto&& composite) {
+        composite(tapRenderer);
+        for (const auto& single : singles) composite(*single);
+        composite(mark);
+    };
+
+    const platform::RgbaImage base = patterned(480, 1040);
+    platform::YuvImage yuvBase(480, 1040);
+    fillPatterned(yuvBase.planes());
+    platform::YuvImage yuv(480, 1040), yuvExpected(480, 1040);
+    const auto copy = [](const platform::YuvImage& from, const platform::YuvImage& to) {
+        for (int p = 0; p < 3; ++p) {
+            const int h = p ? 520 : 1040;
+            std::copy_n(from.planes().data[p], ptrdiff_t(h) * from.planes().linesize[p], to.planes().data[p]);
+        }
+    };
+    OverlayRenderer::Layers layers;  // kept from frame to frame, as an export keeps them
+
+    std::vector<double> times;
+    for (double t = -0.2; t < 17.5; t += 0.15) times.push_back(t);
+    for (double t : {3.0, 12.2, 0.31, 16.1, 5.55, 5.5, 9.99, 0.0, 16.4}) times.push_back(t);
+    for (double t : times) {
+        SCOPED_TRACE(t);
+        platform::RgbaImage frame = composed(renderer, base, t);
+        platform::RgbaImage expected = base.clone();
+        eachOnItsOwn([&](const OverlayRenderer& r) { r.composite(expected, t); });
+        ASSERT_TRUE(samePixels(frame, expected));
+
+        copy(yuvBase, yuv);
+        copy(yuvBase, yuvExpected);
+        renderer.composite(yuv.planes(), t, layers);
+        eachOnItsOwn([&](const OverlayRenderer& r) {
+            OverlayRenderer::Layers own;
+            r.composite(yuvExpected.planes(), t, own);
+        });
+        ASSERT_TRUE(samePlanes(yuv.planes(), yuvExpected.planes()));
+    }
+}
+
+// A card is drawn when a frame first shows it, and let go once the frames have passed its end.
+TEST(OverlayRenderer, CardsAreDrawnWhenShownAndLetGoAfter) {
+    Overlays overlays;
+    for (int i = 0; i < 1000; ++i) overlays.captions.push_back(caption("Step " + std::to_string(i), i, i + 0.6));
+    const OverlayRenderer renderer(overlays, appStore, std::nullopt);
+    EXPECT_EQ(renderer.cards().size(), 1000u);
+    EXPECT_EQ(renderer.keptCards(), 0u);
+
+    const platform::RgbaImage black = frameOf(appStore, platform::Color{0, 0, 0, 1});
+    platform::RgbaImage frame = composed(renderer, black, 200.3);
+    EXPECT_EQ(brightRows(frame, 443, 16).first, 131);  // the card of caption 200 shows, in place
+    EXPECT_EQ(renderer.steadyKey(200.3), (std::vector<int>{200}));
+    EXPECT_EQ(renderer.keptCards(), 1u);
+    composed(renderer, black, 200.8);  // between two cards: the last one is kept a little longer
+    EXPECT_EQ(renderer.keptCards(), 1u);
+    composed(renderer, black, 600.3);
+    EXPECT_EQ(renderer.keptCards(), 1u);  // only the card of caption 600
+    composed(renderer, black, 5000);
+    EXPECT_EQ(renderer.keptCards(), 0u);
+    // Asked for again after it was let go, a card is drawn anew, the same.
+    EXPECT_TRUE(samePixels(composed(renderer, black, 200.3), frame));
+}

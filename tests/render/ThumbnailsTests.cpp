@@ -6,8 +6,10 @@
 #include <iterator>
 
 #include "Reelcore/model/Planner.h"
+#include "Reelcore/platform/Files.h"
 #include "Reelcore/platform/Media.h"
 #include "Reelcore/platform/VideoDecoder.h"
+#include "Reelcore/render/Music.h"
 #include "Reelcore/render/Thumbnails.h"
 #include "support/Cancelling.h"
 #include "support/MovieFixtures.h"
@@ -130,6 +132,15 @@ TEST(Waveform, FilesWithoutSoundHaveNoAudio) {
     silentMovie.audio = FixtureAudio::none;
     expectNoAudio(movie(silentMovie));
     expectNoAudio(textFile("notes.mp3", "not a song\n"));
+}
+
+// A song that is gone is named, in the words the export uses for it.
+TEST(Waveform, AMissingSongIsNamed) {
+    const fs::path gone = fixtureDir() / "gone" / "song.m4a";
+    const std::string message = "Couldn't read song.m4a: no such file or directory.";
+    EXPECT_EQ(testsupport::messageOf<platform::files::ReadError>([&] { Waveform::load(gone, 160); }), message);
+    EXPECT_EQ(testsupport::messageOf<platform::files::ReadError>([&] { readSong(MusicTrack(gone, 0, 1, 0.5, 1.5), 15, 44100); }),
+              message);
 }
 
 TEST(Waveform, EqualityAndHash) {

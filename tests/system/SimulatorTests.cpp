@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <fstream>
 #include <thread>
@@ -321,6 +326,29 @@ TEST(SimulatorRecording, FolderAtThePathIsAnError) {
     EXPECT_EQ(error.kind(), SimulatorError::Kind::recordingFailed);
     EXPECT_THAT(error.what(), HasSubstr("is a folder"));
     EXPECT_EQ(testsupport::readFile(folder / "inside.txt"), "kept");
+    EXPECT_TRUE(fake.calls().empty());  // simctl never started
+}
+
+// A pipe or a socket where the take goes is an error and stays: only a file or a link is replaced.
+TEST(SimulatorRecording, PipeOrSocketAtThePathIsAnError) {
+    FakeXcrun fake;
+    const auto pipe = fake.dir / "pipe.mov";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const auto socket = fake.dir / "socket.mov";
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socket.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socket.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    for (const auto& [path, type] : {std::pair{pipe, std::filesystem::file_type::fifo},
+                                     std::pair{socket, std::filesystem::file_type::socket}}) {
+        auto error = simulatorError([&] { Simulator::startRecording("booted", path); });
+        EXPECT_EQ(error.kind(), SimulatorError::Kind::recordingFailed);
+        EXPECT_EQ(std::string(error.what()), "Recording failed: " + path.string() + " is not a regular file");
+        EXPECT_EQ(std::filesystem::symlink_status(path).type(), type);
+    }
+    ::close(fd);
     EXPECT_TRUE(fake.calls().empty());  // simctl never started
 }
 

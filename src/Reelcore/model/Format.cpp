@@ -10,7 +10,12 @@ std::string bytes(int64_t count) {
     return m >= 10 ? fmt::format("{:.0f} MB", m) : fmt::format("{:.1f} MB", m);
 }
 
-std::string seconds(double value) { return fmt::format("{:.2f} s", value); }
+std::string seconds(double value) {
+    // Beyond any recording (a hostile 1e308 would otherwise print 309 digits): three significant
+    // digits and the power of ten.
+    if (!(std::fabs(value) < 1e6)) return fmt::format("{:.3g} s", value);
+    return fmt::format("{:.2f} s", value);
+}
 
 std::string timecode(double value) {
     double t = (std::isfinite(value) && value > 0) ? value : 0.0;

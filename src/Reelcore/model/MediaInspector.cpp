@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Reelcore/model/FileURL.h"
+#include "Reelcore/model/Format.h"
 #include "Reelcore/model/JsonCoding.h"
 #include "Reelcore/platform/TextUtil.h"
 #include "Reelcore/platform/Files.h"
@@ -194,6 +195,12 @@ FrameTiming summarize(std::vector<double> times) {
     }
     result.variable = std::isfinite(smallest) && (largest - smallest) / smallest > 0.05;
     return result;
+}
+
+std::optional<std::string> frameRateProblem(double rate) {
+    if (!(rate > 0)) return "the video track's frame rate can't be read";
+    if (rate < 1) return "the video track runs at " + Format::fps(rate) + ", below 1 fps";
+    return std::nullopt;
 }
 
 }  // namespace MediaInspector

@@ -112,6 +112,11 @@ std::optional<H264ProfileLevel> h264ProfileLevel(const platform::VideoFormatDesc
 // spacing varies by more than 5 %.
 FrameTiming summarize(std::vector<double> times);
 
+// Why a video track's frame rate rules it out, in the words the check's frame-rate row and an
+// export's refusal share: its frame rate cannot be read (0, not a number, or a time base of 0,
+// which reads as 0), or it runs below 1 fps. Nothing for a usable rate.
+std::optional<std::string> frameRateProblem(double nominalFrameRate);
+
 }  // namespace MediaInspector
 
 void to_json(nlohmann::json& j, const H264ProfileLevel& v);

@@ -9,6 +9,7 @@
 #include "Reelcore/model/ExportOptions.h"
 #include "Reelcore/model/Format.h"
 #include "Reelcore/model/JsonCoding.h"
+#include "Reelcore/model/MediaInspector.h"
 #include "Reelcore/platform/TextUtil.h"
 
 namespace reelcore {
@@ -105,7 +106,25 @@ CheckResult resolutionRow(const VideoInfo& v, const std::vector<PreviewTarget>& 
             "File dimensions are invalid."};
 }
 
+// A reason as a sentence of its own: "the track …" becomes "The track … .".
+std::string asSentence(std::string reason) {
+    if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = char(reason[0] - 'a' + 'A');
+    return reason + ".";
+}
+
 CheckResult frameRateRow(const VideoInfo& v) {
+    // A rate that cannot be read (a media time scale of 0) or lies below 1 fps: the export
+    // refuses such a recording for the same reason.
+    if (auto problem = MediaInspector::frameRateProblem(v.nominalFrameRate)) {
+        return {"frame-rate",
+                "Frame rate",
+                Status::fail,
+                v.nominalFrameRate > 0 ? Format::fps(v.nominalFrameRate) : "unreadable",
+                "up to 30 fps",
+                asSentence(*problem),
+                Basis::tested,
+                rejection};
+    }
     if (v.isVariableFrameRate) {
         return {"frame-rate",
                 "Frame rate",
@@ -116,8 +135,7 @@ CheckResult frameRateRow(const VideoInfo& v) {
                 Basis::tested,
                 rejection};
     }
-    // A rate that could not be measured (a media timescale of 0 gives 0 fps) is no pass.
-    const bool fails = !(v.nominalFrameRate > 0) || std::isnan(v.peakFrameRate) ||
+    const bool fails = std::isnan(v.peakFrameRate) ||
                        v.nominalFrameRate > PreviewRules::maxFrameRate + 0.01 ||
                        v.peakFrameRate > PreviewRules::maxFrameRate;
     return {"frame-rate",

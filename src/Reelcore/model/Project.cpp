@@ -189,7 +189,18 @@ std::string PreviewProject::encoded() const {
     }
 }
 
-void PreviewProject::write(const fs::path& url) const { platform::files::writeAtomically(url, encoded()); }
+void PreviewProject::write(const fs::path& url) const {
+    // A project never takes the place of a file it names.
+    std::vector<std::pair<fs::path, std::string>> named{{sourceURL(url), "recording"}};
+    if (strings) named.emplace_back(resolve(*strings, url.parent_path()), "translations");
+    if (music) named.emplace_back(music->track(url).url(), "song");
+    for (const auto& [path, what] : named)
+        if (platform::files::sameFile(url, path))
+            throw platform::files::WriteError(platform::files::lastComponent(url),
+                                              std::make_error_code(std::errc::file_exists),
+                                              "it is the project's " + what + "; choose another file");
+    platform::files::writeAtomically(url, encoded());
+}
 
 void PreviewProject::writeNew(const fs::path& url) const { platform::files::createAtomically(url, encoded()); }
 

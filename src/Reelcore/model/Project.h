@@ -78,7 +78,8 @@ struct PreviewProject {
     // The project as pretty-printed JSON with sorted keys, absent fields left out. A non-finite
     // number fails with JsonCoding::EncodeError naming its field.
     std::string encoded() const;
-    // Writes `encoded()` atomically, replacing a file at `url`; fails with platform::files::WriteError.
+    // Writes `encoded()` atomically, replacing a file at `url`; fails with platform::files::WriteError,
+    // also when `url` is the recording, the translations or the song the project names.
     void write(const std::filesystem::path& url) const;
     // As `write`, but a file already at `url` is kept and the write fails with a
     // platform::files::WriteError whose code is std::errc::file_exists.

@@ -77,6 +77,13 @@ void checkStoreLocales(const BatchLayout& layout, const std::vector<std::optiona
     }
 }
 
+// Each file the translations were read from (none without translations).
+void addTranslationFiles(std::vector<PreviewExporter::Input>& inputs, const CaptionStrings* strings) {
+    if (!strings) return;
+    for (const auto& file : strings->files) inputs.push_back({file, "translations file"});
+    if (strings->files.empty() && strings->url) inputs.push_back({*strings->url, "translations file"});
+}
+
 // Fails for the later of two jobs with one output file.
 void checkOutputs(const std::vector<RenderJob>& jobs) {
     std::map<fs::path, const RenderJob*> seen;
@@ -161,7 +168,7 @@ std::vector<RenderJob> jobs(const ExportOptions& options, const BatchLayout& lay
     checkOutputs(result);
     // No file the render reads may be replaced by one it writes, not even by its last job.
     std::vector<PreviewExporter::Input> inputs = layout.inputs;
-    if (strings && strings->url) inputs.push_back({*strings->url, "translations file"});
+    addTranslationFiles(inputs, strings);
     if (options.music) inputs.push_back({options.music->url(), "song"});
     for (const auto& job : result) PreviewExporter::refuseOverwritingInputs(job.output, inputs);
     return result;
@@ -187,6 +194,14 @@ std::vector<RenderJob> jobs(const PreviewProject& project, const fs::path& proje
     // A translations file named by the project is read by the render, whoever loaded it.
     if (project.strings) layout.inputs.push_back({PreviewProject::resolve(*project.strings, folder), "translations file"});
     return jobs(options(project, projectFile), layout, summary, strings);
+}
+
+std::vector<PreviewExporter::Input> readFiles(const PreviewProject& project, const fs::path& projectFile,
+                                              const CaptionStrings* strings) {
+    std::vector<PreviewExporter::Input> inputs{{projectFile, "project file"}, {project.sourceURL(projectFile), "recording"}};
+    addTranslationFiles(inputs, strings);
+    if (project.music) inputs.push_back({project.music->track(projectFile).url(), "song"});
+    return inputs;
 }
 
 std::string fastlaneCommand(std::string_view outputFolder) {

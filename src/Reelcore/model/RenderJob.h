@@ -13,6 +13,7 @@
 #include "Reelcore/model/Overlays.h"
 #include "Reelcore/model/Planner.h"
 #include "Reelcore/model/PreviewSpec.h"
+#include "Reelcore/model/Translations.h"
 
 namespace reelcore {
 
@@ -129,6 +130,12 @@ std::vector<RenderJob> jobs(const ExportOptions& options, const BatchLayout& lay
 // SameOutputError when two jobs would write one file, and whatever loading the translations throws.
 std::vector<RenderJob> jobs(const PreviewProject& project, const std::filesystem::path& projectFile,
                             const SourceSummary& summary, const CaptionStrings* strings = nullptr);
+
+// Every file a render of the project reads, for the writers to keep clear of: the project file,
+// the recording, each file the translations were read from (`strings`: those the render uses,
+// null without any) and the song.
+std::vector<PreviewExporter::Input> readFiles(const PreviewProject& project, const std::filesystem::path& projectFile,
+                                              const CaptionStrings* strings);
 
 // The fastlane command that uploads the previews in `outputFolder`, the path quoted for a POSIX
 // shell where it needs it. fastlane itself is never run.

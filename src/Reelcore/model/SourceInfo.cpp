@@ -22,6 +22,13 @@ SourceInfo SourceInfo::load(const std::filesystem::path& url) {
     if (probe->videoTracks().empty()) throw ExportError::noVideoTrack();
     if (probe->isCutShort()) throw ExportError::readerFailed(InspectionError::cutShort);
 
+    // Frames whose times cannot be read, or that come less than once a second, cannot be laid on
+    // the preview's 30 fps; the check's frame-rate row gives the same reason. (A rate the file
+    // does not state is no reason: the frames' own times are what the export follows.)
+    const platform::VideoTrack& video = probe->videoTracks().front();
+    if (video.timeBaseUnreadable || (video.nominalFrameRate > 0 && video.nominalFrameRate < 1))
+        throw ExportError::readerFailed(*MediaInspector::frameRateProblem(video.nominalFrameRate));
+
     SourceInfo info;
     info.url = url;
     info.videoTrack = probe->videoTracks().front();

@@ -56,13 +56,19 @@ std::string extensionOf(const std::string& name) {
     return extension.empty() ? extension : extension.substr(1);
 }
 
-// A .strings file of any property-list form, as a dictionary of texts.
-std::map<std::string, std::string> readStringsFile(const fs::path& path) {
-    const std::string bytes = platform::files::readAll(path);
+// A .strings file of any property-list form, as a dictionary of texts; `name` is the file's name
+// in messages.
+std::map<std::string, std::string> readStringsFile(const fs::path& path, const std::string& name) {
+    std::string bytes;
+    try {
+        bytes = platform::files::readAll(path);
+    } catch (const platform::files::ReadError& error) {
+        throw platform::files::ReadError(name, error.reason());
+    }
     try {
         return platform::PropertyList::stringTable(bytes);
     } catch (const platform::PropertyList::FormatError&) {
-        throw StringsError::unreadable(platform::files::lastComponent(path), StringsError::notAStringsFile);
+        throw StringsError::unreadable(name, StringsError::notAStringsFile);
     }
 }
 
@@ -94,7 +100,8 @@ CaptionStrings loadSingleStringsFile(const fs::path& path) {
     if (!folder.ends_with(suffix))
         throw StringsError::unreadable(platform::files::lastComponent(path), StringsError::stringsOutsideLproj);
     CaptionStrings strings;
-    strings.table[folder.substr(0, folder.size() - suffix.size())] = readStringsFile(path);
+    strings.table[folder.substr(0, folder.size() - suffix.size())] =
+        readStringsFile(path, platform::files::lastComponent(path));
     return strings;
 }
 
@@ -104,12 +111,15 @@ bool isAppleDouble(const fs::path& entry) { return entry.filename().native().sta
 
 CaptionStrings loadLprojFolders(const fs::path& path) {
     CaptionStrings strings;
+    std::vector<fs::path> files;
     for (const auto& entry : platform::files::listFolder(path)) {
         if (entry.extension().native() != ".lproj" || isAppleDouble(entry)) continue;
         const std::string locale = entry.stem().string();
         for (const auto& file : platform::files::listFolder(entry)) {
             if (file.extension().native() != ".strings" || isAppleDouble(file)) continue;
-            auto texts = readStringsFile(file);
+            // Named with its language folder: the languages' files often share one name.
+            auto texts = readStringsFile(file, entry.filename().string() + "/" + file.filename().string());
+            files.push_back(file);
             auto& map = strings.table[locale];
             for (auto& [key, text] : texts) map.insert_or_assign(key, std::move(text));
         }
@@ -117,6 +127,7 @@ CaptionStrings loadLprojFolders(const fs::path& path) {
     if (strings.table.empty())
         throw StringsError::unreadable(platform::files::lastComponent(path), StringsError::noLprojFolders);
     if (strings.table.count("Base")) strings.sourceLanguage = "Base";
+    strings.files = std::move(files);
     return strings;
 }
 
@@ -199,6 +210,7 @@ CaptionStrings CaptionStrings::load(const fs::path& url) {
             strings = loadSingleStringsFile(url);
         else
             throw StringsError::unsupported(extension);
+        strings.files = {url};
     }
     // Every source of caption text meets the same rule, whatever its format let through (a
     // binary property list's 8-bit strings, a NUL written as an escape).

@@ -54,8 +54,13 @@ struct CaptionStrings {
     Table table;
     // The file or folder it was loaded from.
     std::optional<std::filesystem::path> url;
+    // Every file it was read from (each .strings file of a folder); not compared. A render never
+    // writes over one of them.
+    std::vector<std::filesystem::path> files;
 
-    friend bool operator==(const CaptionStrings&, const CaptionStrings&) = default;
+    friend bool operator==(const CaptionStrings& a, const CaptionStrings& b) {
+        return a.sourceLanguage == b.sourceLanguage && a.table == b.table && a.url == b.url;
+    }
 
     // Reads a String Catalog (.xcstrings), a folder of <locale>.lproj folders, a .strings file inside
     // a <locale>.lproj folder, or a JSON table { locale: { key: text } }. Throws StringsError, or

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include "Reelcore/platform/TextUtil.h"
 #include "Reelcore/platform/Uuid.h"
 
@@ -114,6 +116,9 @@ void syncFolder(const std::filesystem::path& folder) {
 void writeThroughTemporary(const std::filesystem::path& path, std::string_view data, Replace replace) {
     const std::string name = lastComponent(path);
     const auto fail = [&](std::error_code code) { return WriteError(name, code); };
+    // A folder is left to the rename, which refuses it in the system's words.
+    if (auto why = whyNotReplaceable(path); why && !std::filesystem::is_directory(path))
+        throw WriteError(name, std::make_error_code(std::errc::file_exists), *why);
 
     TemporaryFile temporary{{}, false};
     Descriptor file{createBeside(path, temporary.path)};
@@ -160,6 +165,14 @@ int openRegular(const std::filesystem::path& path, struct stat& info) {
 
 }  // namespace
 
+std::optional<std::string> whyNotReplaceable(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+    if (S_ISDIR(info.st_mode)) return "is a folder";
+    if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) return "is not a regular file";
+    return std::nullopt;
+}
+
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
     struct stat first {}, second {};
     return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
@@ -171,16 +184,32 @@ void requireReadable(const std::filesystem::path& path) {
     Descriptor file{openRegular(path, info)};
 }
 
+std::string sizeText(uint64_t bytes) {
+    const double megabytes = double(bytes) / 1e6;
+    if (megabytes >= 1000) return fmt::format("{:.1f} GB", megabytes / 1000);
+    if (megabytes >= 10) return fmt::format("{:.0f} MB", megabytes);
+    return fmt::format("{:.1f} MB", megabytes);
+}
+
+void requireTextSize(const std::filesystem::path& path, uint64_t size) {
+    if (size <= textFileLimit) return;
+    throw ReadError(lastComponent(path),
+                    "it is " + sizeText(size) + ", more than the " + sizeText(textFileLimit) + " such a file may hold");
+}
+
 std::string readAll(const std::filesystem::path& path) {
     const auto fail = [&](const std::string& why) { return ReadError(lastComponent(path), why); };
     struct stat info {};
     Descriptor file{openRegular(path, info)};
+    requireTextSize(path, uint64_t(std::max<off_t>(info.st_size, 0)));
 
     std::string data;
     data.resize(size_t(std::max<off_t>(info.st_size, 0)));
     size_t used = 0;
     for (;;) {
-        if (used == data.size()) data.resize(std::max<size_t>(data.size() * 2, 4096));
+        // One byte past the limit tells a file that grew beyond it.
+        if (used == data.size()) data.resize(std::min<size_t>(std::max<size_t>(data.size() * 2, 4096), textFileLimit + 1));
+        if (used == data.size()) requireTextSize(path, used);
         ssize_t n = ::read(file.fd, data.data() + used, data.size() - used);
         if (n < 0) {
             if (errno == EINTR) continue;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -52,15 +54,33 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 // Throws ReadError unless `path` is a regular file that this process can open for reading.
 void requireReadable(const std::filesystem::path& path);
 
-// Reads a whole regular file. Folders, pipes and devices are refused rather than read.
+// The most a file read whole as text (a project, translations, settings) may hold: far more than
+// any real one, far less than what would exhaust the memory.
+inline constexpr uint64_t textFileLimit = 64'000'000;
+
+// A size as people read it: "4.2 MB", "64 MB", "34.4 GB".
+std::string sizeText(uint64_t bytes);
+
+// Throws ReadError, naming the file and its size, when `size` is beyond textFileLimit.
+void requireTextSize(const std::filesystem::path& path, uint64_t size);
+
+// Reads a whole regular file of at most textFileLimit bytes. Folders, pipes and devices are
+// refused rather than read, and so is a larger file (also one that grows past the limit while
+// it is read).
 std::string readAll(const std::filesystem::path& path);
 
 // The direct entries of a folder (hidden ones included), sorted by name.
 std::vector<std::filesystem::path> listFolder(const std::filesystem::path& path);
 
+// Why a new file may not take the place of what is at `path`: "is a folder", or "is not a regular
+// file" for a pipe, a socket or a device. Nothing when the path is free or holds a regular file or
+// a link (a link is replaced, not followed).
+std::optional<std::string> whyNotReplaceable(const std::filesystem::path& path);
+
 // Writes a whole file atomically: the data goes to a new temporary file in the same folder, is
 // flushed to the disk and then renamed over `path`, so a reader sees the old file or the new one
-// and never a mix. A failure leaves the old file as it was and no temporary file behind.
+// and never a mix. A failure leaves the old file as it was and no temporary file behind. What is at
+// `path` must be replaceable (whyNotReplaceable); otherwise that is the failure's reason.
 void writeAtomically(const std::filesystem::path& path, std::string_view data);
 
 // A new, empty file beside `path`, for writing what later replaces `path` by a rename: in the same

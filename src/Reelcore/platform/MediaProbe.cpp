@@ -166,6 +166,21 @@ MediaProbe MediaProbe::open(const std::filesystem::path& path, MediaKind kind) {
             if (found != counts.end()) t.format->fieldCount = found->second;
         }
     }
+    // FFmpeg reads a time scale of 0 as 1; the header itself tells which it was.
+    auto suspect = [&](const VideoTrack& t) {
+        const AVRational base = ctx->streams[t.streamIndex]->time_base;
+        return base.num == 1 && base.den == 1;
+    };
+    if (std::any_of(state->video.begin(), state->video.end(), suspect)) {
+        const std::map<int, uint32_t> scales = mediaTimeScales(path);
+        for (VideoTrack& t : state->video) {
+            if (!suspect(t)) continue;
+            auto found = scales.find(ctx->streams[t.streamIndex]->id);
+            if (found == scales.end() || found->second != 0) continue;
+            t.timeBaseUnreadable = true;
+            t.nominalFrameRate = 0;
+        }
+    }
     return MediaProbe(std::move(state));
 }
 

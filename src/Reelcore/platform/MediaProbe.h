@@ -25,6 +25,7 @@ struct VideoTrack {
     int height = 0;
     AffineTransform preferredTransform;  // identity when the file has no display matrix
     double nominalFrameRate = 0;         // frames per second as the header gives them; 0 when unknown
+    bool timeBaseUnreadable = false;     // the header's time scale is 0: no frame time can be known
     double estimatedDataRate = 0;        // bits per second from the sample sizes
     std::optional<VideoFormatDescription> format;
     double timeRangeStart = 0;           // seconds

@@ -126,6 +126,31 @@ std::vector<uint8_t> movieBox(const std::filesystem::path& file) {
 
 }  // namespace
 
+namespace {
+
+std::optional<uint32_t> mediaTimeScale(const Box& trak) {
+    auto mdhd = descend(trak.body, {"mdia", "mdhd"});
+    if (!mdhd || mdhd->body.empty()) return std::nullopt;
+    // Version 1 has 64-bit creation and modification times before the time scale.
+    const size_t at = mdhd->body[0] == 1 ? 4 + 16 : 4 + 8;
+    if (mdhd->body.size() < at + 4) return std::nullopt;
+    return be32(&mdhd->body[at]);
+}
+
+}  // namespace
+
+std::map<int, uint32_t> mediaTimeScales(const std::filesystem::path& file) {
+    std::map<int, uint32_t> scales;
+    const std::vector<uint8_t> moov = movieBox(file);
+    for (const Box& box : children(moov)) {
+        if (box.type != "trak" || !isVideo(box)) continue;
+        auto id = trackID(box);
+        auto scale = mediaTimeScale(box);
+        if (id && scale) scales.emplace(*id, *scale);
+    }
+    return scales;
+}
+
 std::map<int, int> sampleFieldCounts(const std::filesystem::path& file) {
     std::map<int, int> counts;
     const std::vector<uint8_t> moov = movieBox(file);

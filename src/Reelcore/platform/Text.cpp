@@ -13,8 +13,8 @@ namespace reelcore::platform {
 
 namespace {
 
-// Pango and fontconfig are not safe to use from several threads at once; text work happens while
-// renderers are built, never per frame, so one lock serves all of it.
+// Pango and fontconfig are not safe to use from several threads at once; text work is brief (a
+// caption card is laid out and drawn once, when a frame first shows it), so one lock serves all of it.
 std::mutex& pangoMutex() {
     static std::mutex m;
     return m;

@@ -10,6 +10,9 @@
 // identifiers and file extensions are ASCII.
 namespace reelcore::platform::text {
 
+// What both programs say when the memory runs out, in place of the bare "std::bad_alloc".
+inline constexpr const char* outOfMemory = "Not enough memory to finish this.";
+
 std::string asciiLower(std::string_view s);
 std::string asciiUpper(std::string_view s);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);

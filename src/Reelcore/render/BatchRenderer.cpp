@@ -10,6 +10,7 @@
 
 #include "Reelcore/model/SourceInfo.h"
 #include "Reelcore/platform/Files.h"
+#include "Reelcore/platform/TextUtil.h"
 #include "Reelcore/render/FrameGeometry.h"
 
 namespace reelcore {
@@ -163,7 +164,13 @@ void createFolder(const fs::path& output, std::vector<fs::path>& made) {
         if (p == p.parent_path()) break;
     }
     fs::create_directories(folder, error);
-    if (error) throw platform::files::WriteError(platform::files::lastComponent(folder), error);
+    // Named by its path as it really is (an output of "." lies in the folder itself): the first
+    // folder that could not be made.
+    if (error) {
+        fs::path failed = (missing.empty() ? folder : missing.back()).lexically_normal();
+        if (!failed.has_filename() && failed.has_relative_path()) failed = failed.parent_path();
+        throw platform::files::WriteError(platform::text::escapedControls(failed.string()), error);
+    }
     made.insert(made.end(), missing.rbegin(), missing.rend());
 }
 

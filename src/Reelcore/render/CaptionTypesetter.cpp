@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <list>
 #include <mutex>
@@ -95,6 +96,64 @@ private:
 LayoutCache& layoutCache() {
     static LayoutCache* cache = new LayoutCache;
     return *cache;
+}
+
+// The card and its shadow without the text, by everything they depend on: blurring the shadow is
+// most of the work of drawing a card, and cards of one size (the lines of a long list of
+// captions) have the very same one. The last few are kept, shared by every thread.
+class CardBackgrounds {
+public:
+    struct Key {
+        int width = 0;
+        int height = 0;
+        RectD card;
+        double radius = 0;
+        double shadowRadius = 0;
+        CaptionStyle style = CaptionStyle::light;
+
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+
+    static constexpr size_t capacity = 8;
+
+    // The background of `key` drawn into `bitmap` (a new, transparent one of its size), from a kept
+    // copy when there is one; `draw` draws it otherwise.
+    template <typename Draw>
+    void paint(const Key& key, platform::RgbaImage& bitmap, Draw&& draw) {
+        std::shared_ptr<const platform::RgbaImage> kept;
+        {
+            std::lock_guard lock(mutex_);
+            const auto it = std::find_if(kept_.begin(), kept_.end(), [&](const auto& k) { return k.first == key; });
+            if (it != kept_.end()) {
+                kept = it->second;
+                std::rotate(kept_.begin(), it, it + 1);  // the most recent first
+            }
+        }
+        if (kept) {
+            copyPixels(*kept, bitmap);
+            return;
+        }
+        draw(bitmap);
+        auto copy = std::make_shared<const platform::RgbaImage>(bitmap.clone());
+        std::lock_guard lock(mutex_);
+        if (std::any_of(kept_.begin(), kept_.end(), [&](const auto& k) { return k.first == key; })) return;
+        kept_.insert(kept_.begin(), {key, std::move(copy)});
+        if (kept_.size() > capacity) kept_.pop_back();
+    }
+
+private:
+    static void copyPixels(const platform::RgbaImage& from, platform::RgbaImage& to) {
+        const size_t row = size_t(to.width()) * sizeof(uint32_t);
+        for (int y = 0; y < to.height(); ++y) std::memcpy(to.row(y), from.row(y), row);
+    }
+
+    std::mutex mutex_;
+    std::vector<std::pair<Key, std::shared_ptr<const platform::RgbaImage>>> kept_;
+};
+
+CardBackgrounds& cardBackgrounds() {
+    static CardBackgrounds* backgrounds = new CardBackgrounds;
+    return *backgrounds;
 }
 
 }  // namespace
@@ -207,9 +266,11 @@ std::optional<CaptionTypesetter::Card> CaptionTypesetter::image(std::string_view
     const RectD card{double(inset), height - inset - ch, cw, ch};
     const double radius = std::min(ch / 2, m.cornerRadius);
 
-    // The shadow falls 0.35 of its radius downwards; a blur radius is two standard deviations.
-    fillRoundedRect(bitmap, card, radius, colors.card,
-                    platform::Shadow{{0, 0.35 * m.shadowRadius}, m.shadowRadius / 2, colors.shadow});
+    cardBackgrounds().paint({width, height, card, radius, m.shadowRadius, style}, bitmap, [&](platform::RgbaImage& into) {
+        // The shadow falls 0.35 of its radius downwards; a blur radius is two standard deviations.
+        fillRoundedRect(into, card, radius, colors.card,
+                        platform::Shadow{{0, 0.35 * m.shadowRadius}, m.shadowRadius / 2, colors.shadow});
+    });
 
     {
         platform::Painter painter(bitmap);

@@ -36,13 +36,8 @@ namespace {
 // there is an error and stays. Nothing there is fine. What is there stays untouched until the
 // movie is finished.
 void checkOutput(const fs::path& output) {
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(output, ec);
-    if (ec || status.type() == fs::file_type::not_found) return;
-    const std::string name = platform::files::lastComponent(output);
-    if (status.type() == fs::file_type::directory) throw ExportError::writerFailed(name + " is a folder");
-    if (status.type() != fs::file_type::regular && status.type() != fs::file_type::symlink)
-        throw ExportError::writerFailed(name + " is not a regular file");
+    if (auto why = platform::files::whyNotReplaceable(output))
+        throw ExportError::writerFailed(platform::files::lastComponent(output) + " " + *why);
 }
 
 // What makes an export refuse its output before it opens anything, so the file at the output

@@ -139,16 +139,19 @@ void PCMAudio::copyFrames(int64_t from, int64_t count, int16_t* out) const {
         std::copy(data.begin() + begin * channels, data.begin() + end * channels, out + (begin - from) * channels);
 }
 
-std::vector<platform::AudioTrack> songTracks(const MusicTrack& music) {
-    const std::string name = platform::files::lastComponent(music.url());
-    std::vector<platform::AudioTrack> tracks;
+platform::MediaProbe openSong(const std::filesystem::path& url) {
+    const std::string name = platform::files::lastComponent(url);
     try {
-        tracks = platform::MediaProbe::open(music.url(), platform::MediaKind::song).audioTracks();
+        return platform::MediaProbe::open(url, platform::MediaKind::song);
     } catch (const platform::MediaOpenError& e) {
         if (e.notMedia()) throw MusicError::noAudio(name);
         throw platform::files::ReadError(name, e.reason());
     }
-    if (tracks.empty()) throw MusicError::noAudio(name);
+}
+
+std::vector<platform::AudioTrack> songTracks(const MusicTrack& music) {
+    std::vector<platform::AudioTrack> tracks = openSong(music.url()).audioTracks();
+    if (tracks.empty()) throw MusicError::noAudio(platform::files::lastComponent(music.url()));
     return tracks;
 }
 

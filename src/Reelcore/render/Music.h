@@ -56,6 +56,11 @@ struct PCMAudio {
     friend bool operator==(const PCMAudio&, const PCMAudio&) = default;
 };
 
+// The song at `url` opened for its sound. Throws MusicError noAudio for a file that holds no
+// media, and platform::files::ReadError naming the file for one that cannot be read (missing,
+// not permitted).
+platform::MediaProbe openSong(const std::filesystem::path& url);
+
 // The sound tracks of the song, read from its header: the check that the song can be read and has
 // sound. Throws MusicError noAudio for a file without sound, platform::files::ReadError for one
 // that cannot be read.

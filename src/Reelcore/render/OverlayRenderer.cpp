@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <mutex>
+#include <unordered_map>
 
 #include "Reelcore/platform/ImageFilters.h"
 #include "Reelcore/platform/TextUtil.h"
@@ -34,10 +37,10 @@ struct CardState {
     bool steady() const { return fadeIn == 1 && fadeOut == 1; }
 };
 
-CardState cardState(const OverlayRenderer::Card& card, double t) {
+CardState cardState(double start, double end, double t) {
     CardState s;
-    s.fadeIn = std::clamp((t - card.start) / fadeInLength, 0.0, 1.0);
-    s.fadeOut = std::clamp((card.end - t) / fadeOutLength, 0.0, 1.0);
+    s.fadeIn = std::clamp((t - start) / fadeInLength, 0.0, 1.0);
+    s.fadeOut = std::clamp((end - t) / fadeOutLength, 0.0, 1.0);
     s.eased = 1 - std::pow(1 - s.fadeIn, 3);
     s.opacity = std::min(s.fadeOut, s.eased);
     return s;
@@ -50,41 +53,127 @@ RectD inset(const RectD& r, double d) { return {r.x + d, r.y + d, r.width - 2 * 
 
 }  // namespace
 
+// The cards drawn and not yet let go, by text (captions of one text share one bitmap). A card
+// is drawn by the first frame that needs it, outside the lock; a frame that needs it meanwhile
+// waits for that drawing rather than drawing it again. A card goes once the frames have moved a
+// second past its end, or far before its start (a jump back), and none is kept beyond a byte
+// budget: past it, a card is drawn for the frame that shows it and then let go.
+class OverlayRenderer::CardCache {
+public:
+    struct Drawn {
+        std::shared_ptr<const platform::RgbaImage> image;  // none: it could not be drawn
+        SizeD cardSize;
+        int inset = 0;
+    };
+
+    static constexpr double keptBehind = 1.0;  // seconds past a card's end, for frames drawn out of turn
+    static constexpr double keptAhead = 5.0;
+    static constexpr size_t byteBudget = size_t(64) << 20;
+
+    template <typename DrawCard>
+    Drawn get(const std::string& text, double start, double end, DrawCard&& draw) {
+        std::promise<Drawn> promise;
+        std::shared_future<Drawn> drawing;
+        uint64_t mine = 0;
+        {
+            std::lock_guard lock(mutex_);
+            auto [it, made] = entries_.try_emplace(text);
+            Entry& entry = it->second;
+            if (made) {
+                entry.drawn = promise.get_future().share();
+                entry.serial = mine = ++serial_;
+                entry.from = start;
+                entry.until = end;
+            } else {
+                entry.from = std::min(entry.from, start);
+                entry.until = std::max(entry.until, end);
+            }
+            drawing = entry.drawn;
+        }
+        if (!mine) return drawing.get();
+
+        Drawn drawn;
+        try {
+            drawn = draw();
+        } catch (...) {
+            drawn = Drawn{};  // passed over, as a card that cannot be drawn
+        }
+        promise.set_value(drawn);
+        std::lock_guard lock(mutex_);
+        auto it = entries_.find(text);
+        if (it != entries_.end() && it->second.serial == mine) {
+            const size_t bytes = drawn.image ? size_t(drawn.image->stride()) * size_t(drawn.image->height()) : 0;
+            if (bytes == 0 || bytes_ + bytes > byteBudget) {
+                entries_.erase(it);
+            } else {
+                it->second.bytes = bytes;
+                bytes_ += bytes;
+            }
+        }
+        return drawn;
+    }
+
+    size_t size() {
+        std::lock_guard lock(mutex_);
+        return entries_.size();
+    }
+
+    // Lets go of the cards a frame at recording time `now` no longer needs.
+    void letGo(double now) {
+        std::lock_guard lock(mutex_);
+        if (std::isnan(now)) return;
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            const Entry& e = it->second;
+            if (e.bytes > 0 && (e.until < now - keptBehind || e.from > now + keptAhead)) {
+                bytes_ -= e.bytes;
+                it = entries_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+private:
+    struct Entry {
+        std::shared_future<Drawn> drawn;
+        double from = 0;
+        double until = 0;
+        size_t bytes = 0;  // 0 while being drawn
+        uint64_t serial = 0;  // tells a later entry of the same text from this one
+    };
+
+    std::mutex mutex_;
+    std::unordered_map<std::string, Entry> entries_;
+    uint64_t serial_ = 0;
+    size_t bytes_ = 0;
+};
+
 OverlayRenderer::OverlayRenderer(const Overlays& overlays, const FrameGeometry& geometry,
-                                 const std::optional<std::string>& watermark) {
+                                 const std::optional<std::string>& watermark)
+    : geometry_(geometry), language_(overlays.language), style_(overlays.style), cache_(std::make_unique<CardCache>()) {
     const double W = double(geometry.outputSize.width), H = double(geometry.outputSize.height);
     const double m = std::min(W, H);
     canvas_ = {0, 0, int(geometry.outputSize.width), int(geometry.outputSize.height)};
 
+    std::vector<IntervalIndex::Interval> shown;
     for (const Caption& caption : overlays.captions) {
         std::string_view text = platform::text::trimmed(caption.text);
         if (text.empty() || !(caption.end > caption.start)) continue;
-        auto card = CaptionTypesetter::image(text, overlays.language, geometry, overlays.style);
-        if (!card) continue;
-        const double cw = card->layout.cardSize.width, ch = card->layout.cardSize.height;
         const bool top = caption.position == CaptionPosition::top;
-        // The card's top edge from the top of the frame.
-        const LayoutMeasures& layout = geometry.layout.measures();
-        double cardTop;
-        if (!layout.card) {
-            cardTop = top ? layout.topCaption * H : layout.bottomCaptionEdge * H - ch;
-        } else if (top) {
-            cardTop = std::max(layout.topCaption * H, (geometry.videoRect.minY() - ch) / 2);
-        } else {
-            const double margin = geometry.layout.watermark() ? layout.bottomCaptionMarginOverWatermark
-                                                              : layout.bottomCaptionMargin;
-            cardTop = H - margin * H - ch;
-        }
-        // Whole pixels, half away from zero, for the card itself; the bitmap's margin (its inset
-        // from the card's left and bottom edges) lies around it, any fraction going to the top.
-        const double x = std::round((W - cw) / 2) - card->inset;
-        const double cardBottom = std::round(cardTop) + ch;
-        const double y = cardBottom + card->inset - card->image.height();
         const double slide = (top ? -0.016 : 0.016) * m;  // a top card comes down, a bottom one rises
-        cards_.push_back(Card{std::move(card->image), {x, y}, caption.start, caption.end, slide});
+        captions_.push_back(CardSpec{std::string(text), top, caption.start, caption.end, slide});
+        shown.push_back({caption.start, caption.end});
     }
+    captionTimes_ = IntervalIndex(shown);
 
-    for (const TapMarker& tap : overlays.taps) taps_.push_back(Tap{geometry.outputPoint(tap.x, tap.y), tap.time});
+    std::vector<IntervalIndex::Interval> tapping;
+    for (const TapMarker& tap : overlays.taps) {
+        taps_.push_back(Tap{geometry.outputPoint(tap.x, tap.y), tap.time});
+        // A little wider than the tap shows; each frame then asks the tap itself.
+        const double slack = 1e-6 * std::max(1.0, std::abs(tap.time));
+        tapping.push_back({tap.time - tapLead - slack, tap.time + tapTail + slack});
+    }
+    tapTimes_ = IntervalIndex(tapping);
 
     discSize_ = std::round(0.095 * m);
     ringSize_ = std::round(2.3 * discSize_);
@@ -93,13 +182,63 @@ OverlayRenderer::OverlayRenderer(const Overlays& overlays, const FrameGeometry& 
     if (watermark) watermark_ = watermarkImage(*watermark, geometry);
 }
 
+OverlayRenderer::~OverlayRenderer() = default;
+
+size_t OverlayRenderer::CardList::size() const { return owner_.captions_.size(); }
+
+OverlayRenderer::Card OverlayRenderer::CardList::operator[](size_t index) const {
+    return owner_.card(index);
+}
+
+size_t OverlayRenderer::keptCards() const { return cache_->size(); }
+
+OverlayRenderer::Card OverlayRenderer::card(size_t index) const {
+    const CardSpec& spec = captions_[index];
+    const CardCache::Drawn drawn = cache_->get(spec.text, spec.start, spec.end, [&] {
+        CardCache::Drawn made;
+        if (auto card = CaptionTypesetter::image(spec.text, language_, geometry_, style_)) {
+            made.cardSize = card->layout.cardSize;
+            made.inset = card->inset;
+            made.image = std::make_shared<const platform::RgbaImage>(std::move(card->image));
+        }
+        return made;
+    });
+    Card card{drawn.image, {}, spec.start, spec.end, spec.slide};
+    if (!drawn.image) return card;
+
+    const double W = double(geometry_.outputSize.width), H = double(geometry_.outputSize.height);
+    const double cw = drawn.cardSize.width, ch = drawn.cardSize.height;
+    // The card's top edge from the top of the frame.
+    const LayoutMeasures& layout = geometry_.layout.measures();
+    double cardTop;
+    if (!layout.card) {
+        cardTop = spec.top ? layout.topCaption * H : layout.bottomCaptionEdge * H - ch;
+    } else if (spec.top) {
+        cardTop = std::max(layout.topCaption * H, (geometry_.videoRect.minY() - ch) / 2);
+    } else {
+        const double margin = geometry_.layout.watermark() ? layout.bottomCaptionMarginOverWatermark
+                                                           : layout.bottomCaptionMargin;
+        cardTop = H - margin * H - ch;
+    }
+    // Whole pixels, half away from zero, for the card itself; the bitmap's margin (its inset
+    // from the card's left and bottom edges) lies around it, any fraction going to the top.
+    const double x = std::round((W - cw) / 2) - drawn.inset;
+    const double cardBottom = std::round(cardTop) + ch;
+    const double y = cardBottom + drawn.inset - drawn.image->height();
+    card.origin = {x, y};
+    return card;
+}
+
 template <typename Draw>
 void OverlayRenderer::eachDrawing(double t, Draw&& draw) const {
     // Draws `image` scaled by `scale` about its own top-left corner, its scaled extent centred on `center`.
     auto centered = [&](const platform::RgbaImage& image, PointD center, double scale, double opacity) {
-        draw(image, center.x - image.width() * scale / 2, center.y - image.height() * scale / 2, scale, opacity);
+        draw(image, center.x - image.width() * scale / 2, center.y - image.height() * scale / 2, scale, opacity,
+             nullptr);
     };
-    for (const Tap& tap : taps_) {
+    cache_->letGo(t);
+    for (size_t index : tapTimes_.at(t)) {
+        const Tap& tap = taps_[index];
         const double d = t - tap.time;
         if (!tapShowing(d)) continue;
         if (d >= 0 && d < rippleLength) {
@@ -121,13 +260,16 @@ void OverlayRenderer::eachDrawing(double t, Draw&& draw) const {
         centered(disc_, tap.center, scale, opacity);
     }
 
-    for (const Card& card : cards_) {
-        const CardState s = cardState(card, t);
+    for (size_t index : captionTimes_.at(t)) {
+        const CardSpec& spec = captions_[index];
+        const CardState s = cardState(spec.start, spec.end, t);
         if (!s.visible()) continue;
-        draw(card.image, card.origin.x, card.origin.y + (1 - s.eased) * card.slide, 1.0, s.opacity);
+        const Card card = this->card(index);
+        if (!card.image) continue;
+        draw(*card.image, card.origin.x, card.origin.y + (1 - s.eased) * card.slide, 1.0, s.opacity, card.image);
     }
 
-    if (watermark_) draw(watermark_->image, double(watermark_->x), double(watermark_->y), 1.0, 1.0);
+    if (watermark_) draw(watermark_->image, double(watermark_->x), double(watermark_->y), 1.0, 1.0, nullptr);
 }
 
 void OverlayRenderer::place(platform::RgbaImage& target, const platform::RgbaImage& image, double x, double y,
@@ -139,17 +281,18 @@ void OverlayRenderer::place(platform::RgbaImage& target, const platform::RgbaIma
 }
 
 void OverlayRenderer::composite(platform::RgbaImage& frame, double t) const {
-    eachDrawing(t, [&](const platform::RgbaImage& image, double x, double y, double scale, double opacity) {
-        place(frame, image, x, y, scale, opacity);
-    });
+    eachDrawing(t, [&](const platform::RgbaImage& image, double x, double y, double scale, double opacity,
+                       const std::shared_ptr<const void>&) { place(frame, image, x, y, scale, opacity); });
 }
 
 void OverlayRenderer::composite(const platform::YuvPlanes& frame, double t, Layers& layers) const {
-    eachDrawing(t, [&](const platform::RgbaImage& image, double x, double y, double scale, double opacity) {
+    eachDrawing(t, [&](const platform::RgbaImage& image, double x, double y, double scale, double opacity,
+                       const std::shared_ptr<const void>& keep) {
         const bool steady = scale == 1 && applied(opacity) == 1.f;
         Layers::Placed& placed = steady ? layers.steady : layers.moving;
         if (!steady || placed.image != &image || placed.x != x || placed.y != y) {
             placed.image = nullptr;
+            placed.keep.reset();
             // The bitmap's reach, one pixel more for the bilinear fringe, from an even point so
             // the layer's chroma pairs are the frame's.
             // Held within the canvas before they become whole numbers: a tap at x = 1e300 has no
@@ -167,6 +310,7 @@ void OverlayRenderer::composite(const platform::YuvPlanes& frame, double t, Laye
             placed.top = top;
             if (steady) {
                 placed.image = &image;
+                placed.keep = keep;
                 placed.x = x;
                 placed.y = y;
             }
@@ -176,14 +320,14 @@ void OverlayRenderer::composite(const platform::YuvPlanes& frame, double t, Laye
 }
 
 std::optional<std::vector<int>> OverlayRenderer::steadyKey(double t) const {
-    for (const Tap& tap : taps_)
-        if (tapShowing(t - tap.time)) return std::nullopt;
+    for (size_t index : tapTimes_.at(t))
+        if (tapShowing(t - taps_[index].time)) return std::nullopt;
     std::vector<int> key;
-    for (size_t i = 0; i < cards_.size(); ++i) {
-        const CardState s = cardState(cards_[i], t);
+    for (size_t index : captionTimes_.at(t)) {
+        const CardState s = cardState(captions_[index].start, captions_[index].end, t);
         if (!s.visible()) continue;
         if (!s.steady()) return std::nullopt;
-        key.push_back(int(i));
+        key.push_back(int(index));
     }
     return key;
 }

@@ -9,7 +9,9 @@
 #include "Reelcore/model/Planner.h"
 #include "Reelcore/platform/AudioDecoder.h"
 #include "Reelcore/platform/MediaProbe.h"
+#include "Reelcore/platform/Files.h"
 #include "Reelcore/platform/VideoDecoder.h"
+#include "Reelcore/render/Music.h"
 
 namespace reelcore {
 
@@ -76,18 +78,10 @@ private:
 Waveform Waveform::load(const std::filesystem::path& url, int bins, const platform::CancelToken& cancel) {
     if (bins < 1) throw std::invalid_argument("a waveform needs at least one bin");
     if (cancel.isCancelled()) throw ExportError::cancelled();
-    const std::string name = url.filename().string();
-    std::vector<platform::AudioTrack> tracks;
-    double duration = 0;
-    try {
-        platform::MediaProbe probe = platform::MediaProbe::open(url, platform::MediaKind::song);
-        tracks = probe.audioTracks();
-        duration = probe.duration();
-    } catch (const platform::MediaOpenError& e) {
-        // A file that holds no media at all has no sound either.
-        if (e.notMedia()) throw MusicError::noAudio(name);
-        throw;
-    }
+    const std::string name = platform::files::lastComponent(url);
+    const platform::MediaProbe probe = openSong(url);
+    const std::vector<platform::AudioTrack> tracks = probe.audioTracks();
+    const double duration = probe.duration();
     if (tracks.empty() || !(duration > 0)) throw MusicError::noAudio(name);
 
     const int64_t expected = int64_t(waveformRate * duration);

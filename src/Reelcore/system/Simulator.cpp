@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "Reelcore/model/JsonCoding.h"
+#include "Reelcore/platform/Files.h"
 #include "Reelcore/platform/TextUtil.h"
 #include "Reelcore/system/SimctlOutput.h"
 
@@ -132,13 +133,16 @@ std::vector<std::string> xcrunCommand(const std::vector<std::string>& arguments)
     return argv;
 }
 
-// Clears the way for a new take: a file or link at `path` is removed, a folder is an error.
+// Clears the way for a new take: a file or link at `path` is removed; a folder, a pipe, a socket or
+// a device is an error and stays.
 void removeOldTake(const std::filesystem::path& path) {
     std::error_code ec;
     auto status = std::filesystem::symlink_status(path, ec);
     if (ec || status.type() == std::filesystem::file_type::not_found) return;
     if (status.type() == std::filesystem::file_type::directory)
         throw SimulatorError::recordingFailed(fmt::format("{} is a folder, not a movie file", path.string()));
+    if (auto why = platform::files::whyNotReplaceable(path))
+        throw SimulatorError::recordingFailed(fmt::format("{} {}", path.string(), *why));
     // Left in place, an older take would pass for the new one should simctl write nothing.
     if (!std::filesystem::remove(path, ec) && ec)
         throw SimulatorError::recordingFailed(fmt::format("can’t replace {}: {}", path.string(), ec.message()));

@@ -383,8 +383,10 @@ ExportOptions AppModel::options() const {
     o.muteRecording = muteRecording_;
     o.cleanStatusBar = cleanStatusBar_;
     o.encoding = EncodingSettings::appStore;
-    // One clip is a start and a duration; any other number of clips goes as the clip list.
-    if (clips_.size() == 1) {
+    // One clip is a start and a duration; any other number of clips goes as the clip list, and so
+    // does one that ends before it starts, so that the planner names the clip as it does for the
+    // command line.
+    if (clips_.size() == 1 && !(clips_.front().end < clips_.front().start)) {
         o.start = clips_.front().start;
         o.duration = clips_.front().end - clips_.front().start;
     } else {

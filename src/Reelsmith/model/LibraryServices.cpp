@@ -1,18 +1,24 @@
 // Every call the model makes into the library, the Simulator's tools and the system, in one place.
 #include "Reelsmith/model/LibraryServices.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QVariantMap>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <utility>
 
 #include "Reelcore/BuildInfo.h"
 #include "Reelcore/model/RenderJob.h"
 #include "Reelcore/model/SourceInfo.h"
+#include "Reelcore/platform/Files.h"
 #include "Reelcore/render/Stills.h"
 #include "Reelcore/system/SimulatorRecording.h"
 
@@ -196,7 +202,7 @@ private:
 class QSettingsStore : public SettingsStore {
 public:
     QSettingsStore() = default;
-    explicit QSettingsStore(const QString& path) : settings_(path, QSettings::IniFormat) {}
+    QSettingsStore(const QString& path, QSettings::Format format) : settings_(path, format) {}
 
     QVariant value(const QString& key) const override { return settings_.value(key); }
     void setValue(const QString& key, const QVariant& value) override { settings_.setValue(key, value); }
@@ -204,6 +210,32 @@ public:
 private:
     QSettings settings_;
 };
+
+// Settings that live for this run only: what stands in for a settings file that cannot be read.
+class SettingsInMemory : public SettingsStore {
+public:
+    QVariant value(const QString& key) const override { return values_.value(key); }
+    void setValue(const QString& key, const QVariant& value) override { values_.insert(key, value); }
+
+private:
+    QVariantMap values_;
+};
+
+// QSettings reads its whole file into memory as it starts: a file far beyond any settings (a
+// hostile or damaged one) is passed over with a word on standard error, and left as it is. The
+// settings of this run then stand in for it; null when the file may be read.
+std::shared_ptr<SettingsStore> inPlaceOfTooLarge(const QString& path) {
+    const QFileInfo file(path);
+    if (!file.exists()) return nullptr;
+    try {
+        reelcore::platform::files::requireTextSize(file.absoluteFilePath().toStdString(), uint64_t(file.size()));
+        return nullptr;
+    } catch (const reelcore::platform::files::ReadError& error) {
+        std::fprintf(stderr, "%s Starting with the default settings; changes last until Reelsmith quits.\n",
+                     error.what());
+        return std::make_shared<SettingsInMemory>();
+    }
+}
 
 class SystemClock : public Clock {
 public:
@@ -237,9 +269,19 @@ BuildInfo BuildInfo::current() {
                      overridden("REELSMITH_UPDATE_FEED_URL", build::updateFeedURL)};
 }
 
-std::shared_ptr<SettingsStore> applicationSettings() { return std::make_shared<QSettingsStore>(); }
+std::shared_ptr<SettingsStore> applicationSettings() {
+    // Where QSettings keeps the application's own settings on this system.
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') +
+                         QCoreApplication::organizationName() + QLatin1Char('/') +
+                         QCoreApplication::applicationName() + QStringLiteral(".conf");
+    if (auto store = inPlaceOfTooLarge(path)) return store;
+    return std::make_shared<QSettingsStore>();
+}
 
-std::shared_ptr<SettingsStore> settingsFile(const QString& path) { return std::make_shared<QSettingsStore>(path); }
+std::shared_ptr<SettingsStore> settingsFile(const QString& path) {
+    if (auto store = inPlaceOfTooLarge(path)) return store;
+    return std::make_shared<QSettingsStore>(path, QSettings::IniFormat);
+}
 
 ModelServices libraryServices() {
     ModelServices s;

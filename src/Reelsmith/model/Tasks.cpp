@@ -1,9 +1,11 @@
 #include "Reelsmith/model/Tasks.h"
 
 #include <algorithm>
+#include <new>
 
 #include "Reelcore/model/Planner.h"
 #include "Reelcore/platform/Concurrency.h"
+#include "Reelcore/platform/TextUtil.h"
 
 namespace reelsmith {
 
@@ -12,6 +14,8 @@ namespace detail {
 QString currentExceptionMessage() {
     try {
         throw;
+    } catch (const std::bad_alloc&) {
+        return QString::fromUtf8(reelcore::platform::text::outOfMemory);
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     } catch (...) {

@@ -302,6 +302,14 @@ TEST_F(AppModelReactions, APlanningFailureIsThePlanErrorNotTheErrorMessage) {
     EXPECT_FALSE(model().planError());
 }
 
+// A clip that ends before it starts (a project file may hold one) fails for the reason the
+// command line gives for it, not as a negative duration.
+TEST_F(AppModelReactions, AReversedClipFailsForTheClipsOwnReason) {
+    load({{10, 2}});
+    EXPECT_FALSE(model().plan());
+    EXPECT_EQ(model().planError(), QString::fromStdString(ExportError::clipTooShort(0).message()));
+}
+
 TEST_F(AppModelReactions, NothingIsPlannedWithoutARecordingOrWhileSuspended) {
     model().setTarget(PreviewTarget::iPad13);
     EXPECT_FALSE(model().plan());

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "Reelsmith/model/LibraryServices.h"
@@ -75,6 +76,25 @@ TEST(Prefs, ReadsTheSettingsFileAsQSettingsWritesIt) {
     settings->setValue("saveNextToRecording", false);
     settings.reset();  // written to the file
     EXPECT_FALSE(Prefs::saveNextToRecording(*settingsFile(path)));
+}
+
+// A settings file far beyond any real one (sparse: it costs no disk) is not read into memory:
+// the defaults stand in for it, changes last for the run, and the file stays as it was.
+TEST(Prefs, ASettingsFileFarTooLargeIsPassedOver) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("Reelsmith.conf");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(qint64(32) << 30));
+    file.close();
+
+    auto settings = settingsFile(path);
+    EXPECT_TRUE(Prefs::cleanStatusBar(*settings));
+    EXPECT_EQ(Prefs::defaultFit(*settings), FitMode::fill);
+    settings->setValue("defaultFit", "fit");
+    EXPECT_EQ(Prefs::defaultFit(*settings), FitMode::fit);
+    settings.reset();
+    EXPECT_EQ(QFileInfo(path).size(), qint64(32) << 30);
 }
 
 TEST(Snapshot, OnlyTheExactArgumentStartsTheScreenshotMode) {

@@ -29,6 +29,8 @@ TEST(Tasks, FailuresBecomeMessagesAndTheLibrarysCancellationIsSilent) {
 
     const auto other = attempt([] { throw std::runtime_error("disk on fire"); });
     EXPECT_EQ(other.message(), QStringLiteral("disk on fire"));
+    // Never the bare "std::bad_alloc".
+    EXPECT_EQ(attempt([] { throw std::bad_alloc(); }).message(), QStringLiteral("Not enough memory to finish this."));
 
     const auto done = attempt([] {});
     EXPECT_TRUE(done.ok());
