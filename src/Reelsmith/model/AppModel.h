@@ -438,6 +438,8 @@ signals:
     void bootedDevicesChanged();
     void recordingStartedChanged();
     void exportTaskChanged();
+    // addCaption() made caption `id` (selected, on the captions tab): the views open it for typing.
+    void captionAdded(const reelcore::Uuid& id);
 
 private:
     friend class AppModelTestPeer;
