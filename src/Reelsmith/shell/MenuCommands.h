@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
+
+#include "Reelsmith/shell/AboutBox.h"
 
 class QAction;
 class QMenu;
@@ -43,14 +46,13 @@ public:
         welcome,
     };
 
-    // Fills `bar`. `showSettings` opens the settings window; `window` is the parent of the About
-    // box.
+    // Fills `bar`. `showSettings` opens the settings window; `window` owns the About box, and Quit
+    // closes it (so that it can ask about unsaved changes).
     MenuCommands(QMenuBar& bar, AppModel& model, std::function<void()> showSettings, QWidget* window = nullptr);
 
     QAction* action(Command command) const;
-
-    // The About box's text: the name, then the version and the build number (when there is one).
-    static QString aboutText(const QString& version, const QString& build);
+    // The About box while it is open.
+    AboutBox* aboutBox() const { return about_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -63,6 +65,7 @@ private:
     QWidget* window_;
     std::function<void()> showSettings_;
     QAction* actions_[12] = {};
+    QPointer<AboutBox> about_;
 };
 
 }  // namespace reelsmith

@@ -71,9 +71,8 @@ TEST_F(Menus, FourMenusWithTheirItemsAndKeys) {
                                      "Clear All Taps", "-", "Choose Strings File… [Ctrl+L]", "Remove Translations"}));
     EXPECT_EQ(items[2], (QStringList{"Choose Song… [Ctrl+Shift+M]", "Remove Song"}));
     EXPECT_EQ(items[3], (QStringList{"Welcome to Reelsmith"}));
-    EXPECT_EQ(MenuCommands::aboutText(QStringLiteral("1.2.3"), QStringLiteral("42")),
-              QStringLiteral("Reelsmith\nVersion 1.2.3 (42)"));
-    EXPECT_EQ(MenuCommands::aboutText(QStringLiteral("dev"), QString()), QStringLiteral("Reelsmith\nVersion dev"));
+    EXPECT_EQ(AboutBox::versionText(QStringLiteral("1.2.3"), QStringLiteral("42")), QStringLiteral("Version 1.2.3 (42)"));
+    EXPECT_EQ(AboutBox::versionText(QStringLiteral("dev"), QString()), QStringLiteral("Version dev"));
 }
 
 TEST_F(Menus, BeforeALoadTheDocumentsCommandsAreOff) {
