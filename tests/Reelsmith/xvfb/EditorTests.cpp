@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <csignal>
+
 #include "xvfb/RunningApp.h"
 
 namespace {
@@ -31,6 +33,75 @@ std::optional<QJsonObject> waitForProject(const QString& path, int seconds) {
     return std::nullopt;
 }
 
+// A take loaded from the command line, once the editor shows it. The welcome card of a fresh home
+// goes first (behind it the window's keys rest). Save works only once a recording is loaded: its
+// dialog says the editor is there; it is dismissed again.
+bool waitForEditor(const RunningApp& app, const QString& window) {
+    app.type(window, {"Return"});
+    for (int i = 0; i < 30; ++i) {
+        app.type(window, {"ctrl+s"});
+        if (const auto dialog = app.waitForWindow(kSaveDialog, 1)) {
+            app.type(*dialog, {"Escape"});
+            QThread::msleep(500);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Waits up to `seconds` for no window titled `title` to be on screen.
+bool waitUntilGone(const RunningApp& app, const QString& title, int seconds) {
+    for (int i = 0; i < seconds * 10; ++i) {
+        if (app.xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"}).output.trimmed().isEmpty()) return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+TEST(EditorWindow, QuittingWithAChangeAsksAndASignalDoesNot) {
+    QTemporaryDir folder;
+    const QString take = folder.filePath("ScreenRecording-quit.mp4");
+    const auto made = runCommand("ffmpeg", {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                            "testsrc2=s=320x640:r=30:d=3", "-pix_fmt", "yuv420p", take});
+    ASSERT_EQ(made.exitCode, 0) << "ffmpeg could not make the recording";
+    RunningApp app({take});
+    const auto window = app.waitForWindow("Reelsmith", 20);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitForEditor(app, *window)) << "the recording never loaded";
+
+    // A cut: a second in, split.
+    QStringList steps;
+    for (int i = 0; i < 30; ++i) steps << "Right";
+    app.type(*window, steps);
+    app.type(*window, {"s"});
+    // A tool's key presses its button, which clicks when it lets go a moment later.
+    QThread::msleep(500);
+
+    // Ctrl+Q asks; Escape keeps the program.
+    app.type(*window, {"ctrl+q"});
+    auto question = app.waitForWindow("Quit Reelsmith", 20);
+    ASSERT_TRUE(question) << "no question; " << (app.waitForExit(100) ? "it quit" : "it runs");
+    app.type(*question, {"Escape"});
+    EXPECT_TRUE(waitUntilGone(app, "Quit Reelsmith", 10));
+    EXPECT_FALSE(app.waitForExit(1000)) << "it quit after all";
+
+    // Return is Save…: the save dialog, cancelled, keeps it too.
+    app.type(*window, {"ctrl+q"});
+    question = app.waitForWindow("Quit Reelsmith", 20);
+    ASSERT_TRUE(question);
+    app.type(*question, {"Return"});
+    const auto dialog = app.waitForWindow(kSaveDialog, 20);
+    ASSERT_TRUE(dialog) << "no save dialog";
+    app.type(*dialog, {"Escape"});
+    EXPECT_TRUE(waitUntilGone(app, kSaveDialog, 10));
+    EXPECT_FALSE(app.waitForExit(1000)) << "it quit without saving";
+
+    // A polite kill quits at once, without a question no one may be there to answer.
+    ::kill(static_cast<pid_t>(app.pid()), SIGTERM);
+    ASSERT_TRUE(app.waitForExit(20000)) << "still running";
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
 TEST(EditorWindow, KeysCutTheTakeAndTheProjectKeepsTheCut) {
     QTemporaryDir folder;
     const QString take = folder.filePath("ScreenRecording-keys.mp4");
@@ -41,16 +112,8 @@ TEST(EditorWindow, KeysCutTheTakeAndTheProjectKeepsTheCut) {
     RunningApp app({take});
     const auto window = app.waitForWindow("Reelsmith", 20);
     ASSERT_TRUE(window);
-    // Loading runs on a worker; until the editor shows, the keys below would reach the prompt. Save
-    // works only once a recording is loaded: its dialog says the editor is there.
-    std::optional<QString> early;
-    for (int i = 0; i < 30 && !early; ++i) {
-        app.type(*window, {"ctrl+s"});
-        early = app.waitForWindow(kSaveDialog, 1);
-    }
-    ASSERT_TRUE(early) << "the recording never loaded";
-    app.type(*early, {"Escape"});
-    QThread::msleep(500);
+    // Loading runs on a worker; until the editor shows, the keys below would reach the prompt.
+    ASSERT_TRUE(waitForEditor(app, *window)) << "the recording never loaded";
 
     QStringList steps;
     for (int i = 0; i < 30; ++i) steps << "Right";

@@ -55,6 +55,11 @@ TEST(ShellWindow, ControlOOpensTheOpenDialogAndEscapeShutsIt) {
     RunningApp app;
     const auto window = app.waitForWindow("Reelsmith", 20);
     ASSERT_TRUE(window);
+    // Behind the welcome card of a fresh home the window's keys rest: Ctrl+O opens nothing.
+    app.type(*window, {"ctrl+o"});
+    EXPECT_FALSE(app.waitForWindow(kOpenDialog, 2));
+    app.type(*window, {"Return"});
+    QThread::msleep(500);
     app.type(*window, {"ctrl+o"});
     const auto dialog = app.waitForWindow(kOpenDialog, 20);
     ASSERT_TRUE(dialog) << "no open dialog";
