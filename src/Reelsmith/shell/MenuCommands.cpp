@@ -102,11 +102,18 @@ bool takesTyping(const QObject* widget) {
 
 bool MenuCommands::eventFilter(QObject* watched, QEvent* event) {
     // Before a shortcut fires, its key is offered to the focused widget; a text field takes
-    // Ctrl+Backspace as its own (delete the word before the cursor).
+    // Ctrl+Backspace as its own (delete the word before the cursor). Ctrl+E it would take too (to
+    // move the cursor to the end), but that is the window's export key: a caption just typed is
+    // exported with it, as the footer's key cap says.
     if (event->type() == QEvent::ShortcutOverride && takesTyping(watched)) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (QKeySequence(key->keyCombination()) == action(Command::removeSelectedTap)->shortcut()) {
+        const QKeySequence keys(key->keyCombination());
+        if (keys == action(Command::removeSelectedTap)->shortcut()) {
             event->accept();
+            return true;
+        }
+        if (keys == QKeySequence(Qt::CTRL | Qt::Key_E)) {
+            event->ignore();
             return true;
         }
     }

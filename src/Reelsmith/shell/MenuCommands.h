@@ -25,7 +25,7 @@ class AppModel;
 //   Help:      Welcome to Reelsmith
 // There is no File menu (Open and Save are the footer's buttons) and no Edit menu (text fields
 // keep their own keys: in a field that takes typing, Ctrl+Backspace deletes a word and leaves the
-// selected tap alone). Items are enabled by the model's state, updated as it changes rather than
+// selected tap alone; only Ctrl+E stays the window's, to export). Items are enabled by the model's state, updated as it changes rather than
 // when a menu opens, because shortcuts fire with every menu closed; a disabled item's shortcut
 // does nothing.
 class MenuCommands : public QObject {

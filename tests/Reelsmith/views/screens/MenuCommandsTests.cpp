@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSignalSpy>
 
 #include "Reelsmith/shell/MenuCommands.h"
@@ -132,6 +133,17 @@ TEST_F(Menus, ControlBackspaceRemovesASelectedTapButNeverACaption) {
     shortcut(Qt::Key_Backspace);
     EXPECT_EQ(field->text(), QStringLiteral("Find any "));
     EXPECT_EQ(model().overlays().taps.size(), 1u);
+
+    // Ctrl+E stays the window's export key in a field (where it would move the cursor to the end):
+    // a caption just typed is exported at once.
+    auto* exportButton = new QPushButton(QStringLiteral("Export"), &window);
+    exportButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    exportButton->show();
+    QSignalSpy exported(exportButton, &QAbstractButton::clicked);
+    field->setCursorPosition(0);
+    shortcut(Qt::Key_E);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return exported.count() == 1; }, 2000));
+    EXPECT_EQ(field->cursorPosition(), 0);
 }
 
 TEST_F(Menus, ClearAllTapsIsOneAssignmentAndThenOff) {
