@@ -36,7 +36,9 @@ QColor border() { return QColor::fromRgbF(0.25f, 0.25f, 0.25f); }
 
 class Tip : public QWidget {
 public:
-    Tip() : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::BypassGraphicsProxyWidget) {
+    // Owned by `window`, the window it shows for: it goes with that window.
+    explicit Tip(QWidget* window)
+        : QWidget(window, Qt::ToolTip | Qt::FramelessWindowHint | Qt::BypassGraphicsProxyWidget) {
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setObjectName(QStringLiteral("reelsmith_tooltip"));
@@ -119,15 +121,21 @@ private:
     QTimer hideTimer_;
 };
 
-Tip& tip() {
-    static QPointer<Tip> made;
-    if (!made) made = new Tip;
-    return *made;
+QPointer<Tip>& current() {
+    static QPointer<Tip> tip;
+    return tip;
 }
 
-bool tipShown() {
-    return tip().isVisible();
+// The tip of `widget`'s window, made when there is none.
+Tip& tipFor(QWidget* widget) {
+    QWidget* window = widget ? widget->window() : nullptr;
+    QPointer<Tip>& tip = current();
+    if (tip && tip->parentWidget() != window) delete tip.data();
+    if (!tip) tip = new Tip(window);
+    return *tip;
 }
+
+bool tipShown() { return current() && current()->isVisible(); }
 
 // Tooltips of widgets that hold one, and the tip's going.
 class Filter : public QObject {
@@ -144,11 +152,11 @@ protected:
                 return true;
             }
             case QEvent::Leave:
-                if (tipShown() && watched == tip().widget()) hideText();
+                if (tipShown() && watched == current()->widget()) hideText();
                 break;
             case QEvent::MouseMove:
                 if (tipShown() && watched->isWidgetType() &&
-                    tip().left(static_cast<QMouseEvent*>(event)->globalPosition().toPoint()))
+                    current()->left(static_cast<QMouseEvent*>(event)->globalPosition().toPoint()))
                     hideText();
                 break;
             case QEvent::MouseButtonPress:
@@ -177,16 +185,16 @@ void handlesItsOwn(QWidget* widget) { widget->setProperty(kOwnProperty, true); }
 
 void showText(const QPoint& globalPos, const QString& text, QWidget* widget, const QRect& rect) {
     if (text.isEmpty()) return hideText();
-    tip().showTip(globalPos, text, widget, rect);
+    tipFor(widget).showTip(globalPos, text, widget, rect);
 }
 
 void hideText() {
-    if (tipShown()) tip().hideTip();
+    if (tipShown()) current()->hideTip();
 }
 
-QWidget* shownTip() { return tipShown() ? &tip() : nullptr; }
+QWidget* shownTip() { return tipShown() ? current().data() : nullptr; }
 
-QStringList shownLines() { return tipShown() ? tip().shownLines() : QStringList(); }
+QStringList shownLines() { return tipShown() ? current()->shownLines() : QStringList(); }
 
 QStringList lines(const QString& text) {
     const Font& font = tipFont();
