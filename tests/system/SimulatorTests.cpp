@@ -287,7 +287,7 @@ TEST(SimulatorRecording, RecorderThatWritesNoFileFailsWithItsErrorText) {
     };
     const Case cases[] = {
         {true, "Error: device is not booted.\n", "Recording failed: Error: device is not booted."},
-        {true, std::nullopt, "Recording failed: "},
+        {true, std::nullopt, "Recording failed: the recorder ended with exit status 1"},
         {false, " Encoder stopped\n", "Recording failed: Encoder stopped"},
     };
     for (const auto& c : cases) {

@@ -3,6 +3,8 @@
 #include <system_error>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "Reelcore/system/SimctlOutput.h"
 #include "Reelcore/system/Simulator.h"
 
@@ -65,7 +67,12 @@ std::filesystem::path SimulatorRecording::finish() {
     if (!result_) result_ = process_.wait();
     std::error_code ec;
     if (std::filesystem::is_regular_file(url_, ec)) return url_;
-    throw SimulatorError::recordingFailed(simctl::messageText(result_->err));
+    // simctl's own words when it left any; otherwise how it ended, so the message says something.
+    std::string text = simctl::messageText(result_->err);
+    if (text.empty())
+        text = result_->termSignal != 0 ? fmt::format("the recorder was ended by signal {}", result_->termSignal)
+                                        : fmt::format("the recorder ended with exit status {}", result_->exitCode);
+    throw SimulatorError::recordingFailed(text);
 }
 
 }  // namespace reelcore

@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
         case SingleInstance::Start::alone: break;
     }
 
-    const QuitSignals quitSignals([](int) { QApplication::quit(); });
+    // A signal quits without asking about unsaved changes: no one may be there to answer.
+    const QuitSignals quitSignals([](int) { QCoreApplication::exit(0); });
 
     int status = 0;
     {

@@ -28,7 +28,7 @@ BasisBadge::BasisBadge(const QString& text, const QString& help, QWidget* parent
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text_);
     setAccessibleDescription(help_);
-    setToolTip(plainToolTip(help_));
+    setToolTip(help_);
 }
 
 std::optional<BasisBadge::Look> BasisBadge::forBasis(reelcore::CheckResult::Basis basis) {

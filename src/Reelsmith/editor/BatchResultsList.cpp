@@ -123,8 +123,9 @@ void BatchResultRow::paintEvent(QPaintEvent*) {
     const QRectF title(detail.left(), detail.top() - kLineGap - Theme::label().lineHeight(), detail.width(),
                        Theme::label().lineHeight());
     Verdicts::drawLine(painter, Theme::label(), Theme::text(), title, title_);
-    Verdicts::drawLine(painter, Theme::caption(), failures_ > 0 ? Theme::fail() : Theme::tertiary(), detail, detail_,
-                       Qt::ElideMiddle);
+    // The file's name as the disk has it; a failure's text is the check's own.
+    Verdicts::drawLine(painter, failures_ > 0 ? Theme::caption() : Theme::caption().asWritten(),
+                       failures_ > 0 ? Theme::fail() : Theme::tertiary(), detail, detail_, Qt::ElideMiddle);
     if (!warnings_.isEmpty())
         Verdicts::drawLine(painter, Theme::caption(), Theme::warn(),
                            {warningsLeft(), 0, Theme::caption().advance(warnings_) + 1, qreal(height())}, warnings_);

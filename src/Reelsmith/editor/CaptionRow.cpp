@@ -39,7 +39,8 @@ CaptionRow::CaptionRow(AppModel& model, Caption caption, bool selected, QWidget*
     field_ = new QLineEdit(this);
     field_->setFrame(false);
     field_->setPlaceholderText(QStringLiteral("Caption text"));
-    field_->setFont(Theme::label().nearestQFont());
+    // The text as the user types it, without the face's substitutions.
+    field_->setFont(Theme::label().asWritten().nearestQFont());
     QPalette palette = field_->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, Theme::text());
@@ -164,9 +165,24 @@ void CaptionRow::mousePressEvent(QMouseEvent* event) {
 
 void CaptionRow::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
-    const bool clicked = pressed_ && rect().contains(event->position().toPoint());
+    const QPoint at = event->position().toPoint();
+    const bool clicked = pressed_ && rect().contains(at);
     pressed_ = false;
-    if (clicked) model_.select(caption_);
+    if (!clicked) return;
+    // One click selects the caption and puts the cursor in its text, where the click was (at the
+    // end when it was beside the text), so that the next keys type into it.
+    model_.select(caption_);
+    if (!isEditing()) return;
+    field_->setFocus(Qt::MouseFocusReason);
+    const QPoint inField = field_->mapFrom(this, at);
+    const bool onText = titleRect().contains(QPointF(at)) && inField.x() < field_->width();
+    field_->setCursorPosition(onText ? field_->cursorPositionAt(inField) : int(field_->text().size()));
+}
+
+void CaptionRow::beginTyping() {
+    if (!isEditing()) return;
+    field_->setFocus(Qt::OtherFocusReason);
+    field_->selectAll();
 }
 
 void CaptionRow::paintEvent(QPaintEvent*) {
@@ -182,7 +198,8 @@ void CaptionRow::paintEvent(QPaintEvent*) {
         font.draw(painter, rect, Qt::AlignLeft | Qt::AlignTop, font.elided(text, rect.width()));
     };
     if (!isEditing())
-        line(titleRect(), Theme::label(), caption_.text.empty() ? Theme::tertiary() : Theme::text(), title());
+        line(titleRect(), caption_.text.empty() ? Theme::label() : Theme::label().asWritten(),
+             caption_.text.empty() ? Theme::tertiary() : Theme::text(), title());
     line(detailRect(), Theme::caption(), warned ? Theme::warn() : Theme::tertiary(), detail());
 }
 

@@ -19,7 +19,7 @@ class SegmentedTabs;
 // (top or bottom); and a button that removes the caption. A click selects the caption.
 //
 // Selected (and not in the screenshot mode), the text is a field that writes every keystroke into
-// the model at once. The list keeps one row per caption for as long as the caption exists and
+// the model at once; the click that selects the row puts the cursor in it. The list keeps one row per caption for as long as the caption exists and
 // hands it the model's copy after each change, so a field being typed in keeps its focus and its
 // cursor.
 class CaptionRow : public QWidget {
@@ -31,6 +31,9 @@ public:
     bool isSelected() const { return selected_; }
     // Shows the model's caption (after a change) and whether it is the selection.
     void setCaption(reelcore::Caption caption, bool selected);
+    // Gives the field the keyboard with all its text selected, so that typing replaces it (a new
+    // caption's "New caption"); nothing unless the row is being edited.
+    void beginTyping();
 
     // The caption check found a problem of this caption in the preview language.
     bool isWarned() const;

@@ -7,7 +7,6 @@
 #include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QToolTip>
 
 #include "Reelsmith/editor/LibraryImages.h"
 #include "Reelsmith/editor/OverlayEdits.h"
@@ -16,6 +15,7 @@
 #include "Reelsmith/model/ClipEditing.h"
 #include "Reelsmith/theme/Painting.h"
 #include "Reelsmith/theme/Theme.h"
+#include "Reelsmith/theme/ToolTip.h"
 
 namespace reelsmith {
 
@@ -39,8 +39,9 @@ constexpr qreal kPillRadius = 5;
 constexpr qreal kPillPadding = 7;
 constexpr qreal kStripOpacity = 0.85;
 
+// The caption's text as the user typed it.
 const Font& pillFont() {
-    static const Font f = Fonts::interfaceFont(10.5, QFont::DemiBold);
+    static const Font f = Fonts::interfaceFont(10.5, QFont::DemiBold).asWritten();
     return f;
 }
 
@@ -250,12 +251,8 @@ bool CaptionTimeline::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QString text = helpAt(help->pos());
-        if (text.isEmpty()) {
-            QToolTip::hideText();
-            event->ignore();
-        } else {
-            QToolTip::showText(help->globalPos(), text, this);
-        }
+        ToolTip::showText(help->globalPos(), text, this);
+        if (text.isEmpty()) event->ignore();
         return true;
     }
     return QWidget::event(event);

@@ -15,6 +15,7 @@
 #include "Reelsmith/theme/Panel.h"
 #include "Reelsmith/theme/QuietButton.h"
 #include "Reelsmith/theme/RowDivider.h"
+#include "Reelsmith/theme/Scrolling.h"
 #include "Reelsmith/theme/SectionLabel.h"
 #include "Reelsmith/theme/SegmentedTabs.h"
 #include "Reelsmith/theme/TextLabel.h"
@@ -119,6 +120,7 @@ CaptionsPanel::CaptionsPanel(AppModel& model, QWidget* parent) : QWidget(parent)
     card_ = new Panel(list, 0);
     auto* area = new ListArea;
     area->setWidget(card_);
+    Scrolling::dress(area);
     listArea_ = area;
     layout->addLayout(PageLayout::inset(listArea_));
     layout->addStretch(1);
@@ -127,6 +129,10 @@ CaptionsPanel::CaptionsPanel(AppModel& model, QWidget* parent) : QWidget(parent)
         connect(&model_, changed, this, &CaptionsPanel::refreshHeader);
     for (auto changed : {&AppModel::overlaysChanged, &AppModel::selectionChanged})
         connect(&model_, changed, this, &CaptionsPanel::refreshList);
+    // A new caption's text is ready to be typed over.
+    connect(&model_, &AppModel::captionAdded, this, [this](const reelcore::Uuid& id) {
+        if (auto it = rows_.find(id); it != rows_.end()) it->second->beginTyping();
+    });
     refreshHeader();
     refreshList();
 }

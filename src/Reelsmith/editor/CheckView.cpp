@@ -66,7 +66,8 @@ protected:
         const QRectF block = blockRect();
         Verdicts::drawLine(painter, titleFont(), Theme::text(),
                            {block.left(), block.top(), block.width(), titleFont().lineHeight()}, title_);
-        Verdicts::drawLine(painter, Theme::label(), Theme::secondary(),
+        // It leads with the checked file's name, as the disk has it.
+        Verdicts::drawLine(painter, Theme::label().asWritten(), Theme::secondary(),
                            {block.left(), block.top() + titleFont().lineHeight() + kTitleGap, block.width(),
                             Theme::label().lineHeight()},
                            subtitle_);

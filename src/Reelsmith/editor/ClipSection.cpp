@@ -65,8 +65,8 @@ ClipSection::ClipSection(AppModel& model, QWidget* parent)
         digits->setTabularDigits(true);
         digits->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
-    trimBar_->setToolTip(plainToolTip(QStringLiteral(
-        "Drag a clip to slide it, its edges to trim it; click elsewhere to move the playhead (← → a frame)")));
+    trimBar_->setToolTip(QStringLiteral(
+        "Drag a clip to slide it, its edges to trim it; click elsewhere to move the playhead (← → a frame)"));
 
     struct Tool {
         const char* title;
@@ -95,7 +95,7 @@ ClipSection::ClipSection(AppModel& model, QWidget* parent)
                                                    .spacing = 6},
                                        this);
         button->setShortcut(QKeySequence(tool.key));
-        if (*tool.help) button->setToolTip(plainToolTip(QString::fromUtf8(tool.help)));
+        if (*tool.help) button->setToolTip(QString::fromUtf8(tool.help));
         connect(button, &QAbstractButton::clicked, &model_, [this, action = tool.action] { action(model_); });
         tools_ << button;
     }
@@ -116,12 +116,12 @@ ClipSection::ClipSection(AppModel& model, QWidget* parent)
 
 void ClipSection::refresh() {
     label_->setText(labelText(model_));
-    tools_[3]->setToolTip(plainToolTip(addHelp(model_)));
+    tools_[3]->setToolTip(addHelp(model_));
     const auto& source = model_.source();
     time_->setVisible(source.has_value());
     if (source)
         time_->setToolTip(
-            plainToolTip(QStringLiteral("Playhead, of %1. ← → step a frame.").arg(timecode(source->duration))));
+            QStringLiteral("Playhead, of %1. ← → step a frame.").arg(timecode(source->duration)));
     refreshTime();
     relayout();
 }

@@ -43,7 +43,7 @@ QString CompactRow::help(const reelcore::CheckResult& result) {
 void CompactRow::updateTexts() {
     setAccessibleName(QString::fromStdString(result_.title));
     setAccessibleDescription(QString::fromStdString(result_.value));
-    setToolTip(plainToolTip(help(result_)));
+    setToolTip(help(result_));
     updateGeometry();
     update();
 }

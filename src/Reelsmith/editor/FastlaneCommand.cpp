@@ -28,8 +28,9 @@ constexpr qreal kMinimumGap = 8;
 constexpr qreal kTile = 24;
 constexpr qreal kButtonOverhang = 10;
 
+// The command as it is copied and run.
 const Font& commandFont() {
-    static const Font f = Fonts::monospacedFont(11);
+    static const Font f = Fonts::monospacedFont(11).asWritten();
     return f;
 }
 
@@ -49,7 +50,7 @@ public:
     QString shown() const { return commandFont().elided(box_.command(), width(), Qt::ElideMiddle); }
     void refresh() {
         setAccessibleName(box_.command());
-        setToolTip(plainToolTip(box_.command()));
+        setToolTip(box_.command());
         update();
     }
 

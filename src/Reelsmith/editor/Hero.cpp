@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -14,6 +15,7 @@
 #include "Reelsmith/theme/Springs.h"
 #include "Reelsmith/theme/TabularText.h"
 #include "Reelsmith/theme/Theme.h"
+#include "Reelsmith/theme/ToolTip.h"
 
 namespace reelsmith {
 
@@ -28,6 +30,12 @@ qreal countCurve(qreal progress) { return Springs::position(kCount, progress * S
 const TabularText& titleText() {
     static const TabularText text(Theme::hero().withTracking(Hero::kTracking));
     return text;
+}
+
+// File names and plan errors as they come.
+const Font& subtitleFont() {
+    static const Font f = Theme::label().asWritten();
+    return f;
 }
 
 QString plural(size_t count) { return count == 1 ? QString() : QStringLiteral("s"); }
@@ -123,7 +131,6 @@ QColor Hero::color(const AppModel& model) {
 Hero::Hero(AppModel& model, QWidget* parent)
     : QWidget(parent), model_(model), glows_(new GlowSource(this)), counter_(new QVariantAnimation(this)) {
     UserInput::shared();
-    setAttribute(Qt::WA_TransparentForMouseEvents);
     QEasingCurve curve;
     curve.setCustomType(countCurve);
     counter_->setEasingCurve(curve);
@@ -164,9 +171,11 @@ void Hero::refresh() {
         }
     }
     const bool grows = titleText().width(title) > titleText().width(title_) ||
-                       Theme::label().advance(subtitle) > Theme::label().advance(subtitle_);
+                       subtitleFont().advance(subtitle) > subtitleFont().advance(subtitle_);
     title_ = title;
     subtitle_ = subtitle;
+    // Exported, the written file or folder; editing without an error, the recording.
+    subtitleIsName_ = !model_.phase().isExporting() && (model_.phase().kind() == Kind::exported || !model_.planError());
     length_ = length;
     setAccessibleName(title_);
     setAccessibleDescription(subtitle_);
@@ -188,7 +197,7 @@ void Hero::resizeEvent(QResizeEvent* event) {
 }
 
 QSize Hero::sizeHint() const {
-    const qreal w = std::max(titleText().width(title_), Theme::label().advance(subtitle_));
+    const qreal w = std::max(titleText().width(title_), subtitleFont().advance(subtitle_));
     const qreal h = titleText().font().lineHeight() + kSpacing + Theme::label().lineHeight();
     return {int(std::ceil(w)), int(std::ceil(h))};
 }
@@ -203,8 +212,28 @@ void Hero::paintEvent(QPaintEvent*) {
     painter.setPen(Theme::text());
     titleText().draw(painter, QRectF(0, 0, width(), titleHeight), Qt::AlignLeft | Qt::AlignVCenter, shownTitle());
     painter.setPen(Theme::secondary());
-    const QRectF line(0, titleHeight + kSpacing, width(), Theme::label().lineHeight());
-    Theme::label().draw(painter, line, Qt::AlignLeft | Qt::AlignVCenter, Theme::label().elided(subtitle_, width()));
+    subtitleFont().draw(painter, subtitleRect(), Qt::AlignLeft | Qt::AlignVCenter, subtitleLine());
+}
+
+QRectF Hero::subtitleRect() const {
+    return {0, titleText().font().lineHeight() + kSpacing, qreal(width()), subtitleFont().lineHeight()};
+}
+
+QString Hero::subtitleLine() const {
+    return subtitleFont().elided(subtitle_, width(), subtitleIsName_ ? Qt::ElideMiddle : Qt::ElideRight);
+}
+
+// A cut subtitle shows whole under the pointer: it may be the only place that says why Export is
+// refused.
+bool Hero::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QRect line = subtitleRect().toAlignedRect();
+        const bool cut = subtitleLine() != subtitle_;
+        ToolTip::showText(help->globalPos(), cut && line.contains(help->pos()) ? subtitle_ : QString(), this, line);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 }  // namespace reelsmith

@@ -18,6 +18,9 @@ class GlowSource;
 //
 // A new preview length counts up from the old one, on a spring, when the user changed it (a click,
 // a key, a drag); every other change shows at once.
+//
+// The subtitle is drawn as written. Too long for its room, a file's name loses its middle (its
+// extension stays) and any other text its end; hovering a cut subtitle shows it whole.
 class Hero : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +33,9 @@ public:
     // What is drawn now (while counting, a length between the old and the new one).
     QString shownTitle() const;
     const QString& shownSubtitle() const { return subtitle_; }
+    // The subtitle as drawn at the present width.
+    QString subtitleLine() const;
+    QRectF subtitleRect() const;
     bool isCounting() const;
     GlowSource* glowSource() const { return glows_; }
 
@@ -44,6 +50,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void refresh();
@@ -54,6 +61,8 @@ private:
     QVariantAnimation* counter_;
     QString title_;
     QString subtitle_;
+    // The subtitle names a file.
+    bool subtitleIsName_ = false;
     QColor color_;
     // The preview length the title shows, when it shows one.
     std::optional<double> length_;

@@ -114,6 +114,9 @@ private:
 // whose title ends at the row's edge.
 class TranslationsHeader : public PlacingWidget {
 public:
+    // The name as the disk has it.
+    static Font fileFont() { return Theme::caption().asWritten(); }
+
     TranslationsHeader(SectionLabel* label, QuietButton* button)
         : PlacingWidget({label, button}), label_(label), button_(button) {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -129,14 +132,14 @@ public:
     }
 
     QSize sizeHint() const override {
-        return {label_->sizeHint().width() + 16 + int(Theme::caption().advance(file_)) + 8 + button_->sizeHint().width(),
+        return {label_->sizeHint().width() + 16 + int(fileFont().advance(file_)) + 8 + button_->sizeHint().width(),
                 int(QuietButton::kHeight)};
     }
 
     QRectF fileRect() const {
         const qreal right = buttonLeft() - 8;
         const qreal left = label_->geometry().right() + 1 + 8 + 8;
-        const qreal w = std::min(Theme::caption().advance(file_), std::max<qreal>(right - left, 0));
+        const qreal w = std::min(fileFont().advance(file_), std::max<qreal>(right - left, 0));
         return {right - w, 0, w, qreal(height())};
     }
 
@@ -144,7 +147,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-        Verdicts::drawLine(painter, Theme::caption(), Theme::tertiary(), fileRect(), file_, Qt::ElideMiddle);
+        Verdicts::drawLine(painter, fileFont(), Theme::tertiary(), fileRect(), file_, Qt::ElideMiddle);
     }
     void place() override {
         const QSize l = label_->sizeHint(), b = button_->sizeHint();

@@ -199,7 +199,8 @@ void LocaleRow::paintEvent(QPaintEvent*) {
     if (selected_) Symbols::paint(painter, eyeRect().center(), u"eye.fill", kEye, Theme::secondary());
 
     for (qsizetype i = 0; i < warningLines_.size(); ++i)
-        Verdicts::drawLine(painter, Theme::caption(), Theme::secondary(), warningRect(i), warningLines_[i],
+        // Each quotes its caption as written.
+        Verdicts::drawLine(painter, Theme::caption().asWritten(), Theme::secondary(), warningRect(i), warningLines_[i],
                            Qt::ElideMiddle);
 }
 

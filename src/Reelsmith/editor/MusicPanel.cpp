@@ -134,7 +134,7 @@ QWidget* MusicPanel::buildSongForm() {
     QHBoxLayout* header = PageLayout::row(8, PageLayout::kOverhang, 0);
     header->addWidget(new SectionLabel(QStringLiteral("Music")));
     header->addStretch(1);
-    songName_ = PageLayout::line(QString(), Theme::caption(), Theme::tertiary());
+    songName_ = PageLayout::line(QString(), Theme::caption().asWritten(), Theme::tertiary());
     songName_->setElideMode(Qt::ElideMiddle);
     header->addWidget(songName_);
     auto* change = new QuietButton(QStringLiteral("Change…"));

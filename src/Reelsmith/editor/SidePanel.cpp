@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include <QBoxLayout>
-#include <QScrollArea>
 #include <QStackedWidget>
 
 #include "Reelsmith/editor/ClipSection.h"
 #include "Reelsmith/editor/Hero.h"
 #include "Reelsmith/editor/PlanList.h"
 #include "Reelsmith/model/AppModel.h"
+#include "Reelsmith/theme/Scrolling.h"
 #include "Reelsmith/theme/SectionLabel.h"
 #include "Reelsmith/theme/SegmentedTabs.h"
 #include "Reelsmith/theme/TextLabel.h"
@@ -30,23 +30,6 @@ QWidget* inset(QWidget* content, int inset) {
     layout->setSpacing(0);
     layout->addWidget(content);
     return holder;
-}
-
-// A page that may be taller than the column: unscrolled when it fits, else scrolled without
-// visible bars.
-QWidget* scrolling(QWidget* content) {
-    auto* area = new QScrollArea;
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidgetResizable(true);
-    area->setFocusPolicy(Qt::NoFocus);
-    area->viewport()->setAutoFillBackground(false);
-    area->setAutoFillBackground(false);
-    area->setWidget(content);
-    // setWidget turns the filling on; the page lies on the window's backdrop.
-    content->setAutoFillBackground(false);
-    return area;
 }
 
 QWidget* placeholder(const QString& name) {
@@ -95,9 +78,10 @@ SidePanel::SidePanel(AppModel& model, const Pages& pages, QWidget* parent)
     // One page per Page, in its order; each made once.
     // The captions and music pages lay out the overhang themselves (their quiet buttons reach into
     // it); the others keep to the column and are set in by it.
+    // Every page scrolls when it does not fit the column.
     const auto made = [&](const PageFactory& factory, const QString& name, bool ownsOverhang = false) -> QWidget* {
         if (!factory) return placeholder(name);
-        return inset(factory(model_, nullptr), ownsOverhang ? 0 : kPageInset);
+        return new PageScroll(inset(factory(model_, nullptr), ownsOverhang ? 0 : kPageInset));
     };
     pages_ = {makeClipPage(),
               made(pages.captions, QStringLiteral("Captions"), true),
@@ -145,7 +129,7 @@ QWidget* SidePanel::makeClipPage() {
     column->addWidget(clipSection_);
     column->addWidget(inset(planList_, kPageInset));
     column->addStretch(1);
-    return scrolling(page);
+    return new PageScroll(page);
 }
 
 QWidget* SidePanel::pageWidget(Page page) const { return pages_.value(qsizetype(page)); }

@@ -22,8 +22,8 @@ class TextLabel;
 //
 // The pages of other tabs and the results come from factories (Pages); a page without one is a
 // plain placeholder. Pages lie kPageInset points in from the column's edges; the clip tab's page
-// is the column's own (the target picker, the clip section, the plan list) and scrolls when it
-// does not fit.
+// is the column's own (the target picker, the clip section, the plan list). Every page scrolls
+// when it does not fit (PageScroll), with an overlay indicator while it does.
 class SidePanel : public QWidget {
     Q_OBJECT
 public:

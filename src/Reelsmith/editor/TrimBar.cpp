@@ -9,13 +9,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolTip>
 
 #include "Reelsmith/model/AppModel.h"
 #include "Reelsmith/model/ClipEditing.h"
 #include "Reelsmith/theme/Fonts.h"
 #include "Reelsmith/theme/Painting.h"
 #include "Reelsmith/theme/Theme.h"
+#include "Reelsmith/theme/ToolTip.h"
 
 namespace reelsmith {
 
@@ -40,6 +40,8 @@ const Font& badgeFont() {
 }  // namespace
 
 TrimBar::TrimBar(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+    // Its help depends on what the pointer is over: a clip's window, or the strip (its tooltip).
+    ToolTip::handlesItsOwn(this);
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
     setAccessibleName(QStringLiteral("Trim bar"));
@@ -234,10 +236,7 @@ bool TrimBar::event(QEvent* event) {
         auto* help = static_cast<QHelpEvent*>(event);
         const Hit hit = hitTest(help->pos());
         const QString text = hit.kind == Hit::Kind::strip ? toolTip() : windowHelp(hit.clip);
-        if (text.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), text, this);
+        ToolTip::showText(help->globalPos(), text, this);
         return true;
     }
     return QWidget::event(event);

@@ -5,11 +5,11 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QTextBoundaryFinder>
-#include <QToolTip>
 #include <QWidget>
 
 #include "Reelsmith/theme/TextLabel.h"
 #include "Reelsmith/theme/Theme.h"
+#include "Reelsmith/theme/ToolTip.h"
 
 namespace reelsmith::Verdicts {
 
@@ -80,10 +80,7 @@ Help helpAt(const QList<Help>& parts, QPointF point) {
 }
 
 void showHelp(const QHelpEvent* event, QWidget* widget, const Help& help) {
-    if (help.text.isEmpty())
-        QToolTip::hideText();
-    else
-        QToolTip::showText(event->globalPos(), plainToolTip(help.text), widget, help.area.toAlignedRect());
+    ToolTip::showText(event->globalPos(), help.text, widget, help.area.toAlignedRect());
 }
 
 }  // namespace reelsmith::Verdicts

@@ -321,8 +321,6 @@ void AppModel::setRecordingStarted(std::optional<QDateTime> started) {
 // MARK: - Reactions
 
 void AppModel::leaveExported(bool clearReport) {
-    // An export under way renders the document as it was: its end must not read as up to date.
-    if (clearReport && phase_.isExporting()) editedDuringExport_ = true;
     if (phase_ != Phase::exported) return;
     setPhase(Phase::editing);
     if (clearReport) setOutputReport(std::nullopt);

@@ -343,8 +343,12 @@ public:
     // The document as a project file saved at `savedAt` (paths relative to its folder where they
     // lie inside it); nothing without a recording.
     std::optional<reelcore::PreviewProject> project(const std::filesystem::path& savedAt) const;
-    // The save dialog, then writes the project; nothing without a recording.
-    void saveProject();
+    // The save dialog, then writes the project; nothing without a recording. `then` learns on the
+    // main thread whether the project was written (false also when the dialog was cancelled).
+    void saveProject(std::function<void(bool saved)> then = {});
+    // Whether the document differs from what it was when it was last loaded, saved or exported
+    // (its clips, size, captions, taps, song, translations, switches); nothing loaded is no change.
+    bool hasUnsavedChanges() const;
     // The open dialog for translations, then setStrings() with what it read.
     void showStringsPanel();
     // Installs translations (nothing: removes them), picks the preview language, shows the
@@ -365,7 +369,8 @@ public:
     // Renders the document at the selected size into every language of its translations (and,
     // with `social`, a social version of each) in the output folder, then checks the files.
     // Returns at once; the run is `exportTask`. Nothing without a recording and a plan, nothing
-    // while an export runs (a second one would write the same files) or a Simulator take does.
+    // while an export runs (a second one would write the same files), a file loads (its results
+    // would land on the new document) or a Simulator take runs.
     void exportPreview();
     // The running or last export; cancelling it is how the user stops one.
     const std::shared_ptr<ExportTask>& exportTask() const { return read(exportTask_); }
@@ -450,6 +455,8 @@ signals:
     void bootedDevicesChanged();
     void recordingStartedChanged();
     void exportTaskChanged();
+    // addCaption() made caption `id` (selected, on the captions tab): the views open it for typing.
+    void captionAdded(const reelcore::Uuid& id);
 
 private:
     friend class AppModelTestPeer;
@@ -611,6 +618,17 @@ private:
     void applyProject(quint64 ticket, const std::filesystem::path& url, const reelcore::PreviewProject& project);
     void finishProject(const std::filesystem::path& url);
     void loadSong(reelcore::MusicTrack track, bool reveal, std::function<void(SongOutcome)> done);
+    // Whether a recording or a project is being loaded.
+    bool fileLoading() const;
+
+    // What a save or an export is made of: the document as a project file (its paths as seen from
+    // the recording's folder) and the translations.
+    struct DocumentState {
+        std::optional<reelcore::PreviewProject> project;
+        std::optional<reelcore::CaptionStrings> strings;
+        friend bool operator==(const DocumentState&, const DocumentState&) = default;
+    };
+    DocumentState documentState() const;
 
     // Numbers of the newest load, project read, check and song, so that only the newest of each
     // writes.
@@ -618,6 +636,10 @@ private:
     Generation projects_;
     Generation checks_;
     Generation songs_;
+    // The load whose recording a project is being applied to, until the project is complete.
+    std::optional<quint64> projectLoad_;
+    // The document as it was last loaded, saved or exported.
+    DocumentState savedState_;
     // Stop the filmstrip of a load that a newer one replaced, and the waveform of a song that a
     // newer one replaced.
     LatestWork loadWork_;
@@ -650,9 +672,11 @@ private:
 
     std::shared_ptr<ExportTask> exportTask_;
     Generation exports_;
-    // An edit (a re-plan, an overlay change) was made while the current export ran.
-    bool editedDuringExport_ = false;
+    // What the current export was made from.
+    DocumentState exportBasis_;
     std::shared_ptr<ScreenRecording> recording_;
+    // Looks while a take runs whether its recorder ended by itself.
+    QTimer* recorderWatch_ = nullptr;
     bool takeStarting_ = false;
     bool takeStopping_ = false;
     // The device whose status bar this model overrode and must restore.

@@ -26,7 +26,7 @@ using Results = ExportTask::Results;
 void AppModel::exportPreview() {
     requireOwnThread();
     // A second run would write the same files; during a take the recording screen must stay.
-    if (phase_.isExporting() || takeInProgress()) return;
+    if (phase_.isExporting() || fileLoading() || takeInProgress()) return;
     if (!sourceURL_ || !source_ || !plan_) return;
 
     const std::string base = sourceURL_->stem().string();
@@ -51,7 +51,7 @@ void AppModel::exportPreview() {
     setPhase(Phase::exporting(0));
     setErrorMessage(std::nullopt);
     setBatchResults({});
-    editedDuringExport_ = false;
+    exportBasis_ = documentState();
     std::vector<QString> labels;
     for (const RenderJob& job : jobs.value()) labels.push_back(label(job));
     const quint64 ticket = exports_.advance();
@@ -97,13 +97,16 @@ void AppModel::exportEnded(quint64 ticket, const Result<Results>& result, bool s
     else
         setOutputURL(chosen == results.end() ? std::nullopt
                                              : std::optional<fs::path>(chosen->job.output.lexically_normal()));
-    // An edit made meanwhile is not in these files: they are kept, but not shown as the document.
-    if (editedDuringExport_) {
-        setOutputReport(std::nullopt);
-        setPhase(Phase::editing);
-    } else {
+    // These files are the document as it was when the export began; they are kept either way,
+    // but shown as the document only when it is still the same (a change undone meanwhile is no
+    // change).
+    savedState_ = exportBasis_;
+    if (documentState() == exportBasis_) {
         setOutputReport(chosen == results.end() ? std::nullopt : chosen->report);
         setPhase(Phase::exported);
+    } else {
+        setOutputReport(std::nullopt);
+        setPhase(Phase::editing);
     }
 }
 

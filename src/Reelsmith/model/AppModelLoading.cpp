@@ -139,6 +139,7 @@ void AppModel::installRecording(quint64 ticket, const platform::CancelToken& wor
     replan();
     setPhase(Phase::editing);
     scheduleStill(true);
+    savedState_ = documentState();
 
     // The editor is up; the trim bar's pictures follow when they are made.
     whenCurrent(this, loads_, ticket,
@@ -164,9 +165,18 @@ void AppModel::loadProject(const fs::path& url) {
         }
         load(project.value().sourceURL(url), [this, url, project = project.value()](bool loaded) {
             // A recording that did not load (or was overtaken) gets nothing of the project.
-            if (loaded) continueProject(loads_.current(), url, project);
+            if (loaded)
+                continueProject(loads_.current(), url, project);
+            else
+                projectLoad_.reset();
         });
+        projectLoad_ = loads_.current();
     });
+}
+
+bool AppModel::fileLoading() const {
+    // A project is loading until it is applied whole, unless a newer load overtook it.
+    return phase_ == Phase::loading || (projectLoad_ && loads_.isCurrent(*projectLoad_));
 }
 
 void AppModel::continueProject(quint64 ticket, const fs::path& url, const PreviewProject& project) {
@@ -232,6 +242,8 @@ void AppModel::finishProject(const fs::path& url) {
     replan();
     overlaysDidChange();
     setProjectURL(url);
+    projectLoad_.reset();
+    savedState_ = documentState();
 }
 
 // MARK: - Checking a finished movie

@@ -51,6 +51,7 @@ void AppModel::addCaption() {
     setSelection(Selection::caption(caption.id));
     setPanel(Panel::captions);
     showCaption(caption.start, caption.end);
+    emit captionAdded(caption.id);
 }
 
 void AppModel::addTap(PointD point) {

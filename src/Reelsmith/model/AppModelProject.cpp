@@ -49,9 +49,23 @@ std::optional<PreviewProject> AppModel::project(const fs::path& savedAt) const {
     return p;
 }
 
-void AppModel::saveProject() {
+AppModel::DocumentState AppModel::documentState() const {
+    if (!sourceURL_) return {};
+    // Any name in the recording's folder: only the same document must give the same project.
+    return {project(sourceURL_->parent_path() / projectSuffix), strings_};
+}
+
+bool AppModel::hasUnsavedChanges() const {
     requireOwnThread();
-    if (!sourceURL_ || !services_.dialogs) return;
+    return sourceURL_ && documentState() != savedState_;
+}
+
+void AppModel::saveProject(std::function<void(bool)> then) {
+    requireOwnThread();
+    const auto finish = [then](bool saved) {
+        if (then) then(saved);
+    };
+    if (!sourceURL_ || !services_.dialogs) return finish(false);
     SaveDialog dialog;
     dialog.message = QStringLiteral("Render it again any time with: reelcut render <file>");
     if (projectURL_) {
@@ -63,13 +77,17 @@ void AppModel::saveProject() {
     }
     dialog.kinds = {FileKind::project};
     const auto chosen = services_.dialogs->chooseToSave(dialog);
-    if (!chosen) return;
-    whenDone(this, services_.media->writeProject(*project(*chosen), *chosen), [this, url = *chosen](Result<Done> written) {
-        if (written.ok())
-            setProjectURL(url);
-        else if (!written.isCancelled())
-            setErrorMessage(written.message());
-    });
+    if (!chosen) return finish(false);
+    whenDone(this, services_.media->writeProject(*project(*chosen), *chosen),
+             [this, url = *chosen, written = documentState(), finish](Result<Done> done) {
+                 if (done.ok()) {
+                     setProjectURL(url);
+                     savedState_ = written;
+                 } else if (!done.isCancelled()) {
+                     setErrorMessage(done.message());
+                 }
+                 finish(done.ok());
+             });
 }
 
 // MARK: - Translations

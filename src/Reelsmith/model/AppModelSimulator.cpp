@@ -2,6 +2,7 @@
 // listings and status-bar commands block until it ends, so the Simulator service runs them on the
 // pool; starting the recorder only launches it and runs here.
 #include <QChar>
+#include <QTimer>
 
 #include <algorithm>
 #include <system_error>
@@ -17,6 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* recordingsFolderName = "Recordings";
+// How often a running take's recorder is looked at.
+constexpr int recorderWatchMs = 100;
 
 // A device name as part of a file name: "/" and control characters become "-".
 QString fileNamePart(const std::string& name) {
@@ -83,6 +86,17 @@ void AppModel::beginTake(const std::string& device, const fs::path& file) {
     loads_.advance();
     setRecordingStarted(services_.clock->now());
     setPhase(Phase::recording);
+    // A recorder that ends by itself (the Simulator shut down, simctl failed) ends the take as
+    // Stop would, at once: the screen must not go on counting a take that is no longer made.
+    if (!recorderWatch_) {
+        recorderWatch_ = new QTimer(this);
+        recorderWatch_->setInterval(recorderWatchMs);
+        connect(recorderWatch_, &QTimer::timeout, this, [this] {
+            if (!recording_) return recorderWatch_->stop();
+            if (recording_->hasEnded()) stopRecording();
+        });
+    }
+    recorderWatch_->start();
 }
 
 void AppModel::stopRecording() {
@@ -91,6 +105,7 @@ void AppModel::stopRecording() {
     // Detached at once, so that a second stop does nothing.
     const std::shared_ptr<ScreenRecording> take = std::move(recording_);
     recording_.reset();
+    if (recorderWatch_) recorderWatch_->stop();
     setRecordingStarted(std::nullopt);
     takeStopping_ = true;
     whenDone(this, take->stop(), [this](Result<fs::path> movie) {

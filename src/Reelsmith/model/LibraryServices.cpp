@@ -131,6 +131,9 @@ public:
 
     fs::path url() const override { return recording_->url(); }
 
+    // Looks without waiting; the stop that follows finds the recorder's end already collected.
+    bool hasEnded() override { return !recording_->isRunning(); }
+
     QFuture<Result<fs::path>> stop() override {
         return runTask(tasks_->general(), [recording = recording_] { return recording->stop(); });
     }

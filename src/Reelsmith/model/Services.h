@@ -112,6 +112,8 @@ class ScreenRecording {
 public:
     virtual ~ScreenRecording() = default;
     virtual std::filesystem::path url() const = 0;
+    // Whether the recorder has ended by itself. Asked on the main thread, and only before stop().
+    virtual bool hasEnded() = 0;
     // Ends the recording and gives the finished movie.
     virtual QFuture<Result<std::filesystem::path>> stop() = 0;
 };

@@ -47,7 +47,8 @@ ErrorBanner::ErrorBanner(AppModel& model, QWidget* parent)
     : QWidget(parent),
       model_(model),
       tile_(new IconTile(QStringLiteral("exclamationmark"), Theme::fail(), kTileSize, this)),
-      message_(new TextLabel(QString(), Theme::label(), Theme::text(), this)),
+      // Messages name files and paths as the disk has them.
+      message_(new TextLabel(QString(), Theme::label().asWritten(), Theme::text(), this)),
       close_(new QuietButton(ButtonLabel{.symbol = QStringLiteral("xmark"), .symbolSize = 10}, this)) {
     message_->setMaximumLines(2);
     message_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -50,7 +50,7 @@ Footer::Footer(AppModel& model, std::shared_ptr<UrlOpener> urls, QWidget* parent
     open_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     save_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     save_->setToolTip(
-        plainToolTip(QStringLiteral("Save captions, trim and languages as a project file for `reelcut render`")));
+        QStringLiteral("Save captions, trim and languages as a project file for `reelcut render`"));
     record_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     cancel_->setShortcut(QKeySequence(Qt::Key_Escape));
     reveal_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
@@ -112,8 +112,8 @@ void Footer::refresh() {
     if (updateUrl_) {
         const auto& feed = *model_.availableUpdate();
         update_->setTitle(QStringLiteral("Update to ") + QString::fromStdString(feed.version));
-        update_->setToolTip(plainToolTip(feed.notes ? QString::fromStdString(*feed.notes)
-                                                    : QStringLiteral("Download the new version")));
+        update_->setToolTip(feed.notes ? QString::fromStdString(*feed.notes)
+                                                    : QStringLiteral("Download the new version"));
     }
     const auto& status = model_.updateStatus();
     status_->setText(status.value_or(QString()));

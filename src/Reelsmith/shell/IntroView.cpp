@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QGraphicsOpacityEffect>
@@ -183,6 +184,8 @@ IntroView::IntroView(AppModel& model, QWidget* parent) : QWidget(parent), model_
         parent->installEventFilter(this);
         setGeometry(parent->rect());
     }
+    // Every shortcut passes here first, to be held while the card is up.
+    qApp->installEventFilter(this);
     setVisible(model_.showIntro());
     if (model_.showIntro()) raise();
 }
@@ -265,8 +268,16 @@ void IntroView::resizeEvent(QResizeEvent* event) {
 }
 
 bool IntroView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Shortcut && isVisible() && !isFading() && !actsOverCard(watched)) return true;
     if (watched == parentWidget() && event->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
     return QWidget::eventFilter(watched, event);
+}
+
+bool IntroView::actsOverCard(const QObject* owner) const {
+    if (std::find(returnKeys_.begin(), returnKeys_.end(), owner) != returnKeys_.end()) return true;
+    if (auto* action = qobject_cast<const QAction*>(owner)) return action->shortcutContext() == Qt::ApplicationShortcut;
+    if (auto* shortcut = qobject_cast<const QShortcut*>(owner)) return shortcut->context() == Qt::ApplicationShortcut;
+    return false;
 }
 
 void IntroView::mousePressEvent(QMouseEvent* event) { event->accept(); }
@@ -302,6 +313,12 @@ constexpr qreal kSpacer = 8;        // the flexible space's least width
 constexpr qreal kStatusSpacing = 6;  // between the dot and the status text
 constexpr qreal kHintSpacing = 1;
 
+// A status names a runtime or a device as the Simulator tools give it.
+const Font& statusFont() {
+    static const Font f = Theme::caption().asWritten();
+    return f;
+}
+
 }  // namespace
 
 SetupRow::SetupRow(const QString& title, const QString& symbol, QWidget* parent)
@@ -322,14 +339,14 @@ void SetupRow::setStatus(const IntroView::Status& status) {
 QRectF SetupRow::tileRect() const { return {kEdge, (height() - kTile) / 2, kTile, kTile}; }
 
 QRectF SetupRow::dotRect() const {
-    const qreal text = Theme::caption().advance(status_.text);
+    const qreal text = statusFont().advance(status_.text);
     return {width() - kEdge - text - kStatusSpacing - kDot, (height() - kDot) / 2, kDot, kDot};
 }
 
 QSize SetupRow::sizeHint() const {
     const qreal texts = std::max(Theme::label().advance(title_), Theme::caption().advance(status_.hint.value_or(QString())));
     const qreal w = kEdge + kTile + kSpacing + texts + kSpacing + kSpacer + kSpacing + kDot + kStatusSpacing +
-                    Theme::caption().advance(status_.text) + kEdge;
+                    statusFont().advance(status_.text) + kEdge;
     return {int(std::ceil(w)), kHeight};
 }
 
@@ -343,8 +360,8 @@ void SetupRow::paintEvent(QPaintEvent*) {
     painter.setBrush(IntroView::dotColor(status_.state));
     painter.drawEllipse(dot);
     painter.setPen(Theme::secondary());
-    Theme::caption().draw(painter, QRectF(dot.right() + kStatusSpacing, 0, width() - kEdge - dot.right() - kStatusSpacing, height()),
-                          Qt::AlignLeft | Qt::AlignVCenter, status_.text);
+    statusFont().draw(painter, QRectF(dot.right() + kStatusSpacing, 0, width() - kEdge - dot.right() - kStatusSpacing, height()),
+                      Qt::AlignLeft | Qt::AlignVCenter, status_.text);
 
     const qreal left = tileRect().right() + kSpacing;
     const qreal textWidth = std::max<qreal>(dot.left() - kSpacing - kSpacer - kSpacing - left, 0);

@@ -29,9 +29,10 @@ class SetupRow;
 //
 // It is a child laid over its parent (the root view), following its size. While shown it dims
 // everything behind, takes every click and wheel turn there and the keyboard focus; Return and
-// Enter press "Get started". Widgets behind stay enabled, so the window's other shortcuts still
-// work. It appears at once; "Get started" hides it for good (the model remembers) with a 0.2 s
-// fade; any other hide is at once.
+// Enter press "Get started". Of the other shortcuts only those of the whole application act
+// (Settings, Quit); the window's own (the footer's, the editor's, the menus' document commands)
+// rest until it goes. It appears at once; "Get started" hides it for good (the model remembers)
+// with a 0.2 s fade; any other hide is at once.
 class IntroView : public QWidget {
     Q_OBJECT
 public:
@@ -80,6 +81,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // Whether a shortcut of `owner` may act while the card is up.
+    bool actsOverCard(const QObject* owner) const;
     void getStarted();
     void showIntroChanged();
     void appear();

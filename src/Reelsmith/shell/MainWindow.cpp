@@ -7,7 +7,10 @@
 
 #include "Reelsmith/shell/LaunchFiles.h"
 #include "Reelsmith/shell/MenuCommands.h"
+#include "Reelsmith/shell/QuitQuestion.h"
 #include "Reelsmith/shell/SettingsWindow.h"
+#include "Reelsmith/shell/WindowPlacement.h"
+#include "Reelsmith/theme/ToolTip.h"
 
 namespace reelsmith {
 
@@ -17,6 +20,7 @@ MainWindow::MainWindow(AppModel& model, LaunchFiles& launchFiles, RootView::Scre
       model_(model),
       launchFiles_(launchFiles),
       root_(new RootView(model, std::move(screens), std::move(urls), this)) {
+    ToolTip::install();
     setWindowTitle(QStringLiteral("Reelsmith"));
     setCentralWidget(root_);
     menus_ = new MenuCommands(*menuBar(), model_, [this] { showSettings(); }, this);
@@ -39,14 +43,50 @@ void MainWindow::showSettings() {
         const ModelServices& services = model_.services();
         settings_ = new SettingsWindow(services.settings, services.places->moviesFolder(), this);
     }
+    // It opens over this window; once open, it stays where the user puts it.
+    if (!settings_->isVisible()) centreOver(*settings_, *this);
     settings_->show();
     settings_->raise();
     settings_->activateWindow();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!closeAnswered_ && model_.hasUnsavedChanges()) {
+        event->ignore();
+        askToSave();
+        return;
+    }
     QMainWindow::closeEvent(event);
     if (event->isAccepted()) QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void MainWindow::askToSave() {
+    if (question_) {
+        question_->raise();
+        question_->activateWindow();
+        return;
+    }
+    bringToFront();
+    question_ = new QuitQuestion(this);
+    question_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(question_, &QuitQuestion::answered, this, [this](QuitQuestion::Answer answer) {
+        switch (answer) {
+            case QuitQuestion::Answer::save:
+                // The save dialog and the write come first; a cancelled or failed save keeps the window.
+                model_.saveProject([window = QPointer<MainWindow>(this)](bool saved) {
+                    if (saved && window) window->closeAfterAnswer();
+                });
+                break;
+            case QuitQuestion::Answer::dontSave: closeAfterAnswer(); break;
+            case QuitQuestion::Answer::cancel: break;
+        }
+    });
+    question_->open();
+}
+
+void MainWindow::closeAfterAnswer() {
+    closeAnswered_ = true;
+    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
 }
 
 void MainWindow::bringToFront() {

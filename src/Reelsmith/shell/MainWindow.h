@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "Reelsmith/shell/QuitQuestion.h"
 #include "Reelsmith/shell/RootView.h"
 
 class QAction;
@@ -22,8 +23,10 @@ class UrlOpener;
 // of its own (the model's commands) over the root view of the model, which opens at 1000 × 660
 // points and can be made no smaller than 940 × 640.
 // Each time it is shown it hands the model to the launch files (which open what waits and, the
-// first time, check for updates). Closing it quits, also while the settings window is open:
-// nothing could show this window again.
+// first time, check for updates). Closing it (by its title bar or Quit) quits, also while the
+// settings window is open: nothing could show this window again. When the document has changed
+// since it was last loaded, saved or exported, closing first asks whether to save it; Cancel, or a
+// save that does not happen, keeps the window open.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -40,6 +43,9 @@ public:
     // Shows the window in front of the others, out of a minimised state.
     void bringToFront();
 
+    // The question about unsaved changes while it is open.
+    QuitQuestion* quitQuestion() const { return question_; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -49,7 +55,13 @@ private:
     LaunchFiles& launchFiles_;
     RootView* root_;
     MenuCommands* menus_;
+    void askToSave();
+    void closeAfterAnswer();
+
     QPointer<SettingsWindow> settings_;
+    QPointer<QuitQuestion> question_;
+    // The question was answered with Don't Save, or the document was saved: closing goes ahead.
+    bool closeAnswered_ = false;
 };
 
 }  // namespace reelsmith

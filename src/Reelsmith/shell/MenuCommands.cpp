@@ -7,11 +7,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
 #include "Reelsmith/model/AppModel.h"
+#include "Reelsmith/shell/AboutBox.h"
 
 namespace reelsmith {
 
@@ -36,9 +36,14 @@ MenuCommands::MenuCommands(QMenuBar& bar, AppModel& model, std::function<void()>
         if (showSettings_) showSettings_();
     });
     app->addSeparator();
-    // Quits once the menu's own event is done.
-    add(app, Command::quit, QStringLiteral("Quit Reelsmith"), QKeySequence(Qt::CTRL | Qt::Key_Q),
-        [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
+    // Closes the window, which asks about unsaved changes and quits, once the menu's own event is
+    // done; without a window it quits.
+    add(app, Command::quit, QStringLiteral("Quit Reelsmith"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] {
+        if (window_)
+            QMetaObject::invokeMethod(window_, [window = window_] { window->close(); }, Qt::QueuedConnection);
+        else
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
     // Settings and Quit answer their keys in the settings window too, as a menu bar shared by all
     // windows would.
     for (Command command : {Command::settings, Command::quit})
@@ -97,11 +102,18 @@ bool takesTyping(const QObject* widget) {
 
 bool MenuCommands::eventFilter(QObject* watched, QEvent* event) {
     // Before a shortcut fires, its key is offered to the focused widget; a text field takes
-    // Ctrl+Backspace as its own (delete the word before the cursor).
+    // Ctrl+Backspace as its own (delete the word before the cursor). Ctrl+E it would take too (to
+    // move the cursor to the end), but that is the window's export key: a caption just typed is
+    // exported with it, as the footer's key cap says.
     if (event->type() == QEvent::ShortcutOverride && takesTyping(watched)) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (QKeySequence(key->keyCombination()) == action(Command::removeSelectedTap)->shortcut()) {
+        const QKeySequence keys(key->keyCombination());
+        if (keys == action(Command::removeSelectedTap)->shortcut()) {
             event->accept();
+            return true;
+        }
+        if (keys == QKeySequence(Qt::CTRL | Qt::Key_E)) {
+            event->ignore();
             return true;
         }
     }
@@ -122,19 +134,15 @@ void MenuCommands::refreshEnabled() {
     action(Command::removeSong)->setEnabled(model_.music().has_value());
 }
 
-QString MenuCommands::aboutText(const QString& version, const QString& build) {
-    QString text = QStringLiteral("Reelsmith\nVersion ") + version;
-    if (!build.isEmpty()) text += QStringLiteral(" (") + build + u')';
-    return text;
-}
-
 void MenuCommands::showAbout() {
-    // Plain text: the version comes from the build's settings or the environment.
-    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About Reelsmith"),
-                                aboutText(model_.currentVersion(), model_.services().build.build), QMessageBox::Ok, window_);
-    box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    if (about_) {
+        about_->raise();
+        about_->activateWindow();
+        return;
+    }
+    about_ = new AboutBox(model_.currentVersion(), model_.services().build.build, window_);
+    about_->setAttribute(Qt::WA_DeleteOnClose);
+    about_->open();
 }
 
 }  // namespace reelsmith

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
+
+#include "Reelsmith/shell/AboutBox.h"
 
 class QAction;
 class QMenu;
@@ -22,7 +25,7 @@ class AppModel;
 //   Help:      Welcome to Reelsmith
 // There is no File menu (Open and Save are the footer's buttons) and no Edit menu (text fields
 // keep their own keys: in a field that takes typing, Ctrl+Backspace deletes a word and leaves the
-// selected tap alone). Items are enabled by the model's state, updated as it changes rather than
+// selected tap alone; only Ctrl+E stays the window's, to export). Items are enabled by the model's state, updated as it changes rather than
 // when a menu opens, because shortcuts fire with every menu closed; a disabled item's shortcut
 // does nothing.
 class MenuCommands : public QObject {
@@ -43,14 +46,13 @@ public:
         welcome,
     };
 
-    // Fills `bar`. `showSettings` opens the settings window; `window` is the parent of the About
-    // box.
+    // Fills `bar`. `showSettings` opens the settings window; `window` owns the About box, and Quit
+    // closes it (so that it can ask about unsaved changes).
     MenuCommands(QMenuBar& bar, AppModel& model, std::function<void()> showSettings, QWidget* window = nullptr);
 
     QAction* action(Command command) const;
-
-    // The About box's text: the name, then the version and the build number (when there is one).
-    static QString aboutText(const QString& version, const QString& build);
+    // The About box while it is open.
+    AboutBox* aboutBox() const { return about_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -63,6 +65,7 @@ private:
     QWidget* window_;
     std::function<void()> showSettings_;
     QAction* actions_[12] = {};
+    QPointer<AboutBox> about_;
 };
 
 }  // namespace reelsmith

@@ -96,7 +96,7 @@ const TabularText& clockText() {
 RecordingView::RecordingView(AppModel& model, QWidget* parent)
     : QWidget(parent),
       model_(model),
-      subtitle_(new TextLabel(subtitle(), Theme::label(), Theme::secondary(), this)),
+      subtitle_(new TextLabel(subtitle(), Theme::label().asWritten(), Theme::secondary(), this)),
       stop_(new PrimaryButton(QStringLiteral("Stop"), {QStringLiteral("⌘"), QStringLiteral("R")}, this)),
       glow_(new GlowSource(this)),
       tick_(new QTimer(this)) {

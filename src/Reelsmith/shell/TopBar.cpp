@@ -5,15 +5,25 @@
 
 #include <QHelpEvent>
 #include <QPainter>
-#include <QToolTip>
 
 #include "Reelsmith/model/AppModel.h"
 #include "Reelsmith/theme/Painting.h"
 #include "Reelsmith/theme/SegmentedTabs.h"
 #include "Reelsmith/theme/TextLabel.h"
 #include "Reelsmith/theme/Theme.h"
+#include "Reelsmith/theme/ToolTip.h"
 
 namespace reelsmith {
+
+namespace {
+
+// The device's name as the Simulator tools give it ("No Simulator" looks the same either way).
+const Font& nameFont() {
+    static const Font f = Theme::caption().asWritten();
+    return f;
+}
+
+}  // namespace
 
 // MARK: - Simulator status
 
@@ -45,14 +55,14 @@ QString SimulatorStatus::help() const {
 }
 
 qreal SimulatorStatus::naturalPillWidth() const {
-    return kPadding + kDot + kSpacing + Theme::caption().advance(text()) + kPadding;
+    return kPadding + kDot + kSpacing + nameFont().advance(text()) + kPadding;
 }
 
 qreal SimulatorStatus::pillWidth() const { return std::min(naturalPillWidth(), maximumPillWidth_); }
 
 QString SimulatorStatus::shownText() const {
     const qreal room = pillWidth() - (kPadding + kDot + kSpacing + kPadding);
-    return pillWidth() < naturalPillWidth() ? Theme::caption().elided(text(), room) : text();
+    return pillWidth() < naturalPillWidth() ? nameFont().elided(text(), room) : text();
 }
 
 void SimulatorStatus::setMaximumPillWidth(qreal width) {
@@ -77,10 +87,8 @@ bool SimulatorStatus::event(QEvent* event) {
     // The help shows over the pill only, not over the room left for the dot's glow.
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        if (pillRect().contains(help->pos()))
-            QToolTip::showText(help->globalPos(), plainToolTip(this->help()), this);
-        else
-            QToolTip::hideText();
+        const QRect pill = pillRect().toAlignedRect();
+        ToolTip::showText(help->globalPos(), pill.contains(help->pos()) ? this->help() : QString(), this, pill);
         return true;
     }
     return QWidget::event(event);
@@ -97,7 +105,7 @@ void SimulatorStatus::paintEvent(QPaintEvent*) {
     Painting::fillContinuous(painter, dot, kDot / 2, isBooted() ? Theme::pass() : Theme::tertiary());
     painter.setPen(isBooted() ? Theme::secondary() : Theme::tertiary());
     const qreal textLeft = dot.right() + kSpacing;
-    Theme::caption().draw(painter, QRectF(textLeft, pill.top(), pill.right() - kPadding - textLeft, kHeight),
+    nameFont().draw(painter, QRectF(textLeft, pill.top(), pill.right() - kPadding - textLeft, kHeight),
                           Qt::AlignLeft, shownText());
 }
 

@@ -26,14 +26,9 @@ namespace {
 constexpr qreal kScale = 2;
 constexpr qreal kCornerRadius = 12;
 
-// The offscreen platform says once per shown window that it cannot pass size hints on; that is
-// all it is, and the mode's standard error is for its one failure line.
-QtMessageHandler previousHandler = nullptr;
-
-void filterMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (message.contains(QLatin1String("propagateSizeHints"))) return;
-    if (previousHandler) previousHandler(type, context, message);
-}
+// The mode's standard error is for its one failure line: what the toolkit says along the way (the
+// offscreen platform's size hints, a missing XDG_RUNTIME_DIR at start-up) is not for the reader.
+void dropMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 // Writes a whole line to standard output at once and flushes it, so that a reader sees each path
 // as soon as its file exists.
@@ -58,7 +53,7 @@ int start(int argc, char** argv, RootView::Screens screens) {
     copy.push_back(nullptr);
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    previousHandler = qInstallMessageHandler(filterMessages);
+    qInstallMessageHandler(dropMessages);
     QApplication app(count, copy.data());
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(Theme::darkPalette());

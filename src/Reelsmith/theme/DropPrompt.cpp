@@ -44,7 +44,7 @@ DropPrompt::DropPrompt(const QString& symbol, const QString& title, const QStrin
     message_->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     if (showsRecord_) {
         record_ = new PrimaryButton(QStringLiteral("Record Simulator"), commandKeys("R"), this);
-        simulator_ = new TextLabel(QString(), Theme::caption(), Theme::tertiary(), this);
+        simulator_ = new TextLabel(QString(), Theme::caption().asWritten(), Theme::tertiary(), this);
         simulator_->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
         simulator_->setMaximumLines(1);
         connect(record_, &QAbstractButton::clicked, &model_, [this] { model_.startRecording(); });

@@ -3,19 +3,15 @@
 #include <QEvent>
 #include <QScrollBar>
 
+#include "Reelsmith/theme/Scrolling.h"
+
 namespace reelsmith {
 
 FitOrScroll::FitOrScroll(QWidget* content, QWidget* parent) : QScrollArea(parent) {
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    setFocusPolicy(Qt::NoFocus);
-    viewport()->setAutoFillBackground(false);
     setWidget(content);
-    // setWidget() fills the content's background; the list lies on the column's backdrop.
-    content->setAutoFillBackground(false);
+    Scrolling::dress(this);
     content->installEventFilter(this);
 }
 

@@ -5,7 +5,8 @@
 namespace reelsmith {
 
 // A list shown whole when it fits the height its column offers, and otherwise in that height,
-// scrolled by the wheel, with no scroll bars drawn. The choice is made over the vertical axis
+// scrolled by the wheel or the touchpad, with no scroll bars drawn but a thin overlay indicator
+// (Scrolling.h). The choice is made over the vertical axis
 // only: the content always takes the full width. Its size hint is the content's
 // (its height at the present width, for content whose height follows its width), so that a column
 // gives it no more than the content needs. Transparent: the column's backdrop shows through.

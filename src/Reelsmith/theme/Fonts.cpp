@@ -5,6 +5,10 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+
+#include "Reelsmith/theme/WrittenText.h"
 
 namespace reelsmith {
 namespace {
@@ -44,15 +48,26 @@ Font::Font(qreal size, QFont::Weight weight, Face face) : size_(size) {
     engine_.setPixelSize(pixels);
     engine_.setHintingPreference(QFont::PreferNoHinting);
     engine_.setKerning(true);
-    key_ = engine_.key() + u'/' + QString::number(tracking_);
+    key_ = makeKey();
 }
 
 Font Font::withTracking(qreal points) const {
     Font f = *this;
     f.tracking_ = points;
     f.engine_.setLetterSpacing(QFont::AbsoluteSpacing, points / scale_);
-    f.key_ = f.engine_.key() + u'/' + QString::number(points);
+    f.key_ = f.makeKey();
     return f;
+}
+
+Font Font::asWritten() const {
+    Font f = *this;
+    f.asWritten_ = true;
+    f.key_ = f.makeKey();
+    return f;
+}
+
+QString Font::makeKey() const {
+    return engine_.key() + u'/' + QString::number(tracking_) + (asWritten_ ? QStringLiteral("/w") : QString());
 }
 
 QRawFont Font::rawFont() const {
@@ -65,6 +80,7 @@ QFont Font::nearestQFont() const {
     QFont f = engine_;
     f.setPixelSize(std::max(1, int(std::lround(size_))));
     f.setLetterSpacing(QFont::AbsoluteSpacing, tracking_);
+    if (asWritten_) f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
@@ -77,13 +93,53 @@ qreal Font::advance(const QString& text) const {
     const QString key = key_ + u'\n' + text;
     if (auto it = measured.constFind(key); it != measured.constEnd()) return *it;
     if (measured.size() > 4096) measured.clear();
-    const qreal advance = QFontMetricsF(engine_).horizontalAdvance(text) * scale_;
+    const qreal advance = (asWritten_ ? WrittenText(engine_, text, tracking_ / scale_).width()
+                                      : QFontMetricsF(engine_).horizontalAdvance(text)) *
+                          scale_;
     measured.insert(key, advance);
     return advance;
 }
 
 QString Font::elided(const QString& text, qreal width, Qt::TextElideMode mode) const {
-    return QFontMetricsF(engine_).elidedText(text, mode, width / scale_);
+    if (mode == Qt::ElideNone || advance(text) <= width) return text;
+    static const QString ellipsis(QChar(0x2026));
+    // Whole characters only (a letter with its marks, an emoji with its joiners).
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    QList<qsizetype> breaks;
+    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary()) breaks << at;
+    const qsizetype count = breaks.size();  // characters in all
+    auto upTo = [&](qsizetype n) { return n <= 0 ? qsizetype(0) : breaks[n - 1]; };  // end of the first n
+
+    // In the middle, a name's extension stays whole: the end kept is at least the extension.
+    qsizetype keptAtEnd = 0;
+    if (mode == Qt::ElideMiddle) {
+        static const QRegularExpression extension(QStringLiteral("\\.[A-Za-z0-9]{1,5}$"));
+        const QRegularExpressionMatch match = extension.match(text);
+        if (match.hasMatch() && match.capturedStart() > 0)
+            while (keptAtEnd < count && text.size() - upTo(count - keptAtEnd - 1) <= match.capturedLength()) ++keptAtEnd;
+    }
+    // The text with `n` of its characters kept around the ellipsis.
+    auto cut = [&](qsizetype n) {
+        switch (mode) {
+            case Qt::ElideLeft: return ellipsis + text.mid(upTo(count - n));
+            case Qt::ElideMiddle: {
+                const qsizetype rest = std::max<qsizetype>(n - keptAtEnd, 0);
+                const qsizetype head = (rest + 1) / 2, tail = std::min(n, keptAtEnd + rest / 2);
+                return text.left(upTo(head)) + ellipsis + text.mid(upTo(count - tail));
+            }
+            default: return text.left(upTo(n)) + ellipsis;
+        }
+    };
+    // The most characters that fit.
+    qsizetype low = 0, high = count - 1;
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (advance(cut(middle)) <= width)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return cut(low);
 }
 
 void Font::draw(QPainter& painter, QPointF origin, const QString& text) const {
@@ -91,7 +147,10 @@ void Font::draw(QPainter& painter, QPointF origin, const QString& text) const {
     painter.setFont(engine_);
     painter.translate(origin);
     if (scale_ != 1) painter.scale(scale_, scale_);
-    painter.drawText(QPointF(0, 0), text);
+    if (asWritten_)
+        WrittenText(engine_, text, tracking_ / scale_).draw(painter, QPointF(0, 0));
+    else
+        painter.drawText(QPointF(0, 0), text);
     painter.restore();
 }
 

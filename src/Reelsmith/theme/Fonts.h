@@ -28,20 +28,27 @@ public:
     // The same font with `points` of extra space after every character.
     Font withTracking(qreal points) const;
     qreal tracking() const { return tracking_; }
+    // The same font drawing text as written, without the face's contextual substitutions (the
+    // interface face turns the x of 1920x1080 into ×): for file names, paths, captions, commands
+    // and whatever else the user typed or the disk named. The application's own texts keep them.
+    Font asWritten() const;
+    bool isAsWritten() const { return asWritten_; }
 
     // The font Qt shapes and renders with, and the factor from its pixels to points.
     const QFont& engineFont() const { return engine_; }
     qreal engineScale() const { return scale_; }
     // The face at exactly `size` pixels.
     QRawFont rawFont() const;
-    // The QFont nearest to this (its size rounded by Qt), for native widgets.
+    // The QFont nearest to this (its size rounded by Qt), for native widgets. As written, it is
+    // laid out without any of the face's substitutions (and so without its kerning).
     QFont nearestQFont() const;
 
     qreal ascent() const;
     qreal descent() const;
     qreal lineHeight() const { return ascent() + descent(); }
     qreal advance(const QString& text) const;
-    // `text` cut with "…" to fit `width`.
+    // `text` cut with "…" to fit `width`: at its end, its start, or in its middle, where a name's
+    // extension (".mov") stays whole.
     QString elided(const QString& text, qreal width, Qt::TextElideMode mode = Qt::ElideRight) const;
 
     // Draws `text` on one line with its baseline's start at `origin`, in the painter's pen.
@@ -53,9 +60,12 @@ public:
     QPointF origin(const QRectF& rect, Qt::Alignment alignment, qreal width) const;
 
 private:
+    QString makeKey() const;
+
     qreal size_ = 13;
     qreal tracking_ = 0;
     qreal scale_ = 1;
+    bool asWritten_ = false;
     QFont engine_;
     QString key_;  // identifies the font and tracking for the measures kept of it
 };

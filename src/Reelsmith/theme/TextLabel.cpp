@@ -157,9 +157,4 @@ void TextLabel::paintEvent(QPaintEvent*) {
     paint(painter, QRectF(rect()), shown, font_, color_, alignment_, tabular);
 }
 
-QString plainToolTip(const QString& text) {
-    if (text.isEmpty()) return {};
-    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
-}
-
 }  // namespace reelsmith

@@ -72,8 +72,5 @@ private:
     bool tabularDigits_ = false;
 };
 
-// Text from outside (a device name, release notes) as a tooltip that Qt never reads as markup:
-// escaped, with its line breaks and spaces kept.
-QString plainToolTip(const QString& text);
 
 }  // namespace reelsmith

@@ -225,6 +225,58 @@ TEST_F(Exporting, AnEditDuringARunEndsInEditingWithTheResults) {
     EXPECT_EQ(m.phase(), Phase::exported);
 }
 
+TEST_F(Exporting, AChangeTakenBackDuringARunLandsAsExported) {
+    AppModel& m = model();
+    loadTake();
+    m.setFit(FitMode::fit);
+    ASSERT_TRUE(m.hasUnsavedChanges());
+    const size_t run = startExport();
+    // Fill, then Fit again: the plan in the end is the one the files were made from.
+    m.setFit(FitMode::fill);
+    m.setFit(FitMode::fit);
+    finishRun(run);
+    EXPECT_EQ(m.phase(), Phase::exported);
+    EXPECT_TRUE(m.outputReport());
+    EXPECT_FALSE(m.hasUnsavedChanges()) << "exported as it stands";
+
+    // Changed while the next one runs, and still changed at its end: back to editing, and the
+    // document differs from the files.
+    const size_t next = startExport();
+    m.setFit(FitMode::fill);
+    finishRun(next);
+    EXPECT_EQ(m.phase(), Phase::editing);
+    EXPECT_FALSE(m.outputReport());
+    EXPECT_TRUE(m.hasUnsavedChanges());
+}
+
+TEST_F(Exporting, NoneWhileAFileLoads) {
+    AppModel& m = model();
+    loadTake();
+    m.load("/work/other.mov");
+    ASSERT_EQ(m.phase(), Phase::loading);
+    m.exportPreview();
+    EXPECT_EQ(m.phase(), Phase::loading);
+    answerLoad(1, phoneSummary());
+    EXPECT_EQ(m.phase(), Phase::editing);
+    EXPECT_EQ(fakes.batch->runs.size(), 0u);
+    EXPECT_FALSE(m.exportTask());
+
+    // A project is loading until its song is in, also after its recording has loaded.
+    PreviewProject project("take.mov");
+    project.music = PreviewProject::Music("song.m4a");
+    m.open("/work/Demo.preview.json");
+    waitForCall(fakes.media->projects);
+    fakes.media->projects[0].finish(project);
+    answerLoad(2, phoneSummary());
+    ASSERT_EQ(m.phase(), Phase::editing);
+    m.exportPreview();
+    EXPECT_EQ(fakes.batch->runs.size(), 0u);
+    answerSong(0, 60);
+    ASSERT_EQ(m.projectURL(), fs::path("/work/Demo.preview.json"));
+    startExport();
+    EXPECT_EQ(fakes.batch->runs.size(), 1u);
+}
+
 TEST_F(Exporting, AModelThatGoesCancelsItsExport) {
     loadTake();
     startExport();

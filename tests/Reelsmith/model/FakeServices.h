@@ -327,9 +327,12 @@ public:
     FakeScreenRecording(std::shared_ptr<CallLog> log, std::filesystem::path url)
         : log_(std::move(log)), url_(std::move(url)) {}
     std::filesystem::path url() const override { return url_; }
+    bool hasEnded() override { return ended; }
     QFuture<Result<std::filesystem::path>> stop() override { return stops.add(*log_, "recording.stop " + describe(url_)); }
 
     PendingCalls<std::filesystem::path> stops;
+    // The recorder ended by itself.
+    bool ended = false;
 
 private:
     std::shared_ptr<CallLog> log_;

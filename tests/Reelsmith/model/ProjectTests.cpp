@@ -328,6 +328,52 @@ TEST_F(Projects, SavingSuggestsANameAndKeepsTheFileItWrote) {
     EXPECT_EQ(m.projectURL(), fs::path("/projects/Mine.json"));
 }
 
+TEST_F(Projects, ChangesCountFromTheLastLoadSaveOrExport) {
+    AppModel& m = model();
+    EXPECT_FALSE(m.hasUnsavedChanges()) << "nothing loaded";
+    PreviewProject project("take.mov");
+    project.clips = std::vector<ClipRange>{{0, 20}};
+    project.cleanStatusBar = true;
+    openProject(project, phoneSummary(40));
+    ASSERT_EQ(m.projectURL(), projectFile);
+    EXPECT_FALSE(m.hasUnsavedChanges()) << "as opened";
+
+    // A change, and the same change taken back; neither the selection nor the tab is the document.
+    m.setCleanStatusBar(false);
+    EXPECT_TRUE(m.hasUnsavedChanges());
+    m.setCleanStatusBar(true);
+    EXPECT_FALSE(m.hasUnsavedChanges());
+    m.setPanel(AppModel::Panel::music);
+    m.setPlayhead(3);
+    EXPECT_FALSE(m.hasUnsavedChanges());
+
+    // Saved: the written document is the new measure; a cancelled or failed save is not.
+    m.setFit(FitMode::fit);
+    std::vector<bool> outcomes;
+    fakes.dialogs->answers = {std::nullopt};
+    m.saveProject([&](bool saved) { outcomes.push_back(saved); });
+    EXPECT_TRUE(m.hasUnsavedChanges());
+    fakes.dialogs->answers = {fs::path("/work/Mine.json")};
+    m.saveProject([&](bool saved) { outcomes.push_back(saved); });
+    waitForCall(fakes.media->writes);
+    fakes.media->writes[0].fail("Can't write Mine.json: disk full");
+    settle();
+    EXPECT_TRUE(m.hasUnsavedChanges());
+    fakes.dialogs->answers = {fs::path("/work/Mine.json")};
+    m.saveProject([&](bool saved) { outcomes.push_back(saved); });
+    waitForCall(fakes.media->writes, 2);
+    fakes.media->writes[1].finish(Done{});
+    settle();
+    EXPECT_FALSE(m.hasUnsavedChanges());
+    EXPECT_EQ(outcomes, (std::vector<bool>{false, false, true}));
+
+    // New translations are a change; a new recording starts afresh.
+    m.setStrings(germanStringsForDialog());
+    EXPECT_TRUE(m.hasUnsavedChanges());
+    loadNow("/work/other.mov");
+    EXPECT_FALSE(m.hasUnsavedChanges());
+}
+
 // MARK: - Translations
 
 TEST_F(Projects, TranslationsPickThePreviewLanguageAndShowTheirTab) {

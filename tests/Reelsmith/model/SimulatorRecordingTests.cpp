@@ -167,6 +167,22 @@ TEST_F(Recording, FailuresReportAndRestoreTheStatusBar) {
     EXPECT_EQ(fakes.log->calls().filter("clearStatusBar").size(), 2);
 }
 
+TEST_F(Recording, ARecorderThatEndsByItselfEndsTheTakeAtOnce) {
+    AppModel& m = model();
+    start();
+    ASSERT_EQ(m.phase(), Phase::recording);
+    EXPECT_EQ(fakes.simulator->recordings[0]->stops.size(), 0u);
+    fakes.simulator->recordings[0]->ended = true;
+    // Noticed without anyone pressing Stop.
+    waitForCall(fakes.simulator->recordings[0]->stops);
+    EXPECT_FALSE(m.recordingStarted()) << "the clock stops";
+    fakes.simulator->recordings[0]->stops[0].fail("Recording failed: the recorder ended with exit status 1");
+    settle();
+    EXPECT_EQ(m.phase(), Phase::empty);
+    EXPECT_EQ(m.errorMessage(), QStringLiteral("Recording failed: the recorder ended with exit status 1"));
+    EXPECT_EQ(fakes.log->calls().filter("clearStatusBar"), QStringList{"simulator.clearStatusBar UDID-IPHONE"});
+}
+
 TEST_F(Recording, ARecordingStartCancelsARunningExport) {
     AppModel& m = model();
     loadNow("/work/take.mov");
@@ -256,6 +272,21 @@ TEST(RecordingWithXcrun, ATakeThroughTheRealSimulatorService) {
     EXPECT_EQ(m.sourceURL(), take);
     ASSERT_TRUE(QTest::qWaitFor([&] { return xcrun.calls().size() >= 4; }, patience));
     EXPECT_EQ(xcrun.calls()[3], (std::vector<std::string>{"simctl", "status_bar", device.udid, "clear"}));
+}
+
+TEST(RecordingWithXcrun, ARecorderThatEndsByItselfWithoutAWordIsReportedInWords) {
+    FakeXcrun xcrun;
+    // It writes nothing and says nothing: it ends after a second with exit status 1.
+    xcrun.set("FAKE_XCRUN_RECORD_SECONDS", "1");
+    QTemporaryDir movies;
+    RealServices real(movies.path().toStdString());
+    AppModel m(real.services, false);
+    m.startRecording();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.phase() == AppModel::Phase::recording; }, patience))
+        << m.errorMessage().value_or("").toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.phase() != AppModel::Phase::recording; }, patience));
+    EXPECT_EQ(m.phase(), AppModel::Phase::empty);
+    EXPECT_EQ(m.errorMessage(), QStringLiteral("Recording failed: the recorder ended with exit status 1"));
 }
 
 TEST(RecordingWithXcrun, ATakeStillRunningWhenTheModelGoesIsFinishedAndItsStatusBarCleared) {

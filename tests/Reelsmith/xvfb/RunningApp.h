@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -74,6 +75,15 @@ public:
                                       (seconds + 5) * 1000, environment_);
         if (found.exitCode != 0) return std::nullopt;
         return found.output.split('\n', Qt::SkipEmptyParts).value(0);
+    }
+
+    // Whether no visible window titled `title` is left within `seconds`.
+    bool waitUntilGone(const QString& title, int seconds) const {
+        for (int i = 0; i < seconds * 10; ++i) {
+            if (xdotool({"search", "--onlyvisible", "--name", "^" + title + "$"}).output.trimmed().isEmpty()) return true;
+            QThread::msleep(100);
+        }
+        return false;
     }
 
     CommandResult xdotool(const QStringList& arguments) const { return runCommand("xdotool", arguments, 20000, environment_); }

@@ -23,14 +23,6 @@ int visibleWindows(const RunningApp& app, const QString& title) {
 }
 
 // Waits up to `seconds` for no window titled `title` to be on screen.
-bool waitUntilGone(const RunningApp& app, const QString& title, int seconds) {
-    for (int i = 0; i < seconds * 10; ++i) {
-        if (visibleWindows(app, title) == 0) return true;
-        QThread::msleep(100);
-    }
-    return false;
-}
-
 TEST(ShellWindow, OpensAtItsSizeAndKeepsItsMinimum) {
     RunningApp app;
     const auto window = app.waitForWindow("Reelsmith", 20);
@@ -55,11 +47,16 @@ TEST(ShellWindow, ControlOOpensTheOpenDialogAndEscapeShutsIt) {
     RunningApp app;
     const auto window = app.waitForWindow("Reelsmith", 20);
     ASSERT_TRUE(window);
+    // Behind the welcome card of a fresh home the window's keys rest: Ctrl+O opens nothing.
+    app.type(*window, {"ctrl+o"});
+    EXPECT_FALSE(app.waitForWindow(kOpenDialog, 2));
+    app.type(*window, {"Return"});
+    QThread::msleep(500);
     app.type(*window, {"ctrl+o"});
     const auto dialog = app.waitForWindow(kOpenDialog, 20);
     ASSERT_TRUE(dialog) << "no open dialog";
     app.type(*dialog, {"Escape"});
-    EXPECT_TRUE(waitUntilGone(app, kOpenDialog, 10));
+    EXPECT_TRUE(app.waitUntilGone(kOpenDialog, 10));
     EXPECT_EQ(visibleWindows(app, "Reelsmith"), 1);
 }
 

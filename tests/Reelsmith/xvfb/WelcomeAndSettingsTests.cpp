@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPoint>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -55,6 +56,17 @@ TEST(SettingsWindow, ControlCommaOpensItAtItsFixedSizeAndControlQQuitsFromIt) {
     EXPECT_EQ(least.captured(1), "460");
     EXPECT_EQ(most.captured(1), least.captured(1)) << hints.toStdString();
     EXPECT_EQ(most.captured(2), least.captured(2)) << hints.toStdString();
+    // It opens over the main window's middle.
+    const auto middle = [&](const QString& id) {
+        const QString geometry = app.xdotool({"getwindowgeometry", id}).output;
+        const auto at = QRegularExpression("Position: (-?\\d+),(-?\\d+)").match(geometry);
+        const auto size = QRegularExpression("Geometry: (\\d+)x(\\d+)").match(geometry);
+        return QPoint(at.captured(1).toInt() + size.captured(1).toInt() / 2,
+                      at.captured(2).toInt() + size.captured(2).toInt() / 2);
+    };
+    EXPECT_LE((middle(*settings) - middle(*window)).manhattanLength(), 40)
+        << app.xdotool({"getwindowgeometry", *settings}).output.toStdString()
+        << app.xdotool({"getwindowgeometry", *window}).output.toStdString();
     // Nothing is written until a control changes.
     EXPECT_FALSE(preferences(app).contains("defaultFit"));
     EXPECT_FALSE(preferences(app).contains("cleanStatusBar"));

@@ -193,6 +193,37 @@ TEST_F(CaptionsPanelTest, CardsSwitchChangesOnlyTheStyle) {
     EXPECT_EQ(cards->accessibleValue(), QStringLiteral("Light"));
 }
 
+TEST_F(CaptionsPanelTest, OneClickOnARowPutsTheCursorInItsText) {
+    loadRecording({{0, 20}});
+    const Caption a = testing::caption("One", 1, 3), b = testing::caption("Two", 4, 6);
+    setCaptions({a, b});
+    CaptionsPanel panel(model());
+    panel.resize(kPanel.toSize());
+    panel.show();
+    QApplication::setActiveWindow(&panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+
+    // On the text: the cursor where the click was; the next keys type there.
+    CaptionRow* first = panel.rows()[0];
+    const QRectF title = first->titleRect();
+    const qreal afterOn = title.left() + Theme::label().advance(QStringLiteral("On"));
+    QTest::mouseClick(first, Qt::LeftButton, {}, QPointF(afterOn + 1, title.center().y()).toPoint());
+    ASSERT_TRUE(first->isEditing());
+    EXPECT_EQ(QApplication::focusWidget(), first->field());
+    EXPECT_EQ(first->field()->cursorPosition(), 2);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("X"));
+    EXPECT_EQ(model().overlays().captions[0].text, "OnXe");
+
+    // Beside the text (on the tile): the cursor at its end.
+    CaptionRow* second = panel.rows()[1];
+    QTest::mouseClick(second, Qt::LeftButton, {}, second->tileRect().center().toPoint());
+    ASSERT_TRUE(second->isEditing());
+    EXPECT_EQ(QApplication::focusWidget(), second->field());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("!"));
+    EXPECT_EQ(model().overlays().captions[1].text, "Two!");
+    EXPECT_EQ(model().overlays().captions[0].text, "OnXe");
+}
+
 TEST_F(CaptionsPanelTest, TypingKeepsTheRowItsFocusAndItsCursor) {
     loadRecording({{0, 20}});
     const Caption a = testing::caption("One", 1, 3), b = testing::caption("Two", 4, 6);

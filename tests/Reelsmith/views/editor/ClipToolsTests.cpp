@@ -92,7 +92,7 @@ TEST_F(ClipSectionTest, TimeIsShownOnlyWithARecording) {
     EXPECT_FALSE(section.time()->isVisibleTo(&section));
     load({{0, 20}});
     EXPECT_TRUE(section.time()->isVisibleTo(&section));
-    EXPECT_EQ(section.time()->toolTip(), plainToolTip("Playhead, of 0:30.00. ← → step a frame."));
+    EXPECT_EQ(section.time()->toolTip(), QStringLiteral("Playhead, of 0:30.00. ← → step a frame."));
     EXPECT_EQ(section.tools()[0]->x(), 0) << "the first tool reaches into the section's leading room";
     EXPECT_EQ(section.trimBar()->x(), ClipSection::kBleed);
 }

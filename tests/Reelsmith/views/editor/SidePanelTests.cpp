@@ -2,6 +2,8 @@
 // what is disabled while exporting, and the rows of the plan.
 #include <gtest/gtest.h>
 
+#include <QHelpEvent>
+
 #include "Reelsmith/editor/ClipSection.h"
 #include "Reelsmith/editor/Hero.h"
 #include "Reelsmith/editor/PlanList.h"
@@ -15,6 +17,7 @@
 #include "Reelsmith/theme/QuietButton.h"
 #include "Reelsmith/theme/SegmentedTabs.h"
 #include "Reelsmith/theme/Theme.h"
+#include "Reelsmith/theme/ToolTip.h"
 #include "support/CaptionTables.h"
 #include "support/RenderWidget.h"
 #include "views/editor/EditorFixture.h"
@@ -103,6 +106,52 @@ TEST_F(HeroTest, APlanErrorShowsItsMessage) {
     EXPECT_EQ(hero.glowSource()->glows().value(0).color, Theme::fail());
 }
 
+TEST_F(HeroTest, ALongSubtitleIsCutByItsKindAndShowsWholeUnderThePointer) {
+    ToolTip::install();
+    const reelcore::SourceSummary take{{1180, 2556}, 12, false};
+    // A file's name loses its middle and keeps its extension.
+    peer().installRecording("/takes/ScreenRecording 2024-01-10 at 10-00-00_1-iphone-landscape-1920x1080.mov", take);
+    model().setClips({{0, 15}});
+    model().setPadShortClips(true);
+    ASSERT_FALSE(model().planError());
+    Hero& hero = make<Hero>();
+    test::renderWidget(hero, {260, 60});
+    const QString name = hero.subtitleLine();
+    EXPECT_TRUE(name.startsWith(QStringLiteral("ScreenRec")) && name.endsWith(QStringLiteral("1080.mov")) &&
+                name.contains(u'…'))
+        << name.toStdString();
+
+    // The plan's error loses its end; under the pointer it shows whole, and only when it is cut.
+    model().setPadShortClips(false);
+    const QString error = *model().planError();
+    test::renderWidget(hero, {160, 60});
+    ASSERT_TRUE(hero.subtitleLine().endsWith(u'…')) << hero.subtitleLine().toStdString();
+    EXPECT_TRUE(hero.subtitleLine().startsWith(error.left(4)));
+    const auto hoverAt = [&](QPointF at) {
+        QHelpEvent help(QEvent::ToolTip, at.toPoint(), hero.mapToGlobal(at.toPoint()));
+        QApplication::sendEvent(&hero, &help);
+        return ToolTip::shownLines().join(u' ');
+    };
+    EXPECT_EQ(hoverAt(hero.subtitleRect().center()), error);
+    EXPECT_EQ(hoverAt({20, 10}), QString()) << "the title is whole";
+    test::renderWidget(hero, {qreal(hero.sizeHint().width()), 60});
+    EXPECT_EQ(hero.subtitleLine(), error);
+    EXPECT_EQ(hoverAt(hero.subtitleRect().center()), QString()) << "nothing more to show";
+}
+
+TEST_F(HeroTest, TheFilesNameIsDrawnAsWritten) {
+    // The interface face would draw the x of a size as ×: the two names would then look alike.
+    const reelcore::SourceSummary take{{1920, 1080}, 30, false};
+    Hero& hero = make<Hero>();
+    auto subtitleOf = [&](const char* file) {
+        peer().installRecording(file, take);
+        const QImage image = test::renderWidget(hero, {400, 60});
+        const QRectF line = hero.subtitleRect();
+        return image.copy(QRectF(line.topLeft() * 2, line.size() * 2).toRect());
+    };
+    EXPECT_NE(subtitleOf("/takes/landscape-1920x1080.mov"), subtitleOf("/takes/landscape-1920×1080.mov"));
+}
+
 TEST_F(HeroTest, ExportingSaysWhat) {
     load();
     model().setTarget(reelcore::PreviewTarget::mac);
@@ -152,7 +201,8 @@ TEST_F(SidePanelTest, ShowsThePageOfTheTabOrTheResults) {
     EXPECT_EQ(panel.page(), Page::clip);
     model().setPanel(SidePanelTab::captions);
     EXPECT_EQ(panel.page(), Page::captions);
-    EXPECT_EQ(panel.currentPage()->findChild<QWidget*>()->accessibleName(), "captions page");
+    const auto shown = panel.currentPage()->findChildren<QWidget*>();
+    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](QWidget* w) { return w->accessibleName() == "captions page"; }));
     EXPECT_EQ(panel.tabs()->selection().toInt(), int(SidePanelTab::captions));
     model().setPanel(SidePanelTab::music);
     EXPECT_EQ(panel.currentPage()->accessibleName(), "Music") << "a placeholder until the page is built";

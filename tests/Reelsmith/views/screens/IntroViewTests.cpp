@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
+
 #include <QLineEdit>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QWheelEvent>
 
@@ -198,7 +201,7 @@ TEST_F(IntroScreen, RowsShowTheirStateInTheDotAndTheTileAndFollowTheModelAtOnce)
     }
 }
 
-TEST_F(IntroScreen, TakesEveryClickAndWheelTurnBehindTheCard) {
+TEST_F(IntroScreen, TakesEveryClickWheelTurnAndWindowShortcutBehindTheCard) {
     IntroView& view = intro();
     activate(root);
     QSignalSpy clicked(behind, &QAbstractButton::clicked);
@@ -224,7 +227,25 @@ TEST_F(IntroScreen, TakesEveryClickAndWheelTurnBehindTheCard) {
         EXPECT_TRUE(view.hasFocus()) << key;
     }
 
-    // Its shortcuts still work.
+    // The window's shortcuts rest while the card is up: Ctrl+O does nothing behind it, nor do the
+    // editor's plain keys. Shortcuts of the whole application (Settings, Quit) still act.
+    auto* plain = new QShortcut(QKeySequence(Qt::Key_I), &root);
+    QSignalSpy plainPressed(plain, &QShortcut::activated);
+    auto* everywhere = new QAction(&root);
+    everywhere->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    everywhere->setShortcutContext(Qt::ApplicationShortcut);
+    root.addAction(everywhere);
+    QSignalSpy settings(everywhere, &QAction::triggered);
+    press(root, Qt::Key_O, Qt::ControlModifier);
+    press(root, Qt::Key_I);
+    press(root, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(clicked.count(), 0);
+    EXPECT_EQ(plainPressed.count(), 0);
+    EXPECT_EQ(settings.count(), 1);
+
+    // Once it is gone, the window's shortcuts work again.
+    model().finishIntro();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.isVisible(); }, 5000));
     press(root, Qt::Key_O, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return clicked.count() == 1; }, 2000));
 }

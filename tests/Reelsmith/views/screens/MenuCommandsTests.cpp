@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSignalSpy>
 
 #include "Reelsmith/shell/MenuCommands.h"
@@ -71,9 +72,8 @@ TEST_F(Menus, FourMenusWithTheirItemsAndKeys) {
                                      "Clear All Taps", "-", "Choose Strings File… [Ctrl+L]", "Remove Translations"}));
     EXPECT_EQ(items[2], (QStringList{"Choose Song… [Ctrl+Shift+M]", "Remove Song"}));
     EXPECT_EQ(items[3], (QStringList{"Welcome to Reelsmith"}));
-    EXPECT_EQ(MenuCommands::aboutText(QStringLiteral("1.2.3"), QStringLiteral("42")),
-              QStringLiteral("Reelsmith\nVersion 1.2.3 (42)"));
-    EXPECT_EQ(MenuCommands::aboutText(QStringLiteral("dev"), QString()), QStringLiteral("Reelsmith\nVersion dev"));
+    EXPECT_EQ(AboutBox::versionText(QStringLiteral("1.2.3"), QStringLiteral("42")), QStringLiteral("Version 1.2.3 (42)"));
+    EXPECT_EQ(AboutBox::versionText(QStringLiteral("dev"), QString()), QStringLiteral("Version dev"));
 }
 
 TEST_F(Menus, BeforeALoadTheDocumentsCommandsAreOff) {
@@ -133,6 +133,17 @@ TEST_F(Menus, ControlBackspaceRemovesASelectedTapButNeverACaption) {
     shortcut(Qt::Key_Backspace);
     EXPECT_EQ(field->text(), QStringLiteral("Find any "));
     EXPECT_EQ(model().overlays().taps.size(), 1u);
+
+    // Ctrl+E stays the window's export key in a field (where it would move the cursor to the end):
+    // a caption just typed is exported at once.
+    auto* exportButton = new QPushButton(QStringLiteral("Export"), &window);
+    exportButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    exportButton->show();
+    QSignalSpy exported(exportButton, &QAbstractButton::clicked);
+    field->setCursorPosition(0);
+    shortcut(Qt::Key_E);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return exported.count() == 1; }, 2000));
+    EXPECT_EQ(field->cursorPosition(), 0);
 }
 
 TEST_F(Menus, ClearAllTapsIsOneAssignmentAndThenOff) {

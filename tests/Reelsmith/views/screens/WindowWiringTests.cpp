@@ -3,7 +3,12 @@
 
 #include <QAction>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QScreen>
 
+#include <algorithm>
+
+#include "Reelsmith/shell/AboutBox.h"
 #include "Reelsmith/shell/IntroView.h"
 #include "Reelsmith/shell/LaunchFiles.h"
 #include "Reelsmith/shell/MainWindow.h"
@@ -13,6 +18,7 @@
 #include "Reelsmith/shell/SettingsWindow.h"
 #include "Reelsmith/theme/PillSwitch.h"
 #include "Reelsmith/theme/PlanRow.h"
+#include "views/editor/PageFixture.h"
 #include "views/screens/ScreenFixture.h"
 
 namespace reelsmith::testing {
@@ -61,6 +67,7 @@ TEST_F(WindowWiring, TheWelcomeCardCoversTheWindowAndTheRecordingScreenFillsTheM
 TEST_F(WindowWiring, SettingsOpensOneWindowOnTheModelsSettings) {
     model().finishIntro();
     activate(window());
+    window().move(140, 90);
     EXPECT_EQ(window().settingsWindow(), nullptr);
     press(window(), Qt::Key_Comma, Qt::ControlModifier);
     SettingsWindow* settings = window().settingsWindow();
@@ -69,6 +76,16 @@ TEST_F(WindowWiring, SettingsOpensOneWindowOnTheModelsSettings) {
     EXPECT_TRUE(settings->isWindow());
     EXPECT_EQ(settings->windowTitle(), QStringLiteral("Settings"));
     EXPECT_EQ(settings->saveRow()->detail(), QStringLiteral("Otherwise in Videos › App Previews"));
+    // Centred over the main window (as far as the screen allows), not wherever the screen's corner is.
+    const QRect room = window().screen()->availableGeometry();
+    const QRect over = window().frameGeometry();
+    const QSize size = settings->frameGeometry().size();
+    // (Its frame is known only once it shows: its edges may lie a few points from the middle.)
+    EXPECT_NEAR(settings->frameGeometry().left(),
+                std::clamp(over.center().x() - size.width() / 2, room.left(), room.right() + 1 - size.width()), 6);
+    EXPECT_NEAR(settings->frameGeometry().top(),
+                std::clamp(over.center().y() - size.height() / 2, room.top(), room.bottom() + 1 - size.height()), 6);
+    EXPECT_GT(settings->frameGeometry().left(), over.left());
 
     QTest::mouseClick(settings->cleanStatusBarSwitch(), Qt::LeftButton);
     EXPECT_EQ(fakes.settings->values.value(QStringLiteral("cleanStatusBar")), QVariant(false));
@@ -80,13 +97,50 @@ TEST_F(WindowWiring, SettingsOpensOneWindowOnTheModelsSettings) {
     EXPECT_TRUE(settings->isVisible());
 }
 
-TEST_F(WindowWiring, MenuShortcutsReachTheModelWhileTheWelcomeCardShows) {
+TEST_F(WindowWiring, TheAboutBoxIsDrawnInTheApplicationsLookOverTheWindow) {
+    model().finishIntro();
+    activate(window());
+    window().menus()->action(MenuCommands::Command::about)->trigger();
+    AboutBox* about = window().menus()->aboutBox();
+    ASSERT_NE(about, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return about->isVisible(); }, 2000));
+    EXPECT_TRUE(window().findChildren<QMessageBox*>().isEmpty()) << "not the toolkit's box";
+    EXPECT_EQ(about->windowTitle(), QStringLiteral("About Reelsmith"));
+    EXPECT_GE(about->width(), 300);
+    EXPECT_GE(about->height(), 180);
+    for (const QString& text : {QStringLiteral("Reelsmith"), QStringLiteral("App Store previews from Simulator recordings"),
+                                AboutBox::versionText(model().currentVersion(), model().services().build.build)})
+        EXPECT_TRUE(test::findText(*about, text)) << text.toStdString();
+    const QImage picture = test::renderWidget(*about, QSizeF(about->size()));
+    EXPECT_LT(test::pixelAt(picture, {4, 4}).lightness(), 50) << "on the window's dark backdrop";
+    EXPECT_NEAR(about->frameGeometry().center().x(), window().frameGeometry().center().x(), 2);
+    // Return closes it; asked again, it opens anew.
+    QTest::keyClick(about, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window().menus()->aboutBox(); }, 2000));
+}
+
+TEST_F(WindowWiring, WhileTheWelcomeCardShowsOnlyReturnQuitAndSettingsAct) {
     activate(window());
     ASSERT_TRUE(window().rootView()->intro()->isVisible());
     load();
+    const qsizetype listings = fakes.log->calls().filter("simulator.bootedDevices").size();
+    // The menu's Ctrl+T and the footer's Ctrl+R rest behind the card.
+    press(window(), Qt::Key_T, Qt::ControlModifier);
+    press(window(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(model().overlays().captions.empty());
+    EXPECT_EQ(fakes.log->calls().filter("simulator.bootedDevices").size(), listings) << "no recording attempt";
+    // Settings opens over it.
+    press(window(), Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_NE(window().settingsWindow(), nullptr);
+    EXPECT_TRUE(window().settingsWindow()->isVisible());
+    window().settingsWindow()->hide();
+    QApplication::setActiveWindow(&window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+
+    press(window(), Qt::Key_Return);
+    EXPECT_FALSE(model().showIntro());
     press(window(), Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(model().overlays().captions.size(), 1u);
-    EXPECT_TRUE(model().showIntro());
 }
 
 }  // namespace

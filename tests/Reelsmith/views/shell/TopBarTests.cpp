@@ -52,9 +52,8 @@ TEST_F(TopBarTest, ThePillShowsTheFirstBootedDeviceAndListsThemAll) {
     EXPECT_GT(glow.greenF(), glow.redF());
     EXPECT_DOUBLE_EQ(pill->pillRect().right() + pill->x(), 984);
 
-    // The tooltip is the help as typed: markup in a device name is escaped.
-    EXPECT_EQ(plainToolTip(pill->help()),
-              "<p style=\"white-space:pre-wrap\">&lt;b&gt;x&lt;/b&gt; · iOS 26.0\niPad Pro 13-inch (M4) · iOS 26.1</p>");
+    // The tooltip is the help as typed (tips are plain text): markup in a device name stays.
+    EXPECT_EQ(pill->help(), "<b>x</b> · iOS 26.0\niPad Pro 13-inch (M4) · iOS 26.1");
 }
 
 TEST_F(TopBarTest, ALongDeviceNameEndsInAnEllipsisBeforeTheTabs) {

@@ -33,7 +33,7 @@ protected:
 
     QString path(const QString& name) const { return root.filePath(name); }
 
-    SnapshotRun run(const QStringList& arguments, int timeoutMs = 180'000) {
+    SnapshotRun run(const QStringList& arguments, int timeoutMs = 180'000, const QStringList& unset = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", path("home"));
         environment.insert("XDG_CONFIG_HOME", path("config"));
@@ -45,6 +45,7 @@ protected:
         environment.insert("REELSMITH_UPDATE_FEED_URL", "");
         environment.insert("FONTCONFIG_FILE", TEST_SOURCE_DIR "/fixtures/fonts-app.conf");
         environment.remove("QT_QPA_PLATFORM");
+        for (const QString& name : unset) environment.remove(name);
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(path("work"));
@@ -109,6 +110,13 @@ TEST_F(SnapshotProgram, WithoutAUsableOutputFolderItWritesNothing) {
                                           path("work/file/shots") + QStringLiteral(": ")))
         << blocked.errors.toStdString();
     EXPECT_TRUE(blocked.lines.isEmpty());
+}
+
+TEST_F(SnapshotProgram, TheToolkitsStartUpChatterStaysOutOfStandardError) {
+    // Without a runtime folder the toolkit warns as it starts; the mode says only why it failed.
+    const SnapshotRun result = run({QStringLiteral("-snapshot")}, 180'000, {QStringLiteral("XDG_RUNTIME_DIR")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.errors.toStdString(), "snapshot failed: usage: -snapshot <out-dir> [recording]\n");
 }
 
 TEST_F(SnapshotProgram, WithoutARecordingItWritesTheFiveScreensThatNeedNone) {

@@ -102,6 +102,77 @@ TEST(Fonts, DrawAtTheExactSize) {
     EXPECT_NEAR(capHeight, 11.5 * 0.727, 0.1);
 }
 
+// `text` drawn in `font` on a transparent image at pixel ratio 2.
+QImage drawn(const Font& font, const QString& text) {
+    QImage image(int(std::ceil(font.advance(text) + 8)) * 2, int(std::ceil(font.lineHeight() + 4)) * 2,
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setPen(Qt::white);
+    font.draw(painter, QPointF(4, 2 + font.ascent()), text);
+    return image;
+}
+
+TEST(Fonts, AsWrittenTheFaceSubstitutesNothing) {
+    const Font& face = Theme::label();
+    const Font written = face.asWritten();
+    // The face itself draws the x of a size between digits as the multiplication sign…
+    ASSERT_EQ(drawn(face, QStringLiteral("1920x1080")), drawn(face, QStringLiteral("1920×1080")))
+        << "the face no longer turns x into ×: this test shows nothing";
+    // …and as written it is the letter the name holds.
+    EXPECT_NE(drawn(written, QStringLiteral("1920x1080")), drawn(written, QStringLiteral("1920×1080")));
+    EXPECT_NE(drawn(written, QStringLiteral("1920x1080")), drawn(face, QStringLiteral("1920x1080")));
+    EXPECT_LT(written.advance(QStringLiteral("1920x1080")), written.advance(QStringLiteral("1920×1080")) - 1)
+        << "the letter is narrower than the sign";
+    // It keeps the face's kerning, and measures as the face does within a fraction of a point.
+    EXPECT_NEAR(written.advance(QStringLiteral("AVATAR Tower.mov")), face.advance(QStringLiteral("AVATAR Tower.mov")), 0.2);
+    EXPECT_LT(written.advance(QStringLiteral("AV")), written.advance(QStringLiteral("A")) + written.advance(QStringLiteral("V")));
+    // Characters the face lacks come from the fallback faces, in their place.
+    const QString mixed = QStringLiteral("デモ 1920x1080.mov");
+    EXPECT_GT(written.advance(mixed), written.advance(QStringLiteral(" 1920x1080.mov")) + 10);
+    const QImage image = drawn(written, mixed);
+    int inked = 0;
+    for (int x = 8; x < 8 + 20; ++x)
+        for (int y = 0; y < image.height(); ++y) inked += qAlpha(image.pixel(x, y)) > 128;
+    EXPECT_GT(inked, 20) << "the Japanese letters are drawn";
+}
+
+TEST(Fonts, NamesAreCutInTheMiddleKeepingTheirExtension) {
+    const Font font = Theme::caption().asWritten();
+    struct Case {
+        const char* text;
+        Qt::TextElideMode mode;
+        const char* starts;
+        const char* ends;
+    };
+    const QString longName = QStringLiteral("ScreenRecording 2024-01-10 at 10-00-00_1-iphone-landscape-1920x1080.mov");
+    for (const Case& c : {Case{"middle", Qt::ElideMiddle, "ScreenRec", "1080.mov"},
+                          Case{"end", Qt::ElideRight, "ScreenRecording 2024", "…"},
+                          Case{"start", Qt::ElideLeft, "…", "1920x1080.mov"}}) {
+        SCOPED_TRACE(c.text);
+        const QString cut = font.elided(longName, 200, c.mode);
+        EXPECT_LE(font.advance(cut), 200);
+        EXPECT_GT(font.advance(cut), 200 - font.advance(QStringLiteral("MM"))) << "as much as fits";
+        EXPECT_TRUE(cut.startsWith(QString::fromUtf8(c.starts))) << cut.toStdString();
+        EXPECT_TRUE(cut.endsWith(QString::fromUtf8(c.ends))) << cut.toStdString();
+        EXPECT_EQ(cut.count(u'…'), 1);
+    }
+    // Very narrow, the extension still stays whole; what fits is left alone; a text without an
+    // extension loses its middle evenly.
+    EXPECT_TRUE(font.elided(longName, 60, Qt::ElideMiddle).endsWith(QStringLiteral("….mov")) ||
+                font.elided(longName, 60, Qt::ElideMiddle).endsWith(QStringLiteral(".mov")));
+    EXPECT_EQ(font.elided(QStringLiteral("take.mov"), 200, Qt::ElideMiddle), QStringLiteral("take.mov"));
+    const QString command = font.elided(QStringLiteral("fastlane deliver --app_previews_path '/work/App Previews'"), 150,
+                                        Qt::ElideMiddle);
+    EXPECT_TRUE(command.startsWith(QStringLiteral("fastlane")) && command.endsWith(QStringLiteral("Previews'")))
+        << command.toStdString();
+    // A letter with its accent is never split.
+    const QString accents = font.elided(QStringLiteral("e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301.mov"), 40,
+                                        Qt::ElideMiddle);
+    EXPECT_FALSE(accents.contains(QStringLiteral("…\u0301"))) << accents.toStdString();
+}
+
 TEST(TabularText, DigitsTakeCellsOfOneWidth) {
     const Font& font = Theme::label();
     // The face's own digits differ in width, so the cells are what makes these equal.

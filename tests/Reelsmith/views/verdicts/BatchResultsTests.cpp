@@ -1,6 +1,5 @@
 #include <QClipboard>
 #include <QMimeData>
-#include <QTextDocument>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QTest>
@@ -144,10 +143,8 @@ TEST_F(CommandBox, CopyPutsTheWholeCommandOnTheClipboard) {
     EXPECT_TRUE(box.shownCommand().contains(QStringLiteral("…"))) << "too long for the line: cut in the middle";
     EXPECT_TRUE(box.shownCommand().startsWith(QStringLiteral("fastlane deliv")));
     EXPECT_TRUE(box.shownCommand().endsWith(QStringLiteral("$HOME'")));
-    // The help is the whole command, read as plain text.
-    QTextDocument help;
-    help.setHtml(box.commandText()->toolTip());
-    EXPECT_EQ(help.toPlainText(), command);
+    // The help is the whole command, as plain text.
+    EXPECT_EQ(box.commandText()->toolTip(), command);
     EXPECT_EQ(box.copyButton()->title(), QStringLiteral("Copy"));
     // The button's title ends 12 points in, like the tile starts 12 points in.
     EXPECT_EQ(box.copyButton()->mapTo(&box, QPoint(box.copyButton()->width(), 0)).x(), 330 - 12 + 10);

@@ -1,8 +1,6 @@
 #include <memory>
 
 #include <QScrollBar>
-#include <QTextDocument>
-#include <QToolTip>
 #include <QWheelEvent>
 #include <QTest>
 
@@ -19,6 +17,7 @@
 #include "Reelsmith/theme/Keycap.h"
 #include "Reelsmith/theme/PrimaryButton.h"
 #include "Reelsmith/theme/RowDivider.h"
+#include "Reelsmith/theme/ToolTip.h"
 #include "views/verdicts/VerdictsFixture.h"
 
 namespace reelsmith::testing {
@@ -198,8 +197,7 @@ TEST(CheckListCells, ANoteShowsItsValueInBlueAndItsAdvice) {
     EXPECT_TRUE(anyPixelNear(image, row.valueRect(), Theme::note()));
     EXPECT_TRUE(colorNear(pixelAt(image, row.tileRect().topLeft() + QPointF(9, 1.5)),
                           Theme::withOpacity(Theme::note(), 0.93), 12));
-    EXPECT_TRUE(row.toolTip().contains(QStringLiteral("FFmpeg&#x27;s encoder runs low")) ||
-                row.toolTip().contains(QStringLiteral("FFmpeg's encoder runs low")));
+    EXPECT_TRUE(row.toolTip().contains(QStringLiteral("FFmpeg's encoder runs low")));
 }
 
 TEST(ProblemRows, NeedsAdviceAndWhatAppStoreConnectSays) {
@@ -248,9 +246,8 @@ TEST(ProblemRows, TheWholeAnswerOfAppStoreConnectIsItsHelp) {
     const QPoint at = row.appleSaysRect().center().toPoint();
     QHelpEvent event(QEvent::ToolTip, at, row.mapToGlobal(at));
     QApplication::sendEvent(&row, &event);
-    QTextDocument tip;
-    tip.setHtml(QToolTip::text());
-    EXPECT_EQ(tip.toPlainText(), QString::fromStdString(says));
+    EXPECT_EQ(ToolTip::shownLines(), QStringList{QString::fromStdString(says)});
+    ToolTip::hideText();
 }
 
 TEST(ProblemRows, BadgesSayWhatARuleRestsOn) {
