@@ -145,13 +145,18 @@ TEST(CaptionCheck, EachKindWithItsStatusAndMessage) {
          {},
          {{0, Kind::cutOff, Status::note, "The clip cuts it to 10.0 s."},
           {1, Kind::outsideClip, Status::note, "Outside the clip, so it isn't shown."}}},
-        {"one overlap per earlier caption, after every per-caption issue",
-         {caption(shortText, 0, 4), caption(shortText, 1, 4), caption(shortText, 2, 4)},
+        {"one overlap per caption however many it overlaps, after every per-caption issue",
+         {caption(shortText, 2, 4), caption(shortText, 1, 4), caption(shortText, 0, 4)},
          {{0, 10}},
-         {2},
-         {{2, Kind::untranslated, Status::warn, "No de translation; shows the original text."},
+         {0},
+         {{0, Kind::untranslated, Status::warn, "No de translation; shows the original text."},
           {1, Kind::overlap, Status::warn, "Overlaps another bottom caption."},
-          {2, Kind::overlap, Status::warn, "Overlaps another bottom caption."},
+          {0, Kind::overlap, Status::warn, "Overlaps another bottom caption."}}},
+        {"an overlap with a long caption that started well before",
+         {caption(shortText, 0, 9), caption(shortText, 1, 3), caption(shortText, 5, 7)},
+         {{0, 10}},
+         {},
+         {{1, Kind::overlap, Status::warn, "Overlaps another bottom caption."},
           {2, Kind::overlap, Status::warn, "Overlaps another bottom caption."}}},
     };
     for (const auto& c : cases) {
@@ -181,6 +186,28 @@ TEST(CaptionCheck, WithoutALocaleNothingIsUntranslated) {
     auto german = CaptionCheck::check(overlays, frame, TimeRange{0, 3}, std::string("de-CH"), {});
     ASSERT_EQ(german.size(), 1u);
     EXPECT_EQ(german[0].id(), "de-CH/" + overlays.captions[0].id.string() + "/tooFast");
+}
+
+TEST(CaptionCheck, CaptionsPiledUpAtOneTimeRaiseOneOverlapEach) {
+    // Each caption overlaps every one before it: as many issues as captions, not one per pair.
+    Overlays overlays;
+    for (int i = 0; i < 300; ++i) overlays.captions.push_back(caption(shortText, 1, 4));
+    overlays.captions.push_back(caption(shortText, 1, 4, CaptionPosition::top));  // overlaps none at the top
+    const auto issues = CaptionCheck::check(overlays, frame, TimeRange{0, 10}, std::nullopt, {});
+    ASSERT_EQ(issues.size(), 299u);
+    for (size_t i = 0; i < issues.size(); ++i) {
+        EXPECT_EQ(issues[i].kind, Kind::overlap);
+        EXPECT_EQ(issues[i].captionID, overlays.captions[i + 1].id);
+    }
+}
+
+TEST(CaptionCheck, StopsWhenCancelled) {
+    Overlays overlays;
+    overlays.captions = {caption(shortText, 2, 4)};
+    platform::CancelToken cancel;
+    cancel.cancel();
+    EXPECT_THROW(CaptionCheck::check(overlays, frame, TimeRange{0, 10}, std::nullopt, {}, cancel),
+                 platform::Cancelled);
 }
 
 TEST(CaptionCheck, KindNamesInOrder) {

@@ -107,7 +107,7 @@ double readingTime(std::string_view text) {
 
 std::vector<CaptionIssue> check(const Overlays& overlays, const FrameGeometry& geometry,
                                 const std::vector<TimeRange>& clips, const std::optional<std::string>& locale,
-                                const std::vector<Caption>& missing) {
+                                const std::vector<Caption>& missing, const platform::CancelToken& cancel) {
     std::vector<CaptionIssue> issues;
     auto raise = [&](const Caption& caption, Kind kind, std::string message) {
         issues.push_back({caption.id, locale, kind, statusOf(kind), std::move(message)});
@@ -117,6 +117,7 @@ std::vector<CaptionIssue> check(const Overlays& overlays, const FrameGeometry& g
     for (const auto& c : missing) missingIDs.insert(c.id);
 
     for (const auto& caption : overlays.captions) {
+        cancel.throwIfCancelled();
         const std::string_view text = platform::text::trimmed(caption.text);
         if (text.empty()) continue;
         const double shown = shownSeconds(caption.start, caption.end, clips);
@@ -143,26 +144,28 @@ std::vector<CaptionIssue> check(const Overlays& overlays, const FrameGeometry& g
             raise(caption, Kind::cutOff, fmt::format("The clip cuts it to {:.1f} s.", shown));
     }
 
+    // A caption overlaps when an earlier one (by start, then list order) at its position ends
+    // after it starts; one issue says so however many it overlaps, so the issues stay as many as
+    // the captions even when thousands pile up at one time.
     std::vector<const Caption*> byStart;
     for (const auto& c : overlays.captions) byStart.push_back(&c);
     std::stable_sort(byStart.begin(), byStart.end(),
                      [](const Caption* a, const Caption* b) { return a->start < b->start; });
-    for (size_t i = 0; i < byStart.size(); ++i) {
-        const Caption& a = *byStart[i];
-        for (size_t k = i + 1; k < byStart.size(); ++k) {
-            const Caption& b = *byStart[k];
-            if (b.position == a.position && b.start < a.end - tolerance && isShownAtAll(b, clips))
-                raise(b, Kind::overlap,
-                      fmt::format("Overlaps another {} caption.",
-                                  b.position == CaptionPosition::bottom ? "bottom" : "top"));
-        }
+    std::optional<double> latestEnd[2];  // of the captions so far, per position
+    for (const Caption* b : byStart) {
+        std::optional<double>& end = latestEnd[b->position == CaptionPosition::bottom ? 1 : 0];
+        if (end && b->start < *end - tolerance && isShownAtAll(*b, clips))
+            raise(*b, Kind::overlap,
+                  fmt::format("Overlaps another {} caption.", b->position == CaptionPosition::bottom ? "bottom" : "top"));
+        end = std::max(end.value_or(b->end), b->end);
     }
     return issues;
 }
 
 std::vector<CaptionIssue> check(const Overlays& overlays, const FrameGeometry& geometry, TimeRange clip,
-                                const std::optional<std::string>& locale, const std::vector<Caption>& missing) {
-    return check(overlays, geometry, std::vector<TimeRange>{clip}, locale, missing);
+                                const std::optional<std::string>& locale, const std::vector<Caption>& missing,
+                                const platform::CancelToken& cancel) {
+    return check(overlays, geometry, std::vector<TimeRange>{clip}, locale, missing, cancel);
 }
 
 }  // namespace CaptionCheck
