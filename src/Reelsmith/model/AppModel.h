@@ -14,6 +14,7 @@ class QTimer;
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Reelcore/model/ExportOptions.h"
@@ -253,8 +254,12 @@ public:
     std::vector<reelcore::PreviewTarget> availableTargets() const;
     // The languages an export renders; an absent entry is the captions as written. Never empty.
     std::vector<std::optional<std::string>> exportLocales() const;
-    // The caption's warnings in the preview language.
+    // The caption's warnings in the preview language, found by its id.
     std::vector<reelcore::CaptionIssue> issues(const reelcore::Uuid& captionID) const;
+    // Whether caption checks are under way whose results are not stored yet. They run on the
+    // pool after every change of the plan or the overlays; a newer run replaces an older one, and
+    // each stores `captionIssues` and `localeSummaries` together when it is done.
+    bool isCheckingCaptions() const;
     // The App Store code for a translation locale: the loaded project's, else the usual one.
     std::optional<std::string> storeLocale(const std::string& locale) const;
 
@@ -466,8 +471,15 @@ private:
     void storeStrings(std::optional<reelcore::CaptionStrings> strings);
     void setStoreLocaleOverrides(std::optional<std::map<std::string, std::string>> overrides);
     void setCaptionLanguage(std::optional<std::string> language);
-    void setCaptionIssues(std::vector<reelcore::CaptionIssue> issues);
-    void setLocaleSummaries(std::vector<LocaleSummary> summaries);
+    // The results of one run of the caption checks, stored together.
+    struct CaptionChecks {
+        std::vector<reelcore::CaptionIssue> issues;
+        std::vector<LocaleSummary> summaries;
+        // The warnings of `issues` by caption, in their order.
+        std::unordered_map<reelcore::Uuid, std::vector<reelcore::CaptionIssue>> warnings;
+    };
+    // Stores the results of check run `ticket`, then tells the views.
+    void storeCaptionChecks(quint64 ticket, CaptionChecks checks);
     void setPlan(std::optional<reelcore::ExportPlan> plan);
     void setPlanError(std::optional<QString> error);
     void setOutputURL(std::optional<std::filesystem::path> url);
@@ -491,6 +503,8 @@ private:
     void snapPlayheadIntoClips();
     // An exported phase goes back to editing (optionally dropping the export's report).
     void leaveExported(bool clearReport);
+    // Starts the caption checks of the current plan and overlays on the pool, replacing any still
+    // under way; without a plan, stores empty results at once.
     void refreshCaptionChecks();
     void cancelStill();
     void renderStill();
@@ -537,6 +551,7 @@ private:
     std::optional<std::string> captionLanguage_;
     std::vector<reelcore::CaptionIssue> captionIssues_;
     std::vector<LocaleSummary> localeSummaries_;
+    std::unordered_map<reelcore::Uuid, std::vector<reelcore::CaptionIssue>> warningsByCaption_;
     std::optional<reelcore::ExportPlan> plan_;
     std::optional<QString> planError_;
     std::optional<std::filesystem::path> outputURL_;
@@ -598,6 +613,13 @@ private:
     LatestWork songWork_;
     // Stops an update check under way when the model goes.
     LatestWork updateWork_;
+    // The caption checks: the number of the newest run, the one whose results were stored last,
+    // and the token that stops a run once a newer one (or the model's end) makes it useless.
+    Generation captionChecks_;
+    quint64 captionChecksStored_ = 0;
+    LatestWork captionCheckWork_;
+    // The translations as the checks share them with the pool, made once per change.
+    std::shared_ptr<const reelcore::CaptionStrings> sharedStrings_;
 
     // MARK: Export, Simulator and updates
 
