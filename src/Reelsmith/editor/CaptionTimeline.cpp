@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include "Reelsmith/editor/CaptionTexts.h"
 #include "Reelsmith/editor/LibraryImages.h"
 #include "Reelsmith/editor/OverlayEdits.h"
 #include "Reelsmith/editor/TimeTexts.h"
@@ -168,7 +169,7 @@ QString CaptionTimeline::helpAt(QPointF point) const {
     case Hit::Kind::leadingEdge:
     case Hit::Kind::trailingEdge:
         for (const Caption& caption : overlays.captions)
-            if (caption.id == hit.id) return QString::fromStdString(caption.text);
+            if (caption.id == hit.id) return CaptionTexts::shown(caption.text);
         break;
     case Hit::Kind::dot:
         for (const TapMarker& tap : overlays.taps)
@@ -410,7 +411,7 @@ void CaptionTimeline::paintPill(QPainter& painter, const Caption& caption, const
     painter.setClipRect(body);
     painter.setPen(Theme::text());
     pillFont().draw(painter, text, Qt::AlignLeft | Qt::AlignVCenter,
-                    pillFont().elided(QString::fromStdString(caption.text), text.width()));
+                    pillFont().elided(CaptionTexts::shown(caption.text), text.width()));
     painter.restore();
 }
 

@@ -96,6 +96,8 @@ Arguments readArguments(const QStringList& arguments) {
 }
 
 void render(AppModel& model, const QString& name, const QDir& folder, QSize size) {
+    // The caption checks of the state shown run on the pool; the picture shows their results.
+    waitUntil([&] { return !model.isCheckingCaptions(); }, QDeadlineTimer(kCheckWaitMs));
     QImage picture;
     {
         RootView view(model, applicationScreens());

@@ -60,8 +60,9 @@ void render(AppModel& model, const QString& name, const QDir& folder, QSize size
 // once it has passed), then lets the event loop run for the poll interval, so that the models'
 // answers arrive, and checks again.
 void waitUntil(const std::function<bool()>& condition, QDeadlineTimer deadline);
-// The limit of the waits for a still.
+// The limit of the waits for a still, and for the caption checks before each picture.
 inline constexpr int kStillWaitMs = 10'000;
+inline constexpr int kCheckWaitMs = 60'000;
 inline constexpr int kPollMs = 50;
 
 // Moves the playhead and waits (at most kStillWaitMs) for a still asked for after the move.
