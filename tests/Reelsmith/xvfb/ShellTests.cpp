@@ -2,6 +2,7 @@
 // keyboard, a second start that hands over and ends, and quitting from the keyboard or by a signal.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
@@ -71,6 +72,25 @@ TEST(ShellWindow, ASecondStartHandsOverAndEnds) {
     EXPECT_EQ(visibleWindows(app, "Reelsmith"), 1);
     EXPECT_EQ(app.startSecond({}).exitCode, 0) << "without files too";
     EXPECT_EQ(visibleWindows(app, "Reelsmith"), 1);
+}
+
+TEST(ShellWindow, AFileAtTheSocketsPathStaysAndTheWindowRunsWithoutTheHandOver) {
+    RunningApp app({}, [](const QString& home) {
+        QFile file(home + "/runtime/reelsmith.sock");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not ours");
+    });
+    ASSERT_TRUE(app.waitForWindow("Reelsmith", 20));
+    const QString socket = app.home() + "/runtime/reelsmith.sock";
+    QFile file(socket);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "not ours");
+    EXPECT_EQ(app.standardError().trimmed().toStdString(),
+              ("Reelsmith leaves " + socket + " alone, as it is not a socket, and runs without taking files from "
+               "later starts.")
+                  .toStdString());
+    app.stop();
+    EXPECT_TRUE(QFileInfo(socket).isFile()) << "still there after the end";
 }
 
 TEST(ShellWindow, ControlQQuitsAndTakesItsSocketAlong) {
