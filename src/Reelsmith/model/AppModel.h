@@ -306,7 +306,7 @@ public:
 
     // Opens a file the user named (a drop, the open dialog, the command line): a project file
     // (extension json, any case) as a project, otherwise a movie to check in check mode or a
-    // recording to edit. Refused, with a message, while a Simulator take runs.
+    // recording to edit. Refused, with a message, while a Simulator take or an export runs.
     void open(const std::filesystem::path& url);
     // Makes the recording at `url` the document, with a fresh document state; the song, the
     // translations and the export switches stay. Returns at once; `then` learns on the main thread
@@ -317,9 +317,10 @@ public:
     void loadProject(const std::filesystem::path& url);
     // Inspects a finished movie and checks it against the App Store's rules; the document stays.
     void check(const std::filesystem::path& url);
-    // The open dialog, then open().
+    // The open dialog, then open(); refused as open() is, before any dialog shows.
     void showOpenPanel();
-    // Edits the checked movie: loads it as the recording. Nothing before a successful check.
+    // Edits the checked movie: loads it as the recording. Nothing before a successful check;
+    // refused as open() is.
     void fixCheckedFile();
     // The name of one render job in progress texts and result lists: "German · iPhone", or the
     // target's name alone for a job without a language.
@@ -638,8 +639,8 @@ private:
     void restoreStatusBar();
     // Whether a Simulator take is starting, running or stopping: no file may be opened meanwhile.
     bool takeInProgress() const;
-    // Says so, and is true, while a take is in progress.
-    bool refuseDuringTake();
+    // Says why, and is true, while a take is in progress or an export runs: no file opens then.
+    bool refuseToOpen();
     void showUpdateStatus(const QString& text);
     // Stops what must not outlive the model: a running export, a running take.
     void finishWorkAtExit();

@@ -30,7 +30,7 @@ bool isProjectFile(const fs::path& url) {
 
 void AppModel::open(const fs::path& url) {
     requireOwnThread();
-    if (refuseDuringTake()) return;
+    if (refuseToOpen()) return;
     if (isProjectFile(url))
         loadProject(url);
     else if (mode_ == Mode::check)
@@ -41,19 +41,26 @@ void AppModel::open(const fs::path& url) {
 
 void AppModel::fixCheckedFile() {
     requireOwnThread();
-    if (checkURL_ && !refuseDuringTake()) load(*checkURL_);
+    if (checkURL_ && !refuseToOpen()) load(*checkURL_);
 }
 
-bool AppModel::refuseDuringTake() {
-    // Loading would hide the Stop button while the recorder runs on.
-    if (!takeInProgress()) return false;
-    setErrorMessage(QStringLiteral("Stop the recording before opening a file."));
-    return true;
+bool AppModel::refuseToOpen() {
+    // Loading would hide the Stop button while the recorder runs on, and would abandon an export
+    // under way with its files.
+    if (takeInProgress()) {
+        setErrorMessage(QStringLiteral("Stop the recording before opening a file."));
+        return true;
+    }
+    if (phase_.isExporting()) {
+        setErrorMessage(QStringLiteral("Let the export finish, or cancel it, before opening a file."));
+        return true;
+    }
+    return false;
 }
 
 void AppModel::showOpenPanel() {
     requireOwnThread();
-    if (!services_.dialogs) return;
+    if (!services_.dialogs || refuseToOpen()) return;
     OpenDialog dialog;
     if (mode_ == Mode::check) {
         dialog.message = QStringLiteral("Choose a preview to check");
