@@ -183,8 +183,8 @@ TEST_F(Recording, ARecordingStartCancelsARunningExport) {
 TEST_F(Recording, AModelThatGoesStopsItsTake) {
     start();
     destroyModel();
-    EXPECT_EQ(fakes.log->calls().filter("stopAtExit"),
-              QStringList{"simulator.stopAtExit " +
+    EXPECT_EQ(fakes.log->calls().filter("AtExit"),
+              QStringList{"simulator.finishAtExit " +
                           describe(recordings() / "iPhone 16 Pro 2026-03-04T09-41-07.mov") + " UDID-IPHONE"});
 }
 

@@ -39,10 +39,11 @@ inline CommandResult runCommand(const QString& program, const QStringList& argum
 
 class RunningApp {
 public:
-    // `prepare`, when given, runs on the fresh home before the program starts; with it, the
-    // program's standard error is kept for standardError() instead of passed on.
-    explicit RunningApp(const QStringList& arguments = {},
-                        const std::function<void(const QString& home)>& prepare = {}) {
+    // `prepare`, when given, runs on the fresh home and the program's environment before the
+    // program starts; with it, the program's standard error is kept for standardError() instead of
+    // passed on.
+    using Prepare = std::function<void(const QString& home, QProcessEnvironment& environment)>;
+    explicit RunningApp(const QStringList& arguments = {}, const Prepare& prepare = {}) {
         environment_ = QProcessEnvironment::systemEnvironment();
         const QString root = home_.path();
         for (const char* folder : {"config", "data", "cache", "runtime", "Videos"}) QDir(root).mkpath(folder);
@@ -60,7 +61,7 @@ public:
         if (environment_.contains("ASAN_OPTIONS"))
             environment_.insert("ASAN_OPTIONS", environment_.value("ASAN_OPTIONS") + ":strict_string_checks=0");
         if (prepare) {
-            prepare(root);
+            prepare(root, environment_);
             process_.setProcessChannelMode(QProcess::ForwardedOutputChannel);
             process_.setReadChannel(QProcess::StandardError);
         } else {
