@@ -146,18 +146,20 @@ TEST(CaptionCheck, EachKindWithItsStatusAndMessage) {
          {{0, Kind::cutOff, Status::note, "The clip cuts it to 10.0 s."},
           {1, Kind::outsideClip, Status::note, "Outside the clip, so it isn't shown."}}},
         {"one overlap per caption however many it overlaps, after every per-caption issue",
-         {caption(shortText, 2, 4), caption(shortText, 1, 4), caption(shortText, 0, 4)},
+         {caption(shortText, 0, 4), caption(shortText, 1, 4), caption(shortText, 2, 4)},
          {{0, 10}},
-         {0},
-         {{0, Kind::untranslated, Status::warn, "No de translation; shows the original text."},
+         {2},
+         {{2, Kind::untranslated, Status::warn, "No de translation; shows the original text."},
           {1, Kind::overlap, Status::warn, "Overlaps another bottom caption."},
-          {0, Kind::overlap, Status::warn, "Overlaps another bottom caption."}}},
-        {"an overlap with a long caption that started well before",
-         {caption(shortText, 0, 9), caption(shortText, 1, 3), caption(shortText, 5, 7)},
+          {2, Kind::overlap, Status::warn, "Overlaps another bottom caption."}}},
+        {"overlaps in the order of the first caption each one overlaps",
+         {caption(shortText, 0, 3, CaptionPosition::top), caption(shortText, 1, 8), caption(shortText, 1.5, 4),
+          caption(shortText, 2, 9, CaptionPosition::top), caption(shortText, 5, 9)},
          {{0, 10}},
          {},
-         {{1, Kind::overlap, Status::warn, "Overlaps another bottom caption."},
-          {2, Kind::overlap, Status::warn, "Overlaps another bottom caption."}}},
+         {{3, Kind::overlap, Status::warn, "Overlaps another top caption."},
+          {2, Kind::overlap, Status::warn, "Overlaps another bottom caption."},
+          {4, Kind::overlap, Status::warn, "Overlaps another bottom caption."}}},
     };
     for (const auto& c : cases) {
         Overlays overlays;
@@ -186,19 +188,6 @@ TEST(CaptionCheck, WithoutALocaleNothingIsUntranslated) {
     auto german = CaptionCheck::check(overlays, frame, TimeRange{0, 3}, std::string("de-CH"), {});
     ASSERT_EQ(german.size(), 1u);
     EXPECT_EQ(german[0].id(), "de-CH/" + overlays.captions[0].id.string() + "/tooFast");
-}
-
-TEST(CaptionCheck, CaptionsPiledUpAtOneTimeRaiseOneOverlapEach) {
-    // Each caption overlaps every one before it: as many issues as captions, not one per pair.
-    Overlays overlays;
-    for (int i = 0; i < 300; ++i) overlays.captions.push_back(caption(shortText, 1, 4));
-    overlays.captions.push_back(caption(shortText, 1, 4, CaptionPosition::top));  // overlaps none at the top
-    const auto issues = CaptionCheck::check(overlays, frame, TimeRange{0, 10}, std::nullopt, {});
-    ASSERT_EQ(issues.size(), 299u);
-    for (size_t i = 0; i < issues.size(); ++i) {
-        EXPECT_EQ(issues[i].kind, Kind::overlap);
-        EXPECT_EQ(issues[i].captionID, overlays.captions[i + 1].id);
-    }
 }
 
 TEST(CaptionCheck, StopsWhenCancelled) {

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
@@ -144,20 +146,34 @@ std::vector<CaptionIssue> check(const Overlays& overlays, const FrameGeometry& g
             raise(caption, Kind::cutOff, fmt::format("The clip cuts it to {:.1f} s.", shown));
     }
 
-    // A caption overlaps when an earlier one (by start, then list order) at its position ends
-    // after it starts; one issue says so however many it overlaps, so the issues stay as many as
-    // the captions even when thousands pile up at one time.
+    // Overlaps. A caption that starts while an earlier one at its position is still on gets one
+    // issue (however many it overlaps), in the order of the first caption it overlaps.
     std::vector<const Caption*> byStart;
     for (const auto& c : overlays.captions) byStart.push_back(&c);
     std::stable_sort(byStart.begin(), byStart.end(),
                      [](const Caption* a, const Caption* b) { return a->start < b->start; });
-    std::optional<double> latestEnd[2];  // of the captions so far, per position
-    for (const Caption* b : byStart) {
-        std::optional<double>& end = latestEnd[b->position == CaptionPosition::bottom ? 1 : 0];
-        if (end && b->start < *end - tolerance && isShownAtAll(*b, clips))
-            raise(*b, Kind::overlap,
-                  fmt::format("Overlaps another {} caption.", b->position == CaptionPosition::bottom ? "bottom" : "top"));
-        end = std::max(end.value_or(b->end), b->end);
+    std::vector<std::pair<size_t, size_t>> overlapping;  // (the first one overlapped, the caption), by start
+    for (const CaptionPosition position : {CaptionPosition::top, CaptionPosition::bottom}) {
+        // Over the captions at this position so far, one step each: the latest end (less the
+        // slack) and the caption of the step.
+        std::vector<double> reach;
+        std::vector<size_t> reached;
+        for (size_t k = 0; k < byStart.size(); ++k) {
+            const Caption& b = *byStart[k];
+            if (b.position != position) continue;
+            const auto first = std::upper_bound(reach.begin(), reach.end(), b.start);
+            if (first != reach.end() && isShownAtAll(b, clips))
+                overlapping.emplace_back(reached[size_t(first - reach.begin())], k);
+            const double end = std::isnan(b.end) ? -std::numeric_limits<double>::infinity() : b.end - tolerance;
+            reach.push_back(reach.empty() ? end : std::max(reach.back(), end));
+            reached.push_back(k);
+        }
+    }
+    std::sort(overlapping.begin(), overlapping.end());
+    for (const auto& [first, k] : overlapping) {
+        const Caption& b = *byStart[k];
+        raise(b, Kind::overlap,
+              fmt::format("Overlaps another {} caption.", b.position == CaptionPosition::bottom ? "bottom" : "top"));
     }
     return issues;
 }

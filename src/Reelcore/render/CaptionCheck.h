@@ -54,7 +54,7 @@ inline constexpr double charactersPerSecond = 15;
 double readingTime(std::string_view text);
 
 // The issues of every caption, per caption in the captions' order, then the overlaps (at most one
-// per caption, in the order the captions start). `overlays` are already localised (texts in the
+// per caption, in the order of the first caption each overlaps). `overlays` are already localised (texts in the
 // language, `language` set); `missing` are the captions without a translation in `locale`. Never
 // fails, but stops with platform::Cancelled soon after `cancel` is cancelled.
 std::vector<CaptionIssue> check(const Overlays& overlays, const FrameGeometry& geometry,
