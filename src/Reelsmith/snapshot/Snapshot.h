@@ -52,8 +52,10 @@ Arguments readArguments(const QStringList& arguments);
 // Runs the script into the folder, with the recording when one is given. Throws Failure.
 void run(const Arguments& arguments);
 
-// Renders the model's root view at `size` points (scale 2) into `<name>.png` in the folder,
-// replacing an older file, and prints the file's absolute path. Throws Failure.
+// Renders the model's root view at `size` points (scale 2) into `<name>.png` in the folder, once
+// the model's caption checks are done, and prints the file's absolute path. The picture goes to a
+// temporary file that then replaces an older file (or link) of that name; anything else there (a
+// folder, a pipe, a device) is refused. Throws Failure, naming the file when it cannot be written.
 void render(AppModel& model, const QString& name, const QDir& folder, QSize size = QSize(1000, 660));
 
 // Returns once `condition` holds; checks it first, then the deadline (throwing Failure::timedOut
