@@ -66,13 +66,19 @@ CaptionTimeline::CaptionTimeline(AppModel& model, Lanes lanes, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(kHeight);
     setMouseTracking(true);
-    for (auto changed : {&AppModel::overlaysChanged, &AppModel::selectionChanged, &AppModel::playheadChanged,
-                         &AppModel::captionIssuesChanged})
-        connect(&model_, changed, this, qOverload<>(&QWidget::update));
-    // The strip is painted anew only when what it shows changes.
+    // The pills and dots are painted anew only when what they show changes; the playhead moves
+    // over them.
+    connect(&model_, &AppModel::playheadChanged, this, qOverload<>(&QWidget::update));
+    for (auto changed : {&AppModel::overlaysChanged, &AppModel::selectionChanged, &AppModel::captionIssuesChanged})
+        connect(&model_, changed, this, [this] {
+            marksValid_ = false;
+            update();
+        });
+    // The strip too.
     for (auto changed : {&AppModel::planChanged, &AppModel::clipsChanged, &AppModel::sourceChanged})
         connect(&model_, changed, this, [this] {
             stripValid_ = false;
+            marksValid_ = false;
             update();
         });
     auto takePictures = [this] {
@@ -396,6 +402,49 @@ void CaptionTimeline::paintStrip(QPainter& painter, const Frame& f) {
     Painting::strokeInside(painter, bounds, kStripRadius, Theme::hairline());
 }
 
+std::vector<const Caption*> CaptionTimeline::pillsInSight(const Frame& f, qreal dpr) const {
+    // Later pills lie over earlier ones. One that lies under kDeepestPills later ones across its
+    // whole width shows nothing of its own (their translucent fills have all but hidden it), so
+    // thousands of captions at one time cost what a few dozen do.
+    const auto& captions = model_.overlays().captions;
+    const int columns = std::max(1, int(std::ceil(width() * dpr)));
+    std::vector<uint8_t> depth(size_t(columns), 0);
+    std::vector<const Caption*> shown;
+    for (auto caption = captions.rbegin(); caption != captions.rend(); ++caption) {
+        if (!isShown(*caption, f.timeline)) continue;
+        const QRectF body = pillRect(*caption, f);
+        const int from = std::clamp(int(std::floor(body.left() * dpr)), 0, columns - 1);
+        const int to = std::clamp(int(std::ceil(body.right() * dpr)), from + 1, columns);
+        if (std::all_of(depth.begin() + from, depth.begin() + to, [](uint8_t d) { return d >= kDeepestPills; }))
+            continue;
+        for (int x = from; x < to; ++x) depth[size_t(x)] = uint8_t(std::min<int>(depth[size_t(x)] + 1, kDeepestPills));
+        shown.push_back(&*caption);
+    }
+    std::reverse(shown.begin(), shown.end());
+    return shown;
+}
+
+std::vector<Uuid> CaptionTimeline::paintedPills(qreal devicePixelRatio) const {
+    std::vector<Uuid> ids;
+    for (const Caption* caption : pillsInSight(frame(), devicePixelRatio)) ids.push_back(caption->id);
+    return ids;
+}
+
+const QPixmap& CaptionTimeline::marks(const Frame& f, qreal dpr) {
+    const QSize pixels(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
+    if (marksValid_ && marks_.size() == pixels && marks_.devicePixelRatio() == dpr) return marks_;
+    marks_ = QPixmap(pixels);
+    marks_.setDevicePixelRatio(dpr);
+    marks_.fill(Qt::transparent);
+    QPainter painter(&marks_);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    for (const Caption* caption : pillsInSight(f, dpr)) paintPill(painter, *caption, f);
+    for (const TapMarker& tap : model_.overlays().taps)
+        if (f.timeline.clipIndex(tap.time)) paintDot(painter, tap, f);
+    marksValid_ = true;
+    return marks_;
+}
+
 void CaptionTimeline::paintPill(QPainter& painter, const Caption& caption, const Frame& f) const {
     const QRectF body = pillRect(caption, f);
     const auto& selection = model_.selection();
@@ -439,7 +488,6 @@ void CaptionTimeline::paintEvent(QPaintEvent*) {
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     const Frame f = frame();
     const qreal left = f.left, w = f.width;
-    const auto& overlays = model_.overlays();
 
     paintStrip(painter, f);
     Painting::fillContinuous(painter, QRectF(left, lanes_.captionLane - 4, w, 26), kLaneRadius, Theme::fill());
@@ -449,14 +497,11 @@ void CaptionTimeline::paintEvent(QPaintEvent*) {
     if (const QString hint = captionHint(); !hint.isEmpty())
         hintFont().draw(painter, QRectF(left, lanes_.captionLane, w, hintFont().lineHeight()),
                         Qt::AlignHCenter | Qt::AlignTop, hint);
-    for (const Caption& caption : overlays.captions)
-        if (isShown(caption, f.timeline)) paintPill(painter, caption, f);
-    painter.setPen(Theme::tertiary());
     if (const QString hint = tapHint(); !hint.isEmpty())
         hintFont().draw(painter, QRectF(left, lanes_.tapLane - 1, w, hintFont().lineHeight()),
                         Qt::AlignHCenter | Qt::AlignTop, hint);
-    for (const TapMarker& tap : overlays.taps)
-        if (f.timeline.clipIndex(tap.time)) paintDot(painter, tap, f);
+    // The pills over the caption lane's hint, as the dots over the tap lane's.
+    painter.drawPixmap(QPointF(0, 0), marks(f, Painting::deviceScale(painter)));
     paintPlayhead(painter, left + f.timeline.previewTime(model_.playhead()) * f.pps);
 }
 
