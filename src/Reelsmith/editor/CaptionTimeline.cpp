@@ -50,6 +50,16 @@ const Font& hintFont() {
     return f;
 }
 
+// Whether a layer kept until what it shows changes must be painted anew: when it is no longer
+// `valid`, or the size or scale changed. It is then made again, filled with `background`.
+bool renewLayer(QPixmap& layer, bool valid, QSize pixels, qreal dpr, const QColor& background) {
+    if (valid && layer.size() == pixels && layer.devicePixelRatio() == dpr) return false;
+    layer = QPixmap(pixels);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(background);
+    return true;
+}
+
 // Where the playhead shows a caption after a drag: 0.6 s in, or just before the end of a short
 // one; after its end was dragged, its last moment.
 double showingTime(CaptionTimeline::Edge edge, double s, double e) {
@@ -344,10 +354,7 @@ void CaptionTimeline::dragTap(const TapMarker& tap, qreal translation) {
 
 const QPixmap& CaptionTimeline::filmstrip(const Frame& f, qreal dpr) {
     const QSize pixels(int(std::ceil(f.width * dpr)), int(std::ceil(lanes_.stripHeight * dpr)));
-    if (stripValid_ && strip_.size() == pixels && strip_.devicePixelRatio() == dpr) return strip_;
-    strip_ = QPixmap(pixels);
-    strip_.setDevicePixelRatio(dpr);
-    strip_.fill(Qt::black);
+    if (!renewLayer(strip_, stripValid_, pixels, dpr, Qt::black)) return strip_;
     QPainter painter(&strip_);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     const qreal h = lanes_.stripHeight;
@@ -432,10 +439,7 @@ std::vector<Uuid> CaptionTimeline::paintedPills(qreal devicePixelRatio) const {
 
 const QPixmap& CaptionTimeline::marks(const Frame& f, qreal dpr) {
     const QSize pixels(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
-    if (marksValid_ && marks_.size() == pixels && marks_.devicePixelRatio() == dpr) return marks_;
-    marks_ = QPixmap(pixels);
-    marks_.setDevicePixelRatio(dpr);
-    marks_.fill(Qt::transparent);
+    if (!renewLayer(marks_, marksValid_, pixels, dpr, Qt::transparent)) return marks_;
     QPainter painter(&marks_);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     for (const Caption* caption : pillsInSight(f, dpr)) paintPill(painter, *caption, f);
