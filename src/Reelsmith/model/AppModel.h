@@ -317,7 +317,7 @@ public:
     void loadProject(const std::filesystem::path& url);
     // Inspects a finished movie and checks it against the App Store's rules; the document stays.
     void check(const std::filesystem::path& url);
-    // The open dialog, then open(); refused as open() is, before any dialog shows.
+    // The open dialog, then open(); while an export runs, refused before any dialog shows.
     void showOpenPanel();
     // Edits the checked movie: loads it as the recording. Nothing before a successful check;
     // refused as open() is.
@@ -641,6 +641,8 @@ private:
     bool takeInProgress() const;
     // Says why, and is true, while a take is in progress or an export runs: no file opens then.
     bool refuseToOpen();
+    // The same for an export alone.
+    bool refuseDuringExport();
     void showUpdateStatus(const QString& text);
     // Stops what must not outlive the model: a running export, a running take.
     void finishWorkAtExit();

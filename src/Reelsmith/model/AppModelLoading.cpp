@@ -45,22 +45,25 @@ void AppModel::fixCheckedFile() {
 }
 
 bool AppModel::refuseToOpen() {
-    // Loading would hide the Stop button while the recorder runs on, and would abandon an export
-    // under way with its files.
+    // Loading would hide the Stop button while the recorder runs on.
     if (takeInProgress()) {
         setErrorMessage(QStringLiteral("Stop the recording before opening a file."));
         return true;
     }
-    if (phase_.isExporting()) {
-        setErrorMessage(QStringLiteral("Let the export finish, or cancel it, before opening a file."));
-        return true;
-    }
-    return false;
+    return refuseDuringExport();
+}
+
+bool AppModel::refuseDuringExport() {
+    // Loading would abandon the export under way, with its files.
+    if (!phase_.isExporting()) return false;
+    setErrorMessage(QStringLiteral("Let the export finish, or cancel it, before opening a file."));
+    return true;
 }
 
 void AppModel::showOpenPanel() {
     requireOwnThread();
-    if (!services_.dialogs || refuseToOpen()) return;
+    // While an export runs no file could be opened: the dialog does not even show.
+    if (!services_.dialogs || refuseDuringExport()) return;
     OpenDialog dialog;
     if (mode_ == Mode::check) {
         dialog.message = QStringLiteral("Choose a preview to check");
