@@ -456,8 +456,9 @@ void CaptionTimeline::paintPill(QPainter& painter, const Caption& caption, const
     const bool warned = !model_.issues(caption.id).empty();
     const QColor fill = Theme::withOpacity(warned ? Theme::warn() : Theme::idle(), selected ? 0.62 : 0.32);
     const QColor border = Theme::withOpacity(Qt::white, selected ? 0.85 : 0.18);
-    Painting::fillContinuous(painter, body, kPillRadius, fill);
-    Painting::strokeInside(painter, body, kPillRadius, border);
+    // Drawn from a kept picture: pills of one length and state are alike, and a blit is far
+    // cheaper than filling two curved outlines for each of hundreds of pills.
+    Painting::fillAndStrokeCached(painter, body, kPillRadius, fill, border);
     const QRectF text = body.adjusted(kPillPadding, 0, -kPillPadding, 0);
     if (text.width() < 1) return;
     painter.save();
