@@ -409,23 +409,26 @@ void CaptionTimeline::paintStrip(QPainter& painter, const Frame& f) {
     Painting::strokeInside(painter, bounds, kStripRadius, Theme::hairline());
 }
 
-std::vector<const Caption*> CaptionTimeline::pillsInSight(const Frame& f, qreal dpr) const {
+std::vector<CaptionTimeline::PillInSight> CaptionTimeline::pillsInSight(const Frame& f, qreal dpr) const {
     // Later pills lie over earlier ones. One that lies under kDeepestPills later ones across its
     // whole width shows nothing of its own (their translucent fills have all but hidden it), so
-    // thousands of captions at one time cost what a few dozen do.
+    // thousands of captions at one time cost what a few dozen do. Its text is written only where
+    // no later pill lies over the text's start.
     const auto& captions = model_.overlays().captions;
     const int columns = std::max(1, int(std::ceil(width() * dpr)));
     std::vector<uint8_t> depth(size_t(columns), 0);
-    std::vector<const Caption*> shown;
+    std::vector<PillInSight> shown;
     for (auto caption = captions.rbegin(); caption != captions.rend(); ++caption) {
         if (!isShown(*caption, f.timeline)) continue;
         const QRectF body = pillRect(*caption, f);
-        const int from = std::clamp(int(std::floor(body.left() * dpr)), 0, columns - 1);
+        const auto column = [&](qreal x) { return std::clamp(int(std::floor(x * dpr)), 0, columns - 1); };
+        const int from = column(body.left());
         const int to = std::clamp(int(std::ceil(body.right() * dpr)), from + 1, columns);
         if (std::all_of(depth.begin() + from, depth.begin() + to, [](uint8_t d) { return d >= kDeepestPills; }))
             continue;
+        const bool text = depth[size_t(column(body.left() + kPillPadding))] == 0;
         for (int x = from; x < to; ++x) depth[size_t(x)] = uint8_t(std::min<int>(depth[size_t(x)] + 1, kDeepestPills));
-        shown.push_back(&*caption);
+        shown.push_back({&*caption, text});
     }
     std::reverse(shown.begin(), shown.end());
     return shown;
@@ -433,7 +436,7 @@ std::vector<const Caption*> CaptionTimeline::pillsInSight(const Frame& f, qreal 
 
 std::vector<Uuid> CaptionTimeline::paintedPills(qreal devicePixelRatio) const {
     std::vector<Uuid> ids;
-    for (const Caption* caption : pillsInSight(frame(), devicePixelRatio)) ids.push_back(caption->id);
+    for (const PillInSight& pill : pillsInSight(frame(), devicePixelRatio)) ids.push_back(pill.caption->id);
     return ids;
 }
 
@@ -442,14 +445,14 @@ const QPixmap& CaptionTimeline::marks(const Frame& f, qreal dpr) {
     if (!renewLayer(marks_, marksValid_, pixels, dpr, Qt::transparent)) return marks_;
     QPainter painter(&marks_);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    for (const Caption* caption : pillsInSight(f, dpr)) paintPill(painter, *caption, f);
+    for (const PillInSight& pill : pillsInSight(f, dpr)) paintPill(painter, *pill.caption, f, pill.text);
     for (const TapMarker& tap : model_.overlays().taps)
         if (f.timeline.clipIndex(tap.time)) paintDot(painter, tap, f);
     marksValid_ = true;
     return marks_;
 }
 
-void CaptionTimeline::paintPill(QPainter& painter, const Caption& caption, const Frame& f) const {
+void CaptionTimeline::paintPill(QPainter& painter, const Caption& caption, const Frame& f, bool withText) const {
     const QRectF body = pillRect(caption, f);
     const auto& selection = model_.selection();
     const bool selected = selection && *selection == AppModel::Selection::caption(caption.id);
@@ -460,7 +463,7 @@ void CaptionTimeline::paintPill(QPainter& painter, const Caption& caption, const
     // cheaper than filling two curved outlines for each of hundreds of pills.
     Painting::fillAndStrokeCached(painter, body, kPillRadius, fill, border);
     const QRectF text = body.adjusted(kPillPadding, 0, -kPillPadding, 0);
-    if (text.width() < 1) return;
+    if (!withText || text.width() < 1) return;
     painter.save();
     painter.setClipRect(body);
     painter.setPen(Theme::text());

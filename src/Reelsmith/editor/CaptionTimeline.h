@@ -141,9 +141,13 @@ private:
     const QPixmap& filmstrip(const Frame& frame, qreal dpr);
     // The pills and dots, painted into a layer of the widget's size until what they show changes.
     const QPixmap& marks(const Frame& frame, qreal dpr);
-    // The captions whose pills show anything, in their order.
-    std::vector<const reelcore::Caption*> pillsInSight(const Frame& frame, qreal dpr) const;
-    void paintPill(QPainter& painter, const reelcore::Caption& caption, const Frame& frame) const;
+    // The captions whose pills show anything, in their order, and whether their text shows.
+    struct PillInSight {
+        const reelcore::Caption* caption;
+        bool text;
+    };
+    std::vector<PillInSight> pillsInSight(const Frame& frame, qreal dpr) const;
+    void paintPill(QPainter& painter, const reelcore::Caption& caption, const Frame& frame, bool withText) const;
     void paintDot(QPainter& painter, const reelcore::TapMarker& tap, const Frame& frame) const;
     void paintPlayhead(QPainter& painter, qreal x) const;
 
