@@ -507,6 +507,8 @@ private:
     // Starts the caption checks of the current plan and overlays on the pool, replacing any still
     // under way; without a plan, stores empty results at once.
     void refreshCaptionChecks();
+    // The run of refreshCaptionChecks() numbered `ticket`.
+    void startCaptionChecks(quint64 ticket, const reelcore::platform::CancelToken& cancel);
     void cancelStill();
     void renderStill();
 

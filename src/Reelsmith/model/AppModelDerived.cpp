@@ -106,6 +106,17 @@ void AppModel::refreshCaptionChecks() {
         storeCaptionChecks(ticket, {});
         return;
     }
+    // Started once control is back in the event loop: of the refreshes one action makes (a project
+    // applied, a caption added and then sorted) only the last copies the captions and runs.
+    QMetaObject::invokeMethod(
+        this,
+        [this, ticket, cancel] {
+            if (captionChecks_.isCurrent(ticket)) startCaptionChecks(ticket, cancel);
+        },
+        Qt::QueuedConnection);
+}
+
+void AppModel::startCaptionChecks(quint64 ticket, const platform::CancelToken& cancel) {
     // Captions are measured in the App Store frame, also while the stage shows the social one.
     CaptionCheckInput input{options().overlays,
                             sharedStrings_,
