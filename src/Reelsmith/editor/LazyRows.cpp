@@ -160,8 +160,9 @@ void LazyRows::showEvent(QShowEvent* event) {
 
 void LazyRows::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    for (size_t i = made_.first; i < made_.second; ++i)
-        if (QWidget* row = widgets_.value(source_.key(i))) row->resize(width(), row->height());
+    // By the widgets themselves: while setRows() resizes the list, the rows made are still those
+    // of the rows before.
+    for (QWidget* row : std::as_const(widgets_)) row->resize(width(), row->height());
     for (RowDivider* divider : std::as_const(dividers_)) divider->resize(width(), kDivider);
 }
 
