@@ -7,7 +7,12 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
+#include <thread>
 #include <vector>
 
 #include "Reelcore/model/Planner.h"
@@ -590,4 +595,78 @@ TEST(ExportJob, FirstFailureWinsAndLeavesNoFile) {
     JobRun broken = runJob(Overlays(), 10);
     EXPECT_EQ(broken.error, "Couldn't write the preview: painter broke");
     EXPECT_FALSE(broken.fileLeft);
+}
+
+// Like CountingPainter, but the worker that draws runs at the lowest priority, so that on a
+// core shared with the pump and the appender it runs last, as on a busy machine.
+class LowlyPainter : public CountingPainter {
+public:
+    using CountingPainter::CountingPainter;
+    void draw(const platform::VideoFrame& frame, double time, const platform::YuvPlanes& into) override {
+        if (!lowered_) setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 19);
+        lowered_ = true;
+        CountingPainter::draw(frame, time, into);
+    }
+
+private:
+    bool lowered_ = false;
+};
+
+// A held tail is a long run of repeated pictures that the appender writes as fast as the pump
+// queues them, while the workers, with nothing to draw, may not run in between. Their place in
+// the ring must never fall behind the appender's, or a worker takes a newer entry for an old
+// one and draws a picture twice (or one whose frame is gone).
+TEST(ExportJob, LongRunsOfRepeatedPicturesNeverConfuseTheWorkers) {
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &before)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);  // the job's threads inherit it
+
+    // A short clip, then 6 s held, with a brief caption every 0.7 s: runs of repeated pictures
+    // longer than the ring, each ended by pictures that must be drawn.
+    ExportPlan plan;
+    plan.outputSize = PixelSize(32, 32);
+    plan.clips = {{0, 0.2}};
+    plan.paddedSeconds = 6;
+    plan.duration = 6.2;
+    plan.frameCount = 186;
+    Overlays shown;
+    for (int i = 0; i < 8; ++i) {
+        Caption caption;
+        caption.text = "Hi";
+        caption.start = 0.5 + 0.7 * i;
+        caption.end = caption.start + 0.3;
+        shown.captions.push_back(caption);
+    }
+    const FrameGeometry geometry(PixelSize(180, 320), plan.outputSize, FitMode::fit, OutputLayout::appStore());
+    const OverlayRenderer overlays(shown, geometry, std::nullopt);
+    const PCMAudio silence;
+    int firstDraws = 0;
+    for (int run = 0; run < 200; ++run) {
+        SCOPED_TRACE(run);
+        RecordingSink sink;
+        FrameSource frames(platform::VideoDecoder::open(shortMovie()));
+        std::atomic<int> draws{0};
+        ExportJob::Parts parts;
+        parts.sink = &sink;
+        parts.frames = &frames;
+        parts.painters.push_back(std::make_unique<LowlyPainter>(draws));
+        parts.overlays = &overlays;
+        parts.audio = &silence;
+        parts.plan = plan;
+        ExportJob job(std::move(parts));
+        EXPECT_NO_THROW(job.run());
+        EXPECT_EQ(sink.times.size(), 186u);
+        // What is drawn follows from the plan alone: every run draws the same pictures once.
+        if (run == 0) firstDraws = draws;
+        EXPECT_EQ(draws, firstDraws);
+        EXPECT_EQ(job.framesDrawn(), firstDraws);
+    }
+    sched_setaffinity(0, sizeof before, &before);
 }

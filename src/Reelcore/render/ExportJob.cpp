@@ -365,6 +365,10 @@ void ExportJob::render(Worker& worker) {
             auto span = timed(parts_.timeline, &ExportTimeline::Counters::workersIdle);
             std::unique_lock lock(mutex_);
             for (;;) {
+                // Entries the appender has written are done, and their places in the ring may
+                // already hold newer ones: a run of repeated pictures goes through without waiting
+                // for a worker to look at it.
+                claimed_ = std::max(claimed_, appended_);
                 while (claimed_ < queued_ && ring_[size_t(claimed_ % int64_t(ring_.size()))].slot < 0) ++claimed_;
                 if (stopping()) return;
                 if (claimed_ < queued_) break;
