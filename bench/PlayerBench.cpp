@@ -281,7 +281,7 @@ int main(int argc, char** argv) {
         note();
         // The picture's lag behind the sound, sampled.
         const double lagLimit = 3.0 / options.encoding.frameRate;
-        double maxLag = 0, longest = 0;
+        double maxLag = 0, longest = 0, longestFrom = 0;
         std::optional<double> lagSince;
         QTimer sample;
         sample.setTimerType(Qt::PreciseTimer);
@@ -293,7 +293,10 @@ int main(int argc, char** argv) {
             maxLag = std::max(maxLag, lag);
             if (lag > lagLimit) {
                 if (!lagSince) lagSince = played;
-                longest = std::max(longest, played - *lagSince);
+                if (played - *lagSince > longest) {
+                    longest = played - *lagSince;
+                    longestFrom = *lagSince;
+                }
             } else {
                 lagSince.reset();
             }
@@ -331,8 +334,9 @@ int main(int argc, char** argv) {
         if (dropped) fmt::print("  grid frames never shown:{}{}\n", where, dropped > 40 ? " …" : "");
         std::string lagged;
         if (load) {
-            fmt::print("  picture behind the sound: at most {:.1f} frames, by more than 3 frames for {:.2f} s at most\n",
-                       maxLag * options.encoding.frameRate, longest);
+            fmt::print("  picture behind the sound: at most {:.1f} frames, by more than 3 frames for {:.2f} s at most{}\n",
+                       maxLag * options.encoding.frameRate, longest,
+                       longest > 0 ? fmt::format(" (from {:.2f} s of clock time)", longestFrom) : "");
             lagged = fmt::format(" lag-frames {:.1f} lag-s {:.2f}", maxLag * options.encoding.frameRate, longest);
         }
         fmt::print("player dropped {} p99-ratio {:.2f} drift-frames {:.2f} warm-ms {:.0f} cold-ms {:.0f}{}\n", dropped,
