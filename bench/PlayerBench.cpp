@@ -1,12 +1,12 @@
 // bench-player: the live preview as the editor plays it, for 30 s of clock time.
 //
 //   bench-player <recording> [--target <id>] [--overlays] [--clean-status-bar] [--social] [--seconds S]
-//                [--load N] [--from S]
+//                [--load N] [--from S] [--clips A-B,C-D…]
 //
 // The editor's model on the real library, with the recording loaded and the clips 0.5–14.2 s and
-// 15.3–29.9 s (a cut 1.3 s past a key frame of a recording with one every 2 s), the playhead at the
-// first clip's start (or at recording second S: 13.2 starts a second before the cut). Two starts
-// are timed, each from asking to play to the first frame handed to
+// 15.3–29.9 s (a cut 1.3 s past a key frame of a recording with one every 2 s) or those given, the
+// playhead at the first clip's start (or at recording second S: 13.2 starts a second before the
+// cut). Two starts are timed, each from asking to play to the first frame handed to
 // the view:
 //   cold  today's start from nothing made ahead: the item built at the press (its sound read, its
 //         renderer readied, a decoder opened and sent to the start), after a still of the start
@@ -169,7 +169,8 @@ int main(int argc, char** argv) {
     ExportOptions options;
     double seconds = 30;
     int load = 0;
-    double playhead = 0.5;
+    std::optional<double> playhead;
+    std::vector<ClipRange> clips{{0.5, 14.2}, {15.3, 29.9}};
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--seconds" && i + 1 < argc) {
@@ -178,16 +179,27 @@ int main(int argc, char** argv) {
             load = std::max(0, std::atoi(argv[++i]));
         } else if (arg == "--from" && i + 1 < argc) {
             playhead = std::atof(argv[++i]);
+        } else if (arg == "--clips" && i + 1 < argc) {
+            clips.clear();
+            for (std::string_view rest = argv[++i]; !rest.empty();) {
+                const std::string_view clip = rest.substr(0, rest.find(','));
+                rest.remove_prefix(std::min(rest.size(), clip.size() + 1));
+                const size_t dash = clip.find('-');
+                if (dash == std::string_view::npos) return 2;
+                clips.push_back({std::atof(std::string(clip.substr(0, dash)).c_str()),
+                                 std::atof(std::string(clip.substr(dash + 1)).c_str())});
+            }
         } else if (!bench::readExportOption(argc, argv, i, options)) {
             if (arg.starts_with("-") || recording) {
                 fmt::print(stderr, "usage: bench-player <recording> [--target <id>] [--overlays] "
-                                   "[--clean-status-bar] [--social] [--seconds S] [--load N] [--from S]\n");
+                                   "[--clean-status-bar] [--social] [--seconds S] [--load N] [--from S] [--clips A-B,C-D…]\n");
                 return 2;
             }
             recording = arg;
         }
     }
-    if (!recording) return 2;
+    if (!recording || clips.empty()) return 2;
+    const double start = playhead.value_or(clips.front().start);
     try {
         AppModel model(reelsmith::libraryServices(), false);
         std::optional<bool> loaded;
@@ -204,7 +216,7 @@ int main(int argc, char** argv) {
             model.setSocial(true);
             model.setStageLayout(AppModel::StageLayout::social);
         }
-        model.setClips({{0.5, 14.2}, {15.3, 29.9}});
+        model.setClips(clips);
         const auto& planned = model.stagePlan();
         if (!planned) {
             fmt::print(stderr, "bench-player: no plan\n");
@@ -229,7 +241,7 @@ int main(int argc, char** argv) {
         if (load > 0) busy.emplace(load);
 
         // Every start below is at the playhead.
-        const PlaybackLoop loop = reelsmith::StageTransport::loop(plan, reelsmith::StageTransport::startTime(plan, playhead));
+        const PlaybackLoop loop = reelsmith::StageTransport::loop(plan, reelsmith::StageTransport::startTime(plan, start));
         QElapsedTimer sincePress;
         double firstFrameMs = -1;
         auto firstFrame = QObject::connect(&player, &PreviewPlayer::frameChanged, [&] {
@@ -244,8 +256,8 @@ int main(int argc, char** argv) {
 
         // Cold: the still of the start drawn, then the item made at the press.
         uint64_t stills = model.stillGeneration();
-        model.setPlayhead(playhead + 0.1);
-        model.setPlayhead(playhead);
+        model.setPlayhead(start + 0.1);
+        model.setPlayhead(start);
         if (!settle(model, stills)) return 1;
         ExportOptions mixed = model.stageOptions();
         mixed.encoding.audioSampleRate = player.sampleRate();
@@ -257,8 +269,8 @@ int main(int argc, char** argv) {
 
         // Warm: the stage's own start after the still at the playhead, idle.
         stills = model.stillGeneration();
-        model.setPlayhead(playhead + 0.1);
-        model.setPlayhead(playhead);
+        model.setPlayhead(start + 0.1);
+        model.setPlayhead(start);
         if (!settle(model, stills)) return 1;
         const double warmMs = timeStart([&] { model.transport().play(); });
         QObject::disconnect(firstFrame);
