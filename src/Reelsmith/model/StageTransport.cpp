@@ -98,13 +98,16 @@ void StageTransport::started(const ExportPlan& plan, PlaybackLoop along, PlayerI
     if (!player_) return;
     LivePreviewPlayback::Decoders decoders;
     decoders.first = std::move(first);
-    // The join's decoder, when this start reaches that join first.
+    // The join's decoder, when this start reaches that join first. One still on its way there
+    // would only take the cores from the first frames: the playback's own spare sets out instead.
     if (atJoin_ && joinKey_ && joinKey_->recording == model_.sourceURL()) {
         const auto join = LivePreviewPlayback::firstJoin(plan, along, double(model_.stageOptions().encoding.frameRate));
         if (join && std::abs(joinKey_->time - *join) < 1e-9) {
             decoders.atJoin = std::exchange(atJoin_, nullptr);
             joinKey_.reset();
         }
+    } else if (joinKey_ && !atJoin_) {
+        forgetJoin();
     }
     running_ = true;
     model_.setPlaying(true);

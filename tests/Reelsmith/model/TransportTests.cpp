@@ -335,6 +335,7 @@ TEST_F(ReadiedStart, PlayTakesTheStillsDecoderAndWhatWasMadeAhead) {
     ASSERT_EQ(player.plays.size(), 2u);
     EXPECT_FALSE(player.decoders.back().first);
     EXPECT_FALSE(player.decoders.back().atJoin) << "still on its way";
+    EXPECT_TRUE(fakes.media->decoderTokens.back().isCancelled()) << "and stopped: the playback sends its own";
     EXPECT_EQ(player.items.back(), item);
 }
 
