@@ -46,6 +46,7 @@
 #include <fmt/core.h>
 
 #include "BenchOverlays.h"
+#include "Reelcore/platform/PictureBuffers.h"
 #include "Reelcore/render/LivePreview.h"
 #include "Reelsmith/editor/PlaybackClock.h"
 #include "Reelsmith/editor/PreviewPlayer.h"
@@ -259,10 +260,15 @@ int main(int argc, char** argv) {
         model.setPlayhead(start + 0.1);
         model.setPlayhead(start);
         if (!settle(model, stills)) return 1;
+        // As on a press a while after loading: no decoder's memory kept for the next one (the
+        // filmstrip's is kept for a few seconds after it is made).
+        waitFor([] { return platform::keptPictureBytes() == 0; }, 15);
         ExportOptions mixed = model.stageOptions();
         mixed.encoding.audioSampleRate = player.sampleRate();
+        double itemMs = 0;
         const double coldMs = timeStart([&] {
             auto item = LivePreview::playerItem(*recording, plan, mixed, loop.from, viewSize);
+            itemMs = double(sincePress.nsecsElapsed()) / 1e6;
             player.play(item, loop, [](double) {});
         });
         player.stop();
@@ -341,8 +347,8 @@ int main(int argc, char** argv) {
                    load ? fmt::format(" beside {} busy threads", load) : "", lastIndex, timings.size());
         fmt::print("  frame ms  p50 {:.1f}  p95 {:.1f}  p99 {:.1f}  max {:.1f}\n", percentile(timings, 0.5),
                    percentile(timings, 0.95), p99, percentile(timings, 1));
-        fmt::print("  dropped {}  largest drift {:.2f} frames  start warm {:.0f} ms  cold {:.0f} ms\n", dropped, drift,
-                   warmMs, coldMs);
+        fmt::print("  dropped {}  largest drift {:.2f} frames  start warm {:.0f} ms  cold {:.0f} ms (item {:.0f} ms)\n",
+                   dropped, drift, warmMs, coldMs, itemMs);
         if (dropped) fmt::print("  grid frames never shown:{}{}\n", where, dropped > 40 ? " …" : "");
         std::string lagged;
         if (load) {
