@@ -12,9 +12,10 @@
 // The last line is `model-scrub-ratio <median ratio>`.
 //
 // edit: twelve captions in six languages; one caption's text is changed in place, as a key
-// stroke does. Measured: the model's whole reaction (caption checks in the preview language and
-// every locale, still request) against the caption check of that caption alone in the six
-// locales. The last line is `model-edit-ratio <median ratio>`.
+// stroke does. Measured: the model's whole reaction until the caption checks in the preview
+// language and every locale are stored (they run on the pool), still request included, against
+// the caption check of that caption alone in the six locales. Also printed: the longest the edit
+// itself held the main thread. The last line is `model-edit-ratio <median ratio>`.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -131,6 +132,16 @@ bool waitForStill(AppModel& model, uint64_t after) {
     return model.stillGeneration() > after;
 }
 
+// Runs the event loop until the model's caption checks are stored (or 20 s pass).
+bool waitForChecks(AppModel& model) {
+    QElapsedTimer waited;
+    waited.start();
+    while (model.isCheckingCaptions() && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    if (model.isCheckingCaptions()) fmt::print(stderr, "the caption checks did not end within 20 s\n");
+    return !model.isCheckingCaptions();
+}
+
 int scrub(const std::filesystem::path& recording, int runs) {
     ModelServices services = libraryServices();
     auto media = std::make_shared<CountingMedia>(services.media);
@@ -218,6 +229,7 @@ int edit(int runs) {
     peer.setStrings(strings);
     model.setOverlays(overlays);
     model.setPreviewLocale("de");  // the first checks: every caption in every language
+    if (!waitForChecks(model)) return 1;
     if (model.localeSummaries().size() != locales.size()) {
         fmt::print(stderr, "expected {} locales, got {}\n", locales.size(), model.localeSummaries().size());
         return 1;
@@ -228,11 +240,14 @@ int edit(int runs) {
     const auto ranges = model.plan()->shownRanges();
     const size_t edited = 5;
     std::vector<double> reactions, references, ratios;
+    double longestHold = 0;
     for (int run = 0; run < runs; ++run) {
         // A key stroke: a text never laid out before.
         const std::string typed = fmt::format("Swipe left on any reminder to move it to another list {}", run);
         auto begin = std::chrono::steady_clock::now();
         model.editOverlays([&](Overlays& o) { o.captions[edited].text = typed; });
+        longestHold = std::max(longestHold, milliseconds(std::chrono::steady_clock::now() - begin));
+        if (!waitForChecks(model)) return 1;
         const double reaction = milliseconds(std::chrono::steady_clock::now() - begin);
 
         // The check of that caption alone in the six languages, with a text as new.
@@ -253,6 +268,7 @@ int edit(int runs) {
         fmt::print("edit {:2}: reaction {:6.2f} ms, the caption alone {:6.2f} ms, ratio {:.2f}\n", run + 1, reaction,
                    reference, reaction / reference);
     }
+    fmt::print("longest hold of the main thread by an edit: {:.2f} ms\n", longestHold);
     fmt::print("median: reaction {:.2f} ms, the caption alone {:.2f} ms\n", median(reactions), median(references));
     fmt::print("model-edit-ratio {:.2f}\n", median(ratios));
     return 0;

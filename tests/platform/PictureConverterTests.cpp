@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include "Reelcore/platform/PictureConverter.h"
 
 extern "C" {
@@ -51,4 +53,30 @@ TEST(PictureConverter, UpsamplesChromaFromWhereItIsSited) {
             EXPECT_NEAR(sampleAt(*dst, 2, 16, 2 * i), 20 + 10 * i + c.crOffset, 1) << i;
         }
     }
+}
+
+// On a machine (or under a CPU set) of one core, converting with one slice thread per core keeps
+// no memory behind; the sanitizer build's leak check sees what a converter leaves when it goes.
+TEST(PictureConverter, OneCoreLeavesNothingBehind) {
+    cpu_set_t all, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    {
+        PictureConverter converter(0);
+        FramePtr src = makeFrame(), dst = makeFrame();
+        src->format = AV_PIX_FMT_YUV420P;
+        src->width = src->height = 16;
+        dst->format = AV_PIX_FMT_BGRA;
+        dst->width = dst->height = 16;
+        ASSERT_GE(av_frame_get_buffer(src.get(), 0), 0);
+        ASSERT_GE(av_frame_get_buffer(dst.get(), 0), 0);
+        EXPECT_GE(converter.convert(*src, *dst, SWS_BILINEAR), 0);
+    }
+    sched_setaffinity(0, sizeof all, &all);
 }

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <fstream>
 #include <thread>
 
 #include "Reelcore/platform/Process.h"
@@ -63,4 +65,34 @@ TEST(Process, AssigningOverARunningChildEndsIt) {
     p = Process::spawn({"true"});
     EXPECT_EQ(p.wait().exitCode, 0);
     EXPECT_NE(::kill(first, 0), 0);  // killed and reaped, not left behind
+}
+
+TEST(Process, EndTerminatesAndKillsAfterTheGrace) {
+    // A child that takes SIGTERM ends on it; one that ignores it (inherited from this process) is
+    // killed once the grace has passed.
+    for (const bool ignores : {false, true}) {
+        SCOPED_TRACE(ignores ? "ignores SIGTERM" : "ends on SIGTERM");
+        auto previous = std::signal(SIGTERM, ignores ? SIG_IGN : SIG_DFL);
+        auto p = Process::spawn({"sleep", "30"});
+        std::signal(SIGTERM, previous);
+        const pid_t pid = p.pid();
+        EXPECT_EQ(p.end(100ms).termSignal, ignores ? SIGKILL : SIGTERM);
+        EXPECT_NE(::kill(pid, 0), 0) << "ended and reaped";
+    }
+}
+
+TEST(Process, EndDoesNotWaitForADescendantThatHoldsTheOutputs) {
+    const std::string file = std::string(TEST_BINARY_DIR) + "/process-descendant.pid";
+    std::remove(file.c_str());
+    auto p = Process::spawn({"sh", "-c", "sleep 30 & echo $! > \"$0\"; wait", file});
+    pid_t descendant = 0;
+    for (int i = 0; i < 1000 && descendant == 0; ++i) {
+        std::this_thread::sleep_for(10ms);
+        std::ifstream in(file);
+        in >> descendant;
+    }
+    ASSERT_GT(descendant, 0);
+    EXPECT_EQ(p.end(100ms).termSignal, SIGTERM);
+    EXPECT_EQ(::kill(descendant, 0), 0) << "end() came back while the descendant still holds the outputs";
+    ::kill(descendant, SIGKILL);
 }

@@ -20,11 +20,15 @@ TextStyle captionStyle(double size, std::optional<std::string> language = {}) {
 }  // namespace
 
 TEST(Text, FontLanguage) {
-    const std::pair<const char*, const char*> cases[] = {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
         {"zh-Hans", "zh-cn"}, {"zh-Hant", "zh-tw"}, {"zh-Hans-CN", "zh-cn"}, {"zh_Hant", "zh-tw"},
-        {"zh-HK", "zh-hk"},   {"ja", "ja"},         {"pt-BR", "pt-br"},      {"zh-Hansx", "zh-hansx"},
+        {"zh-HK", "zh-hk"},   {"ja", "ja"},         {"zh", "zh"},            {"zh-Hansx", "zh"},
+        // Only languages fontconfig knows: a region it does not know gives the language, a
+        // made-up tag none.
+        {"pt-BR", "pt"},      {"de_CH", "de"},      {"ku-IQ", "ku-iq"},      {"en", "en"},
+        {"x123", std::nullopt}, {"qq-de", std::nullopt}, {"", std::nullopt},
     };
-    for (auto [tag, expected] : cases) EXPECT_EQ(fontLanguage(tag), expected) << tag;
+    for (const auto& [tag, expected] : cases) EXPECT_EQ(fontLanguage(tag), expected) << tag;
 }
 
 TEST(Text, OneLineWithoutWidth) {

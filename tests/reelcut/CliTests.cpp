@@ -166,7 +166,9 @@ void expectRun(const std::vector<std::string>& args, int exitCode, const std::st
         spec.height = 320;
         return reelcore::testing::movie(spec);
     }();
-    const auto folder = testsupport::freshFolder("reelcut-words", std::to_string(++count));
+    // Each test has folders of its own: ctest runs the tests of this file side by side.
+    const auto folder = testsupport::freshFolder(
+        "reelcut-words", std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + std::to_string(++count));
     std::filesystem::copy_file(take, folder / "take.mov");
     std::ofstream(folder / "take.preview.json") << R"({"source": "take.mov", "pad": true})";
     const auto before = sizesBelow(folder);

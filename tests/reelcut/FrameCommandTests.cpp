@@ -17,8 +17,7 @@ namespace {
 // Two projects over one 1.5 s take: plain.json without translations, and translated.json with
 // French and Japanese captions (Japanese one is too long to read in its second) for two sizes.
 fs::path projectFolder() {
-    const fs::path folder = testsupport::freshFolder(
-        "frame-command", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    const fs::path folder = testsupport::folderForTest("frame-command");
     MovieSpec spec = smallSpec("frame-take.mp4");
     spec.width = 180;
     spec.height = 320;

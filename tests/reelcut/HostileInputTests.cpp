@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path folderForTest() {
-    return testsupport::freshFolder("hostile-inputs", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    return testsupport::folderForTest("hostile-inputs");
 }
 
 // A 1 s take, a song and three projects over them in `folder`.

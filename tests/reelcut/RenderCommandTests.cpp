@@ -88,7 +88,7 @@ fs::path writeProject(const fs::path& folder, const std::string& extra = "") {
 }
 
 fs::path renderFolder() {
-    return testsupport::freshFolder("render-command", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    return testsupport::folderForTest("render-command");
 }
 
 }  // namespace

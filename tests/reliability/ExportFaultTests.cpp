@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path testFolder() {
-    return testsupport::freshFolder("export-faults", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    return testsupport::folderForTest("export-faults");
 }
 
 // 3 s of 180×320 with sound, copied into `folder` so a test may delete or cut it.

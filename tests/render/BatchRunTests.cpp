@@ -43,7 +43,7 @@ fs::path take() {
 }
 
 fs::path batchFolder() {
-    return testsupport::freshFolder("batch", ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    return testsupport::folderForTest("batch");
 }
 
 // German and Japanese, Japanese without the second caption.

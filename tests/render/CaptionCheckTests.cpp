@@ -190,6 +190,15 @@ TEST(CaptionCheck, WithoutALocaleNothingIsUntranslated) {
     EXPECT_EQ(german[0].id(), "de-CH/" + overlays.captions[0].id.string() + "/tooFast");
 }
 
+TEST(CaptionCheck, StopsWhenCancelled) {
+    Overlays overlays;
+    overlays.captions = {checkedCaption(shortText, 2, 4)};
+    platform::CancelToken cancel;
+    cancel.cancel();
+    EXPECT_THROW(CaptionCheck::check(overlays, frame, TimeRange{0, 10}, std::nullopt, {}, cancel),
+                 platform::Cancelled);
+}
+
 TEST(CaptionCheck, KindNamesInOrder) {
     const char* names[] = {"untranslated", "overflow", "shrunk", "tooFast", "cutOff", "outsideClip", "overlap"};
     for (int i = 0; i < 7; ++i) {

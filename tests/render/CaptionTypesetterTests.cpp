@@ -110,7 +110,8 @@ TEST(CaptionTypesetter, BalancedLinesHaveSimilarWidths) {
 
 TEST(CaptionTypesetter, EndlessTextIsCutAtTheFrameHeight) {
     std::string text;
-    for (int i = 0; i < 900; ++i) text += "Plan trips with friends. ";
+    for (int i = 0; i < 900; ++i) text += "Plan trips.\n";
+    ASSERT_LT(text.size(), CaptionTypesetter::longestLaidOutText);
     auto set = CaptionTypesetter::typeset(text, noLanguage, appStore);
     const CaptionLayout& layout = set.layout;
     EXPECT_TRUE(layout.overflows);
@@ -121,6 +122,40 @@ TEST(CaptionTypesetter, EndlessTextIsCutAtTheFrameHeight) {
     auto card = CaptionTypesetter::image(text, noLanguage, appStore, CaptionStyle::dark);
     ASSERT_TRUE(card);
     EXPECT_EQ(card->image.height(), 1920 + 2 * card->inset);
+}
+
+TEST(CaptionTypesetter, AVeryLongTextIsJudgedFromItsLength) {
+    // Words of 1 MB: laid out whole, such a text came back as one line that fits.
+    std::string text;
+    while (text.size() < (size_t(1) << 20)) text += "Plan trips with friends and family. ";
+    auto set = CaptionTypesetter::typeset(text, noLanguage, appStore);
+    EXPECT_TRUE(set.layout.overflows);
+    EXPECT_TRUE(set.layout.shrunk);
+    EXPECT_EQ(set.layout.fontSize, 39) << "the smallest size";
+    // Its start fills the card as high as the frame, at the full width.
+    EXPECT_EQ(set.layout.cardSize.height, 1920);
+    EXPECT_EQ(set.text->wrapWidth(), limit);
+    const int start = set.text->lineCount();
+    EXPECT_GT(start, 1920 / 39);
+    EXPECT_NEAR(set.layout.lineCount, start * double(text.size()) / CaptionTypesetter::longestLaidOutText, 2);
+    auto card = CaptionTypesetter::image(text, noLanguage, appStore, CaptionStyle::light);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->image.height(), 1920 + 2 * card->inset);
+
+    // Just beyond the limit, the count judged from the length is the one a full layout finds.
+    std::string twice;
+    while (twice.size() < 2 * CaptionTypesetter::longestLaidOutText) twice += "Plan trips with friends and family. ";
+    const int judged = CaptionTypesetter::layout(twice, noLanguage, appStore).lineCount;
+    const int counted = platform::TextLayout(twice, CaptionTypesetter::textStyle(39, noLanguage), limit).lineCount();
+    EXPECT_NEAR(judged, counted, counted / 50 + 1);
+
+    // A cut never splits a character: a text of two-byte letters is judged as well.
+    const std::string letters = [] {
+        std::string s;
+        while (s.size() < CaptionTypesetter::longestLaidOutText + 1) s += "é";
+        return s + "é";
+    }();
+    EXPECT_TRUE(CaptionTypesetter::layout(letters.substr(1), noLanguage, appStore).overflows);
 }
 
 TEST(CaptionTypesetter, CardImage) {

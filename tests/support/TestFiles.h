@@ -25,9 +25,11 @@ inline std::filesystem::path freshFolder(const std::string& area, const std::str
     return folder;
 }
 
-// An empty folder TEST_BINARY_DIR/<area>/<the running test's name>.
+// An empty folder TEST_BINARY_DIR/<area>/<suite>.<test> of the running test: its own, since ctest
+// runs tests side by side and two suites may name a test alike.
 inline std::filesystem::path folderForTest(const std::string& area) {
-    return freshFolder(area, ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return freshFolder(area, std::string(test->test_suite_name()) + "." + test->name());
 }
 
 // Writes `bytes` to `path`, replacing what is there and making the folders it needs.

@@ -28,7 +28,8 @@ public:
                                         dir / "bin" / "xcrun");
         for (const char* variable : {"FAKE_XCRUN_RUNTIMES", "FAKE_XCRUN_DEVICES", "FAKE_XCRUN_FAIL", "FAKE_XCRUN_STDERR",
                                      "FAKE_XCRUN_STATUS", "FAKE_XCRUN_NOISE", "FAKE_XCRUN_MOVIE",
-                                     "FAKE_XCRUN_RECORD_SECONDS", "FAKE_XCRUN_IGNORE_INT", "FAKE_XCRUN_PIDS"})
+                                     "FAKE_XCRUN_RECORD_SECONDS", "FAKE_XCRUN_IGNORE_INT", "FAKE_XCRUN_IGNORE_TERM",
+                                     "FAKE_XCRUN_PIDS"})
             unset(variable);
         const char* path = std::getenv("PATH");
         set("PATH", (dir / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));

@@ -48,6 +48,14 @@ SimulatorRecording startedRecording(const FakeXcrun& fake, const std::filesystem
     return recording;
 }
 
+// The simctl processes the fake has started, by the ids they logged; whether each still exists.
+std::vector<bool> simctlAlive(const FakeXcrun& fake) {
+    std::ifstream in(fake.dir / "pids");
+    std::vector<bool> alive;
+    for (pid_t pid; in >> pid;) alive.push_back(::kill(pid, 0) == 0);
+    return alive;
+}
+
 }  // namespace
 
 // --- Listings ----------------------------------------------------------------------------
@@ -226,6 +234,33 @@ TEST(Simulator, MisbehavingCallsEndWithAnErrorNamingThem) {
     }
 }
 
+TEST(Simulator, ACancelledCallEndsSimctlWhateverItDoesWithSigterm) {
+    // The program is quitting: the call under way ends its simctl (SIGTERM, then SIGKILL for one
+    // that ignores it) and stops with a cancellation.
+    for (const bool ignoresTerm : {false, true}) {
+        SCOPED_TRACE(ignoresTerm ? "ignores SIGTERM" : "ends on SIGTERM");
+        FakeXcrun fake;
+        fake.set("FAKE_XCRUN_HANG", "list");
+        fake.set("FAKE_XCRUN_PIDS", (fake.dir / "pids").string());
+        if (ignoresTerm) fake.set("FAKE_XCRUN_IGNORE_TERM", "1");
+        SimctlLimits limits;
+        limits.grace = 100ms;
+        std::thread quitting([&] {
+            eventually([&] { return !fake.calls().empty(); });  // simctl has started (and set its traps)
+            limits.cancel.cancel();
+        });
+        EXPECT_THROW(Simulator::runtimes(limits), reelcore::platform::Cancelled);
+        quitting.join();
+        EXPECT_EQ(simctlAlive(fake), (std::vector<bool>{false}));
+    }
+    // Cancelled before: nothing starts.
+    FakeXcrun fake;
+    SimctlLimits cancelled;
+    cancelled.cancel.cancel();
+    EXPECT_THROW(Simulator::clearStatusBar("booted", cancelled), reelcore::platform::Cancelled);
+    EXPECT_TRUE(fake.calls().empty());
+}
+
 TEST(Simulator, MissingXcrunSaysTheSimulatorToolsAreNeeded) {
     FakeXcrun fake;
     std::filesystem::create_directories(fake.dir / "empty");
@@ -362,18 +397,6 @@ TEST(SimulatorRecording, ErrorOutputIsDrainedWhileRecording) {
     EXPECT_EQ(testsupport::readFile(recording.stop()), "take");
 }
 
-namespace {
-
-// The simctl processes the fake has started, by the ids they logged; whether each still exists.
-std::vector<bool> simctlAlive(const FakeXcrun& fake) {
-    std::ifstream in(fake.dir / "pids");
-    std::vector<bool> alive;
-    for (pid_t pid; in >> pid;) alive.push_back(::kill(pid, 0) == 0);
-    return alive;
-}
-
-}  // namespace
-
 TEST(SimulatorRecording, ReleasingARecordingEndsSimctlAsStopDoes) {
     // A take let go, by assigning another over it or by its end, stops recording: simctl gets
     // SIGINT and finishes its movie before the release returns, and no simctl is left.
@@ -389,6 +412,35 @@ TEST(SimulatorRecording, ReleasingARecordingEndsSimctlAsStopDoes) {
     }
     EXPECT_EQ(testsupport::readFile(second), "take");
     EXPECT_EQ(simctlAlive(fake), (std::vector<bool>{false, false}));
+}
+
+TEST(SimulatorRecording, AStopHurriedByTheProgramsEndEndsARecorderThatHangs) {
+    // Quitting: a recorder that ignores SIGINT (and SIGTERM too) gets a short while to finish its
+    // movie, is then ended, and the stop reports the missing movie.
+    for (const bool ignoresTerm : {false, true}) {
+        SCOPED_TRACE(ignoresTerm ? "ignores SIGTERM too" : "ends on SIGTERM");
+        FakeXcrun fake;
+        fake.set("FAKE_XCRUN_IGNORE_INT", "1");
+        if (ignoresTerm) fake.set("FAKE_XCRUN_IGNORE_TERM", "1");
+        fake.set("FAKE_XCRUN_PIDS", (fake.dir / "pids").string());
+        auto recording = startedRecording(fake, fake.dir / "take.mov");
+        platform::CancelToken quitting;
+        std::thread quit([&] {
+            std::this_thread::sleep_for(100ms);
+            quitting.cancel();
+        });
+        auto error = simulatorError([&] { recording.stop(quitting, 100ms, 100ms); });
+        quit.join();
+        EXPECT_EQ(error.kind(), SimulatorError::Kind::recordingFailed);
+        EXPECT_FALSE(recording.isRunning());
+        EXPECT_EQ(simctlAlive(fake), (std::vector<bool>{false}));
+    }
+    // Not hurried, a recorder that finishes on SIGINT gives its movie as before.
+    FakeXcrun fake;
+    fake.set("FAKE_XCRUN_MOVIE", fake.file("fixture.mov", "take").string());
+    auto recording = startedRecording(fake, fake.dir / "take.mov");
+    platform::CancelToken calm;
+    EXPECT_EQ(testsupport::readFile(recording.stop(calm)), "take");
 }
 
 TEST(SimulatorRecording, ASimctlThatIgnoresSigintIsKilledOnRelease) {

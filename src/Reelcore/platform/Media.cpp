@@ -1,5 +1,6 @@
 #include "Reelcore/platform/Media.h"
 
+#include "Reelcore/platform/Concurrency.h"
 #include "Reelcore/platform/Files.h"
 
 #include <cmath>
@@ -13,6 +14,7 @@ extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
 #include <libavutil/log.h>
+#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -148,6 +150,10 @@ FormatContextPtr openInput(const std::filesystem::path& path, MediaKind kind) {
         throw MediaOpenError(errorText(rc), notMedia);
     }
     return FormatContextPtr(raw);
+}
+
+void setSliceThreads(SwsContext* context, int threads) {
+    av_opt_set_int(context, "threads", threads > 0 ? threads : int(usableCores()), 0);
 }
 
 }  // namespace reelcore::platform

@@ -90,6 +90,11 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 using SwsContextPtr = std::unique_ptr<SwsContext, SwsContextDeleter>;
 using SwrContextPtr = std::unique_ptr<SwrContext, SwrContextDeleter>;
 
+// Sets the slice threads of a scaling context that is not initialised yet: `threads`, or one per
+// core this process may use for 0. The count is always given: libswscale 5.1, left to count the
+// cores itself, keeps two frames per context that it never frees when it finds only one.
+void setSliceThreads(SwsContext* context, int threads);
+
 // Allocate; throw std::bad_alloc when FFmpeg cannot.
 FramePtr makeFrame();
 PacketPtr makePacket();

@@ -91,7 +91,7 @@ int PictureConverter::convert(const AVFrame& src, AVFrame& dst, int swsFlags) {
         av_opt_set_int(c.get(), "dsth", dst.height, 0);
         av_opt_set_int(c.get(), "dst_format", dst.format, 0);
         av_opt_set_int(c.get(), "sws_flags", swsFlags, 0);
-        av_opt_set_int(c.get(), "threads", threads_, 0);
+        setSliceThreads(c.get(), threads_);
         const std::pair<const char*, int> sites[] = {{"src_h_chr_pos", chromaX},
                                                      {"src_v_chr_pos", chromaY},
                                                      {"dst_h_chr_pos", dstChromaX},

@@ -212,6 +212,20 @@ bool Process::overflowed() {
     return state_->overflowed;
 }
 
+ProcessResult Process::end(std::chrono::milliseconds grace) {
+    // The drain stops at once: a descendant may hold the outputs open long after the child.
+    state_->abandoned = true;
+    if (!state_->reaped) {
+        ::kill(state_->pid, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + grace;
+        while (!state_->reap(false) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!state_->reaped) ::kill(state_->pid, SIGKILL);
+    }
+    state_->reap(true);
+    return state_->result();
+}
+
 ProcessResult Process::wait() {
     state_->reap(true);
     return state_->result();

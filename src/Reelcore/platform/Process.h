@@ -51,6 +51,9 @@ public:
     bool isRunning();
     void interrupt();  // SIGINT
     void kill();       // SIGKILL; what it printed from then on is not waited for
+    // Ends the child and waits for it: SIGTERM, then SIGKILL when it still runs after `grace`.
+    // What it (or a descendant that holds its outputs) prints from then on is not waited for.
+    ProcessResult end(std::chrono::milliseconds grace);
     // Whether an output went beyond its limit.
     bool overflowed();
     // Waits for the end; outputs are drained all along.

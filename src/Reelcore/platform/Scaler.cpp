@@ -81,7 +81,7 @@ struct Scaler::Impl {
         av_opt_set_int(c, "dsth", key.dstH, 0);
         av_opt_set_int(c, "dst_format", key.dstFormat, 0);
         av_opt_set_int(c, "sws_flags", key.flags, 0);
-        av_opt_set_int(c, "threads", threads, 0);
+        setSliceThreads(c, threads);
         // libswscale would take the chroma of 4:2:0 as centred between its luma pixels.
         if (key.srcFormat == AV_PIX_FMT_YUV420P) {
             av_opt_set_int(c, "src_h_chr_pos", chromaLeft, 0);

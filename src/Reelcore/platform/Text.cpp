@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cairo.h>
 #include <cmath>
+#include <fontconfig/fontconfig.h>
 #include <hb-ot.h>
+#include <set>
 #include <pango/pangocairo.h>
 
 #include "Reelcore/platform/TextUtil.h"
@@ -77,7 +79,7 @@ double fromPango(int v) { return double(v) / PANGO_SCALE; }
 
 }  // namespace
 
-std::string fontLanguage(std::string_view tag) {
+std::optional<std::string> fontLanguage(std::string_view tag) {
     std::string t = text::asciiLower(tag);
     std::replace(t.begin(), t.end(), '_', '-');
     auto script = [&](std::string_view prefix) {
@@ -86,7 +88,21 @@ std::string fontLanguage(std::string_view tag) {
     };
     if (script("zh-hans")) return "zh-cn";
     if (script("zh-hant")) return "zh-tw";
-    return t;
+    // Each language asked gets font sets and shaping plans of its own, kept for the whole run and
+    // searched one by one: thousands of made-up tags would make every layout slower than the last.
+    static const std::set<std::string, std::less<>> known = [] {
+        std::set<std::string, std::less<>> names;
+        FcStrSet* langs = FcGetLangs();
+        FcStrList* list = FcStrListCreate(langs);
+        while (const FcChar8* name = FcStrListNext(list)) names.emplace(reinterpret_cast<const char*>(name));
+        FcStrListDone(list);
+        FcStrSetDestroy(langs);
+        return names;
+    }();
+    if (known.count(t)) return t;
+    const std::string primary = t.substr(0, t.find('-'));
+    if (known.count(primary) || primary == "zh") return primary;
+    return std::nullopt;
 }
 
 FontMetrics fontMetrics(const TextStyle& style) {
@@ -94,8 +110,8 @@ FontMetrics fontMetrics(const TextStyle& style) {
     Description d = faceFor(style);
     PangoFont* font = pango_context_load_font(sharedContext(), d.get());
     if (!font) return {};
-    PangoLanguage* language = style.language ? pango_language_from_string(fontLanguage(*style.language).c_str())
-                                             : pango_language_get_default();
+    const std::optional<std::string> asked = style.language ? fontLanguage(*style.language) : std::nullopt;
+    PangoLanguage* language = asked ? pango_language_from_string(asked->c_str()) : pango_language_get_default();
     PangoFontMetrics* metrics = pango_font_get_metrics(font, language);
     FontMetrics out;
     out.ascent = fromPango(pango_font_metrics_get_ascent(metrics));
@@ -123,10 +139,8 @@ TextLayout::TextLayout(std::string_view text, const TextStyle& style, std::optio
     PangoAttrList* attrs = pango_attr_list_new();
     if (style.letterSpacing != 0)
         pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(int(std::lround(style.letterSpacing * PANGO_SCALE))));
-    if (style.language) {
-        std::string lang = fontLanguage(*style.language);
-        pango_attr_list_insert(attrs, pango_attr_language_new(pango_language_from_string(lang.c_str())));
-    }
+    if (const auto lang = style.language ? fontLanguage(*style.language) : std::nullopt)
+        pango_attr_list_insert(attrs, pango_attr_language_new(pango_language_from_string(lang->c_str())));
     pango_layout_set_attributes(layout_, attrs);
     pango_attr_list_unref(attrs);
 

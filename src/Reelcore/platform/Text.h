@@ -32,9 +32,12 @@ struct TextStyle {
     friend bool operator==(const TextStyle&, const TextStyle&) = default;
 };
 
-// The language asked of fontconfig for a BCP 47 tag: lower case with hyphens, and Chinese by script
-// (zh-Hans → zh-cn, zh-Hant → zh-tw), since fontconfig knows regions, not scripts.
-std::string fontLanguage(std::string_view tag);
+// The language asked of fontconfig and the shaper for a BCP 47 tag: lower case with hyphens, and
+// Chinese by script (zh-Hans → zh-cn, zh-Hant → zh-tw), since fontconfig knows regions, not
+// scripts. Only languages fontconfig knows are asked: a tag it does not know stands for its primary
+// language (pt-BR → pt, de-CH → de), or for none when fontconfig knows that neither (bare "zh"
+// stays). So however many tags come in, the fonts and shapers made for languages stay few.
+std::optional<std::string> fontLanguage(std::string_view tag);
 
 struct FontMetrics {
     double ascent = 0;     // pixels above the baseline

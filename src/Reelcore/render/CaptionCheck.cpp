@@ -109,7 +109,7 @@ double readingTime(std::string_view text) {
 
 std::vector<CaptionIssue> check(const Overlays& overlays, const FrameGeometry& geometry,
                                 const std::vector<TimeRange>& clips, const std::optional<std::string>& locale,
-                                const std::vector<Caption>& missing) {
+                                const std::vector<Caption>& missing, const platform::CancelToken& cancel) {
     std::vector<CaptionIssue> issues;
     auto raise = [&](const Caption& caption, Kind kind, std::string message) {
         issues.push_back({caption.id, locale, kind, statusOf(kind), std::move(message)});
@@ -119,6 +119,7 @@ std::vector<CaptionIssue> check(const Overlays& overlays, const FrameGeometry& g
     for (const auto& c : missing) missingIDs.insert(c.id);
 
     for (const auto& caption : overlays.captions) {
+        cancel.throwIfCancelled();
         const std::string_view text = platform::text::trimmed(caption.text);
         if (text.empty()) continue;
         const double shown = shownSeconds(caption.start, caption.end, clips);
@@ -178,8 +179,9 @@ std::vector<CaptionIssue> check(const Overlays& overlays, const FrameGeometry& g
 }
 
 std::vector<CaptionIssue> check(const Overlays& overlays, const FrameGeometry& geometry, TimeRange clip,
-                                const std::optional<std::string>& locale, const std::vector<Caption>& missing) {
-    return check(overlays, geometry, std::vector<TimeRange>{clip}, locale, missing);
+                                const std::optional<std::string>& locale, const std::vector<Caption>& missing,
+                                const platform::CancelToken& cancel) {
+    return check(overlays, geometry, std::vector<TimeRange>{clip}, locale, missing, cancel);
 }
 
 }  // namespace CaptionCheck

@@ -10,6 +10,7 @@
 
 #include "Reelcore/model/Overlays.h"
 #include "Reelcore/model/Preflight.h"
+#include "Reelcore/platform/Concurrency.h"
 #include "Reelcore/platform/Uuid.h"
 #include "Reelcore/render/FrameGeometry.h"
 
@@ -52,14 +53,17 @@ inline constexpr double charactersPerSecond = 15;
 // everything else 1; at least 1.5 s.
 double readingTime(std::string_view text);
 
-// The issues of every caption, per caption in the captions' order, then the overlaps. `overlays`
-// are already localised (texts in the language, `language` set); `missing` are the captions
-// without a translation in `locale`. Never fails.
+// The issues of every caption, per caption in the captions' order, then the overlaps (at most one
+// per caption, in the order of the first caption each overlaps). `overlays` are already localised (texts in the
+// language, `language` set); `missing` are the captions without a translation in `locale`. Never
+// fails, but stops with platform::Cancelled soon after `cancel` is cancelled.
 std::vector<CaptionIssue> check(const Overlays& overlays, const FrameGeometry& geometry,
                                 const std::vector<TimeRange>& clips, const std::optional<std::string>& locale,
-                                const std::vector<Caption>& missing);
+                                const std::vector<Caption>& missing,
+                                const platform::CancelToken& cancel = platform::CancelToken());
 std::vector<CaptionIssue> check(const Overlays& overlays, const FrameGeometry& geometry, TimeRange clip,
-                                const std::optional<std::string>& locale, const std::vector<Caption>& missing);
+                                const std::optional<std::string>& locale, const std::vector<Caption>& missing,
+                                const platform::CancelToken& cancel = platform::CancelToken());
 
 }  // namespace CaptionCheck
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <list>
 #include <mutex>
 #include <unordered_map>
@@ -216,16 +217,33 @@ CaptionTypesetter::Typeset CaptionTypesetter::laidOut(std::string_view text, con
     double step = sizeSteps.front(), size = 0;
     platform::TextStyle style;
     std::shared_ptr<const platform::TextLayout> lines;
-    for (size_t i = 0; i < sizeSteps.size(); ++i) {
-        step = sizeSteps[i];
+    int n = 0;
+    if (text.size() > longestLaidOutText) {
+        // Laying out all of it would take seconds and gigabytes for nothing: the card shows its
+        // first lines only. Its start is laid out at the smallest size and the full width (a
+        // balanced width is the full width at such a line count), and counted for the whole.
+        size_t cut = longestLaidOutText;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // a whole scalar
+        const std::string_view start = text.substr(0, cut);
+        step = sizeSteps.back();
         size = std::round(m.fontSize * step);
         style = textStyle(size, language);
-        lines = std::make_shared<const platform::TextLayout>(text, style, limit);
-        if (lines->lineCount() <= maxLines) break;
+        lines = std::make_shared<const platform::TextLayout>(start, style, limit);
+        const double scaled = std::ceil(double(lines->lineCount()) * double(text.size()) / double(cut));
+        n = int(std::clamp(scaled, double(maxLines + 1), double(std::numeric_limits<int>::max())));
+    } else {
+        for (size_t i = 0; i < sizeSteps.size(); ++i) {
+            step = sizeSteps[i];
+            size = std::round(m.fontSize * step);
+            style = textStyle(size, language);
+            lines = std::make_shared<const platform::TextLayout>(text, style, limit);
+            if (lines->lineCount() <= maxLines) break;
+        }
+        n = lines->lineCount();
+        // Two or more lines are balanced: the same line count in the narrowest width.
+        if (n >= 2)
+            lines = std::make_shared<const platform::TextLayout>(text, style, balancedWidth(text, style, n, limit));
     }
-    const int n = lines->lineCount();
-    // Two or more lines are balanced: the same line count in the narrowest width.
-    if (n >= 2) lines = std::make_shared<const platform::TextLayout>(text, style, balancedWidth(text, style, n, limit));
 
     // The card never grows taller than the frame: an endless text is cut off at the frame's
     // bottom rather than becoming a bitmap too large to draw.

@@ -66,7 +66,10 @@ public:
 
     // Lays out a caption text (as shown: translated and trimmed) in the frame geometry. A text so
     // long that its card would be taller than the frame keeps all its lines in `lineCount` and
-    // `overflows`, but its card is cut at the frame's height, so it can still be drawn.
+    // `overflows`, but its card is cut at the frame's height, so it can still be drawn. A text
+    // longer than `longestLaidOutText` is judged from its length: only its start is laid out, at
+    // the smallest size and the full width, and its line count is that start's scaled by the
+    // whole text's length.
     //
     // The layouts of the last `layoutCacheCapacity` texts, languages and frame sizes are kept for
     // the whole process and shared by every thread, so a text is laid out once however often it is
@@ -85,6 +88,11 @@ public:
     // The caption face at a size: bold interface face for the language, centred lines at 1.04 times
     // the line height, letters tightened by 1.2 % of the size.
     static platform::TextStyle textStyle(double size, const std::optional<std::string>& language);
+
+    // Bytes of text beyond which a caption is judged from its length. Far more than fills any
+    // frame at the smallest size (a 2048-pixel-wide frame shows a few thousand characters), so
+    // the part laid out still fills the card as high as it can be drawn.
+    static constexpr size_t longestLaidOutText = 16 * 1024;
 
     static constexpr size_t layoutCacheCapacity = 512;
     // How many layouts are kept now.

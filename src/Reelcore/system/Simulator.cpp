@@ -185,6 +185,7 @@ SimulatorError SimulatorError::unreadableOutput(const std::string& listing, cons
 // --- Simulator ---------------------------------------------------------------------------
 
 std::string Simulator::run(const std::vector<std::string>& arguments, const SimctlLimits& limits) {
+    limits.cancel.throwIfCancelled();
     auto process = platform::Process::spawn(xcrunCommand(arguments), limits.outputBytes);
     // The call as the user would type it, without the device's id and the override's values.
     const std::string call =
@@ -194,6 +195,10 @@ std::string Simulator::run(const std::vector<std::string>& arguments, const Simc
     const auto deadline = std::chrono::steady_clock::now() + limits.time;
     std::optional<platform::ProcessResult> finished;
     while (!(finished = process.waitFor(std::chrono::milliseconds(50)))) {
+        if (limits.cancel.isCancelled()) {
+            process.end(limits.grace);
+            throw platform::Cancelled();
+        }
         std::optional<std::string> problem;
         if (process.overflowed())
             problem = fmt::format("{} printed more than {} MB", call, limits.outputBytes >> 20);
@@ -257,25 +262,28 @@ std::vector<SimulatorDevice> simctl::bootedDevices(std::string_view output) {
     return result;
 }
 
-std::vector<SimulatorRuntime> Simulator::runtimes() {
-    return simctl::runtimes(run({"simctl", "list", "runtimes", "--json"}));
+std::vector<SimulatorRuntime> Simulator::runtimes(const SimctlLimits& limits) {
+    return simctl::runtimes(run({"simctl", "list", "runtimes", "--json"}, limits));
 }
 
-std::vector<SimulatorDevice> Simulator::bootedDevices() {
-    return simctl::bootedDevices(run({"simctl", "list", "devices", "booted", "--json"}));
+std::vector<SimulatorDevice> Simulator::bootedDevices(const SimctlLimits& limits) {
+    return simctl::bootedDevices(run({"simctl", "list", "devices", "booted", "--json"}, limits));
 }
 
-void Simulator::cleanStatusBar(const std::string& device) {
+void Simulator::cleanStatusBar(const std::string& device, const SimctlLimits& limits) {
     run({"simctl", "status_bar", device, "override",   //
          "--time", "9:41",                              //
          "--dataNetwork", "wifi",                       //
          "--wifiMode", "active", "--wifiBars", "3",     //
          "--cellularMode", "active", "--cellularBars", "4",
          "--operatorName", "",  // an empty name of its own: no carrier shows
-         "--batteryState", "charged", "--batteryLevel", "100"});
+         "--batteryState", "charged", "--batteryLevel", "100"},
+        limits);
 }
 
-void Simulator::clearStatusBar(const std::string& device) { run({"simctl", "status_bar", device, "clear"}); }
+void Simulator::clearStatusBar(const std::string& device, const SimctlLimits& limits) {
+    run({"simctl", "status_bar", device, "clear"}, limits);
+}
 
 SimulatorRecording Simulator::startRecording(const std::string& device, const std::filesystem::path& to) {
     std::filesystem::path url = std::filesystem::absolute(to);

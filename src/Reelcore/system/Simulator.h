@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Reelcore/platform/Concurrency.h"
 #include "Reelcore/system/SimulatorRecording.h"
 
 // The iOS Simulator, driven through `xcrun simctl` as a child process. Every call blocks
@@ -62,10 +63,14 @@ private:
 };
 
 // How long a listing or status-bar call may take and how much it may print: simctl answers
-// within seconds and prints kilobytes, so more means it hangs or runs away.
+// within seconds and prints kilobytes, so more means it hangs or runs away. Once `cancel` is
+// cancelled (the program is quitting), the call ends simctl — SIGTERM, then SIGKILL after `grace`
+// — and throws platform::Cancelled.
 struct SimctlLimits {
     std::chrono::milliseconds time{60'000};
     size_t outputBytes = size_t(8) << 20;
+    platform::CancelToken cancel;
+    std::chrono::milliseconds grace{200};
 };
 
 class Simulator {
@@ -75,13 +80,13 @@ public:
     // naming the call) or platform::ProcessError when xcrun cannot be started.
     static std::string run(const std::vector<std::string>& arguments, const SimctlLimits& limits = SimctlLimits());
     // The available runtimes, newest version first.
-    static std::vector<SimulatorRuntime> runtimes();
+    static std::vector<SimulatorRuntime> runtimes(const SimctlLimits& limits = SimctlLimits());
     // The booted devices with their runtime names, sorted by name.
-    static std::vector<SimulatorDevice> bootedDevices();
+    static std::vector<SimulatorDevice> bootedDevices(const SimctlLimits& limits = SimctlLimits());
     // Gives the device a fixed, clean status bar: 9:41, full Wi-Fi and cellular bars, a
     // charged battery at 100 %, no carrier name. It stays until clearStatusBar().
-    static void cleanStatusBar(const std::string& device);
-    static void clearStatusBar(const std::string& device);
+    static void cleanStatusBar(const std::string& device, const SimctlLimits& limits = SimctlLimits());
+    static void clearStatusBar(const std::string& device, const SimctlLimits& limits = SimctlLimits());
     // Starts simctl recording the device's screen into `to` and returns at once. An older
     // file or link at `to` is replaced; a folder there is an error.
     static SimulatorRecording startRecording(const std::string& device, const std::filesystem::path& to);

@@ -53,9 +53,18 @@ double SimulatorRecording::elapsed() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - steadyStart_).count();
 }
 
-std::filesystem::path SimulatorRecording::stop() {
+std::filesystem::path SimulatorRecording::stop(const platform::CancelToken& hurry, std::chrono::milliseconds patience,
+                                               std::chrono::milliseconds grace) {
     if (isRunning()) process_.interrupt();
-    waitForExit();
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    while (isRunning()) {
+        if (hurry.isCancelled() && !deadline) deadline = std::chrono::steady_clock::now() + patience;
+        if (deadline && std::chrono::steady_clock::now() >= *deadline) {
+            result_ = process_.end(grace);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(deadline ? 10 : 50));
+    }
     return finish();
 }
 

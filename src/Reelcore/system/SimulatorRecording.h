@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "Reelcore/platform/Concurrency.h"
 #include "Reelcore/platform/Process.h"
 
 namespace reelcore {
@@ -33,8 +34,12 @@ public:
     // Seconds since startedAt; keeps growing after simctl has ended.
     double elapsed() const;
 
-    // Interrupts simctl unless it has already ended, waits for its end and returns finish().
-    std::filesystem::path stop();
+    // Interrupts simctl unless it has already ended, waits for its end and returns finish(). Once
+    // `hurry` is cancelled (the program is quitting), simctl has `patience` more to finish the
+    // movie and is then ended: SIGTERM, then SIGKILL after `grace`.
+    std::filesystem::path stop(const platform::CancelToken& hurry = platform::CancelToken(),
+                               std::chrono::milliseconds patience = std::chrono::milliseconds(300),
+                               std::chrono::milliseconds grace = std::chrono::milliseconds(150));
     // Returns once simctl has ended, looking every 0.05 s.
     void waitForExit();
     // The finished movie; throws SimulatorError::recordingFailed with simctl's error output

@@ -50,6 +50,9 @@ int main(int argc, char** argv) {
         case SingleInstance::Start::noAnswer:
             std::fputs("Reelsmith is already running but does not answer.\n", stderr);
             return 1;
+        case SingleInstance::Start::occupied:
+            std::fputs(qPrintable(instance.notice() + u'\n'), stderr);
+            break;
         case SingleInstance::Start::primary:
         case SingleInstance::Start::alone: break;
     }

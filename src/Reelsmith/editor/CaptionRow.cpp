@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "Reelsmith/editor/CaptionTexts.h"
 #include "Reelsmith/editor/CaptionTimeline.h"
 #include "Reelsmith/editor/OverlayEdits.h"
 #include "Reelsmith/editor/TimeTexts.h"
@@ -86,10 +87,13 @@ void CaptionRow::setCaption(Caption caption, bool selected) {
 
 bool CaptionRow::isWarned() const { return !model_.issues(caption_.id).empty(); }
 
-bool CaptionRow::isEditing() const { return selected_ && !model_.isSnapshotMode(); }
+bool CaptionRow::isEditing() const {
+    // A text longer than the field holds would come back cut short at the first keystroke.
+    return selected_ && !model_.isSnapshotMode() && caption_.text.size() <= size_t(field_->maxLength());
+}
 
 QString CaptionRow::title() const {
-    return caption_.text.empty() ? QStringLiteral("Empty caption") : QString::fromStdString(caption_.text);
+    return caption_.text.empty() ? QStringLiteral("Empty caption") : CaptionTexts::shown(caption_.text);
 }
 
 QString CaptionRow::detail() const {

@@ -37,9 +37,10 @@ public:
 
     // The caption check found a problem of this caption in the preview language.
     bool isWarned() const;
-    // Whether the title is the text field.
+    // Whether the title is the text field: when selected, unless the text is longer than the
+    // field can hold.
     bool isEditing() const;
-    // The title as drawn when it is not the field.
+    // The title as drawn when it is not the field (the start of a very long text).
     QString title() const;
     // The detail line.
     QString detail() const;

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "Reelsmith/editor/CaptionTexts.h"
 #include "Reelsmith/editor/LibraryImages.h"
 #include "Reelsmith/editor/OverlayEdits.h"
 #include "Reelsmith/editor/TimeTexts.h"
@@ -50,6 +51,16 @@ const Font& hintFont() {
     return f;
 }
 
+// Whether a layer kept until what it shows changes must be painted anew: when it is no longer
+// `valid`, or the size or scale changed. It is then made again, filled with `background`.
+bool renewLayer(QPixmap& layer, bool valid, QSize pixels, qreal dpr, const QColor& background) {
+    if (valid && layer.size() == pixels && layer.devicePixelRatio() == dpr) return false;
+    layer = QPixmap(pixels);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(background);
+    return true;
+}
+
 // Where the playhead shows a caption after a drag: 0.6 s in, or just before the end of a short
 // one; after its end was dragged, its last moment.
 double showingTime(CaptionTimeline::Edge edge, double s, double e) {
@@ -66,13 +77,19 @@ CaptionTimeline::CaptionTimeline(AppModel& model, Lanes lanes, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(kHeight);
     setMouseTracking(true);
-    for (auto changed : {&AppModel::overlaysChanged, &AppModel::selectionChanged, &AppModel::playheadChanged,
-                         &AppModel::captionIssuesChanged})
-        connect(&model_, changed, this, qOverload<>(&QWidget::update));
-    // The strip is painted anew only when what it shows changes.
+    // The pills and dots are painted anew only when what they show changes; the playhead moves
+    // over them.
+    connect(&model_, &AppModel::playheadChanged, this, qOverload<>(&QWidget::update));
+    for (auto changed : {&AppModel::overlaysChanged, &AppModel::selectionChanged, &AppModel::captionIssuesChanged})
+        connect(&model_, changed, this, [this] {
+            marksValid_ = false;
+            update();
+        });
+    // The strip too.
     for (auto changed : {&AppModel::planChanged, &AppModel::clipsChanged, &AppModel::sourceChanged})
         connect(&model_, changed, this, [this] {
             stripValid_ = false;
+            marksValid_ = false;
             update();
         });
     auto takePictures = [this] {
@@ -169,7 +186,7 @@ QString CaptionTimeline::helpAt(QPointF point) const {
     case Hit::Kind::leadingEdge:
     case Hit::Kind::trailingEdge:
         for (const Caption& caption : overlays.captions)
-            if (caption.id == hit.id) return QString::fromStdString(caption.text);
+            if (caption.id == hit.id) return CaptionTexts::shown(caption.text);
         break;
     case Hit::Kind::dot:
         for (const TapMarker& tap : overlays.taps)
@@ -334,10 +351,7 @@ void CaptionTimeline::dragTap(const TapMarker& tap, qreal translation) {
 
 const QPixmap& CaptionTimeline::filmstrip(const Frame& f, qreal dpr) {
     const QSize pixels(int(std::ceil(f.width * dpr)), int(std::ceil(lanes_.stripHeight * dpr)));
-    if (stripValid_ && strip_.size() == pixels && strip_.devicePixelRatio() == dpr) return strip_;
-    strip_ = QPixmap(pixels);
-    strip_.setDevicePixelRatio(dpr);
-    strip_.fill(Qt::black);
+    if (!renewLayer(strip_, stripValid_, pixels, dpr, Qt::black)) return strip_;
     QPainter painter(&strip_);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     const qreal h = lanes_.stripHeight;
@@ -392,22 +406,66 @@ void CaptionTimeline::paintStrip(QPainter& painter, const Frame& f) {
     Painting::strokeInside(painter, bounds, kStripRadius, Theme::hairline());
 }
 
-void CaptionTimeline::paintPill(QPainter& painter, const Caption& caption, const Frame& f) const {
+std::vector<CaptionTimeline::PillInSight> CaptionTimeline::pillsInSight(const Frame& f, qreal dpr) const {
+    // Later pills lie over earlier ones. One that lies under kDeepestPills later ones across its
+    // whole width shows nothing of its own (their translucent fills have all but hidden it), so
+    // thousands of captions at one time cost what a few dozen do. Its text is written only where
+    // no later pill lies over the text's start.
+    const auto& captions = model_.overlays().captions;
+    const int columns = std::max(1, int(std::ceil(width() * dpr)));
+    std::vector<uint8_t> depth(size_t(columns), 0);
+    std::vector<PillInSight> shown;
+    for (auto caption = captions.rbegin(); caption != captions.rend(); ++caption) {
+        if (!isShown(*caption, f.timeline)) continue;
+        const QRectF body = pillRect(*caption, f);
+        const auto column = [&](qreal x) { return std::clamp(int(std::floor(x * dpr)), 0, columns - 1); };
+        const int from = column(body.left());
+        const int to = std::clamp(int(std::ceil(body.right() * dpr)), from + 1, columns);
+        if (std::all_of(depth.begin() + from, depth.begin() + to, [](uint8_t d) { return d >= kDeepestPills; }))
+            continue;
+        const bool text = depth[size_t(column(body.left() + kPillPadding))] == 0;
+        for (int x = from; x < to; ++x) depth[size_t(x)] = uint8_t(std::min<int>(depth[size_t(x)] + 1, kDeepestPills));
+        shown.push_back({&*caption, text});
+    }
+    std::reverse(shown.begin(), shown.end());
+    return shown;
+}
+
+std::vector<Uuid> CaptionTimeline::paintedPills(qreal devicePixelRatio) const {
+    std::vector<Uuid> ids;
+    for (const PillInSight& pill : pillsInSight(frame(), devicePixelRatio)) ids.push_back(pill.caption->id);
+    return ids;
+}
+
+const QPixmap& CaptionTimeline::marks(const Frame& f, qreal dpr) {
+    const QSize pixels(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
+    if (!renewLayer(marks_, marksValid_, pixels, dpr, Qt::transparent)) return marks_;
+    QPainter painter(&marks_);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    for (const PillInSight& pill : pillsInSight(f, dpr)) paintPill(painter, *pill.caption, f, pill.text);
+    for (const TapMarker& tap : model_.overlays().taps)
+        if (f.timeline.clipIndex(tap.time)) paintDot(painter, tap, f);
+    marksValid_ = true;
+    return marks_;
+}
+
+void CaptionTimeline::paintPill(QPainter& painter, const Caption& caption, const Frame& f, bool withText) const {
     const QRectF body = pillRect(caption, f);
     const auto& selection = model_.selection();
     const bool selected = selection && *selection == AppModel::Selection::caption(caption.id);
     const bool warned = !model_.issues(caption.id).empty();
     const QColor fill = Theme::withOpacity(warned ? Theme::warn() : Theme::idle(), selected ? 0.62 : 0.32);
     const QColor border = Theme::withOpacity(Qt::white, selected ? 0.85 : 0.18);
-    Painting::fillContinuous(painter, body, kPillRadius, fill);
-    Painting::strokeInside(painter, body, kPillRadius, border);
+    // Drawn from a kept picture: pills of one length and state are alike, and a blit is far
+    // cheaper than filling two curved outlines for each of hundreds of pills.
+    Painting::fillAndStrokeCached(painter, body, kPillRadius, fill, border);
     const QRectF text = body.adjusted(kPillPadding, 0, -kPillPadding, 0);
-    if (text.width() < 1) return;
+    if (!withText || text.width() < 1) return;
     painter.save();
     painter.setClipRect(body);
     painter.setPen(Theme::text());
     pillFont().draw(painter, text, Qt::AlignLeft | Qt::AlignVCenter,
-                    pillFont().elided(QString::fromStdString(caption.text), text.width()));
+                    pillFont().elided(CaptionTexts::shown(caption.text), text.width()));
     painter.restore();
 }
 
@@ -435,7 +493,6 @@ void CaptionTimeline::paintEvent(QPaintEvent*) {
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     const Frame f = frame();
     const qreal left = f.left, w = f.width;
-    const auto& overlays = model_.overlays();
 
     paintStrip(painter, f);
     Painting::fillContinuous(painter, QRectF(left, lanes_.captionLane - 4, w, 26), kLaneRadius, Theme::fill());
@@ -445,14 +502,11 @@ void CaptionTimeline::paintEvent(QPaintEvent*) {
     if (const QString hint = captionHint(); !hint.isEmpty())
         hintFont().draw(painter, QRectF(left, lanes_.captionLane, w, hintFont().lineHeight()),
                         Qt::AlignHCenter | Qt::AlignTop, hint);
-    for (const Caption& caption : overlays.captions)
-        if (isShown(caption, f.timeline)) paintPill(painter, caption, f);
-    painter.setPen(Theme::tertiary());
     if (const QString hint = tapHint(); !hint.isEmpty())
         hintFont().draw(painter, QRectF(left, lanes_.tapLane - 1, w, hintFont().lineHeight()),
                         Qt::AlignHCenter | Qt::AlignTop, hint);
-    for (const TapMarker& tap : overlays.taps)
-        if (f.timeline.clipIndex(tap.time)) paintDot(painter, tap, f);
+    // The pills over the caption lane's hint, as the dots over the tap lane's.
+    painter.drawPixmap(QPointF(0, 0), marks(f, Painting::deviceScale(painter)));
     paintPlayhead(painter, left + f.timeline.previewTime(model_.playhead()) * f.pps);
 }
 

@@ -69,6 +69,9 @@ public:
     // Where a caption's pill and a tap's dot are drawn; absent for those not shown.
     std::optional<QRectF> pillRect(const reelcore::Uuid& caption) const;
     std::optional<QPointF> dotCentre(const reelcore::Uuid& tap) const;
+    // The captions whose pills are painted at a device pixel ratio, in their order: those shown,
+    // but not one that lies under kDeepestPills later pills across its whole width.
+    std::vector<reelcore::Uuid> paintedPills(qreal devicePixelRatio) const;
     // The lanes' hints now shown; empty when none.
     QString captionHint() const;
     QString tapHint() const;
@@ -94,6 +97,8 @@ public:
     static constexpr qreal kDotTarget = 20;
     // How far the playhead's handle reaches beyond the track at its ends.
     static constexpr int kHandleOverhang = 5;
+    // Pills under this many later ones across their whole width are not painted.
+    static constexpr int kDeepestPills = 8;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -134,7 +139,15 @@ private:
 
     void paintStrip(QPainter& painter, const Frame& frame);
     const QPixmap& filmstrip(const Frame& frame, qreal dpr);
-    void paintPill(QPainter& painter, const reelcore::Caption& caption, const Frame& frame) const;
+    // The pills and dots, painted into a layer of the widget's size until what they show changes.
+    const QPixmap& marks(const Frame& frame, qreal dpr);
+    // The captions whose pills show anything, in their order, and whether their text shows.
+    struct PillInSight {
+        const reelcore::Caption* caption;
+        bool text;
+    };
+    std::vector<PillInSight> pillsInSight(const Frame& frame, qreal dpr) const;
+    void paintPill(QPainter& painter, const reelcore::Caption& caption, const Frame& frame, bool withText) const;
     void paintDot(QPainter& painter, const reelcore::TapMarker& tap, const Frame& frame) const;
     void paintPlayhead(QPainter& painter, qreal x) const;
 
@@ -147,6 +160,8 @@ private:
     std::vector<QImage> thumbnails_;
     QPixmap strip_;
     bool stripValid_ = false;
+    QPixmap marks_;
+    bool marksValid_ = false;
 };
 
 }  // namespace reelsmith

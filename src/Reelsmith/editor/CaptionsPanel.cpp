@@ -1,6 +1,7 @@
 #include "Reelsmith/editor/CaptionsPanel.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -8,13 +9,13 @@
 
 #include "Reelsmith/editor/CaptionRow.h"
 #include "Reelsmith/editor/CaptionTimeline.h"
+#include "Reelsmith/editor/LazyRows.h"
 #include "Reelsmith/editor/PageLayout.h"
 #include "Reelsmith/editor/TimeTexts.h"
 #include "Reelsmith/model/AppModel.h"
 #include "Reelsmith/theme/IconTile.h"
 #include "Reelsmith/theme/Panel.h"
 #include "Reelsmith/theme/QuietButton.h"
-#include "Reelsmith/theme/RowDivider.h"
 #include "Reelsmith/theme/Scrolling.h"
 #include "Reelsmith/theme/SectionLabel.h"
 #include "Reelsmith/theme/SegmentedTabs.h"
@@ -113,11 +114,8 @@ CaptionsPanel::CaptionsPanel(AppModel& model, QWidget* parent) : QWidget(parent)
     empty_ = new Panel(emptyContent, 14);
     layout->addLayout(PageLayout::inset(empty_));
 
-    auto* list = new QWidget;
-    listLayout_ = new QVBoxLayout(list);
-    listLayout_->setContentsMargins(0, 0, 0, 0);
-    listLayout_->setSpacing(0);
-    card_ = new Panel(list, 0);
+    list_ = new LazyRows;
+    card_ = new Panel(list_, 0);
     auto* area = new ListArea;
     area->setWidget(card_);
     Scrolling::dress(area);
@@ -131,7 +129,12 @@ CaptionsPanel::CaptionsPanel(AppModel& model, QWidget* parent) : QWidget(parent)
         connect(&model_, changed, this, &CaptionsPanel::refreshList);
     // A new caption's text is ready to be typed over.
     connect(&model_, &AppModel::captionAdded, this, [this](const reelcore::Uuid& id) {
-        if (auto it = rows_.find(id); it != rows_.end()) it->second->beginTyping();
+        const auto& captions = model_.overlays().captions;
+        for (size_t row = 0; row < shown_.size(); ++row) {
+            if (captions[shown_[row]].id != id) continue;
+            if (auto* shown = static_cast<CaptionRow*>(list_->reveal(row))) shown->beginTyping();
+            return;
+        }
     });
     refreshHeader();
     refreshList();
@@ -145,65 +148,44 @@ QString CaptionsPanel::timeText() const {
 
 std::vector<CaptionRow*> CaptionsPanel::rows() const {
     std::vector<CaptionRow*> list;
-    for (const reelcore::Uuid& id : order_) list.push_back(rows_.at(id));
+    for (QWidget* row : list_->rows()) list.push_back(static_cast<CaptionRow*>(row));
     return list;
 }
+
+size_t CaptionsPanel::dividerCount() const { return size_t(list_->dividers().size()); }
+
+size_t CaptionsPanel::rowCount() const { return list_->count(); }
 
 void CaptionsPanel::refreshHeader() { time_->setText(timeText()); }
 
 void CaptionsPanel::refreshList() {
     const reelcore::Overlays& overlays = model_.overlays();
     styleTabs_->setSelection(int(overlays.style));
-    const auto& selection = model_.selection();
 
-    std::vector<reelcore::Uuid> order;
-    for (const Caption& caption : overlays.captions) {
-        // A project file written by hand may give two captions one id; every edit by id reaches
-        // the first, and so does the list.
-        if (std::find(order.begin(), order.end(), caption.id) != order.end()) continue;
-        order.push_back(caption.id);
-        const bool selected = selection && *selection == AppModel::Selection::caption(caption.id);
-        if (auto it = rows_.find(caption.id); it != rows_.end()) it->second->setCaption(caption, selected);
-        else rows_.emplace(caption.id, new CaptionRow(model_, caption, selected));
-    }
-    // A row goes with its caption; it may be the one whose button removed it, so it is deleted
-    // once that click has been handled.
-    for (auto it = rows_.begin(); it != rows_.end();) {
-        if (std::find(order.begin(), order.end(), it->first) != order.end()) {
-            ++it;
-            continue;
-        }
-        listLayout_->removeWidget(it->second);
-        it->second->hide();
-        it->second->deleteLater();
-        it = rows_.erase(it);
-    }
+    // A project file written by hand may give two captions one id; every edit by id reaches the
+    // first, and so does the list.
+    shown_.clear();
+    std::unordered_set<reelcore::Uuid> seen;
+    for (size_t i = 0; i < overlays.captions.size(); ++i)
+        if (seen.insert(overlays.captions[i].id).second) shown_.push_back(i);
+    empty_->setVisible(shown_.empty());
+    listArea_->setVisible(!shown_.empty());
 
-    empty_->setVisible(order.empty());
-    listArea_->setVisible(!order.empty());
-    if (order == order_) return;
-
-    // The order changed: the rows are laid out anew, with a divider between each two.
-    order_ = std::move(order);
-    while (QLayoutItem* item = listLayout_->takeAt(0)) delete item;
-    const size_t dividers = order_.empty() ? 0 : order_.size() - 1;
-    while (dividers_.size() > dividers) {
-        dividers_.back()->deleteLater();
-        dividers_.pop_back();
-    }
-    while (dividers_.size() < dividers) dividers_.push_back(new RowDivider);
-    for (size_t i = 0; i < order_.size(); ++i) {
-        if (i > 0) {
-            listLayout_->addWidget(dividers_[i - 1]);
-            dividers_[i - 1]->show();
-        }
-        CaptionRow* row = rows_.at(order_[i]);
-        listLayout_->addWidget(row);
-        row->show();
-    }
-    int height = int(order_.size()) * CaptionRow::kHeight;
-    for (const RowDivider* divider : dividers_) height += divider->sizeHint().height();
-    static_cast<ListArea*>(listArea_)->setContentHeight(height);
+    const auto caption = [this](size_t row) -> const Caption& { return model_.overlays().captions[shown_[row]]; };
+    const auto selected = [this](const Caption& c) {
+        const auto& selection = model_.selection();
+        return selection && *selection == AppModel::Selection::caption(c.id);
+    };
+    list_->setRows({shown_.size(),
+                    [caption](size_t row) { return QString::fromStdString(caption(row).id.string()); },
+                    [](size_t) { return CaptionRow::kHeight; },
+                    [this, caption, selected](size_t row) -> QWidget* {
+                        return new CaptionRow(model_, caption(row), selected(caption(row)));
+                    },
+                    [caption, selected](QWidget* w, size_t row) {
+                        static_cast<CaptionRow*>(w)->setCaption(caption(row), selected(caption(row)));
+                    }});
+    static_cast<ListArea*>(listArea_)->setContentHeight(list_->height());
 }
 
 }  // namespace reelsmith

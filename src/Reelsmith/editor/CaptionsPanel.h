@@ -1,21 +1,17 @@
 #pragma once
 
-#include <unordered_map>
 #include <vector>
 
 #include <QWidget>
 
-#include "Reelcore/platform/Uuid.h"
-
 class QScrollArea;
-class QVBoxLayout;
 
 namespace reelsmith {
 
 class AppModel;
 class CaptionRow;
 class CaptionTimeline;
-class RowDivider;
+class LazyRows;
 class SegmentedTabs;
 class TextLabel;
 
@@ -24,8 +20,10 @@ class TextLabel;
 // captions (one row each) or, without captions, a card that says what they are for.
 //
 // The list shows at its natural height when it fits and otherwise scrolls, without scroll bars.
-// Its rows are kept per caption: made when a caption appears, handed the model's copy after every
-// change, removed with their caption; so a row being typed in stays as it is. Like every page of
+// It is as high as all its rows, but rows are made only for the captions where the list can be
+// seen (and a few around), however many captions there are. A row is kept per caption while it
+// stays in sight: handed the model's copy after every change, removed with its caption or when it
+// scrolls far out of sight; so a row being typed in stays as it is. Like every page of
 // the side panel the panel is 10 points wider than its column on either side (for the quiet
 // button at the start of the action row).
 class CaptionsPanel : public QWidget {
@@ -39,9 +37,11 @@ public:
     SegmentedTabs* styleTabs() const { return styleTabs_; }
     QWidget* emptyState() const { return empty_; }
     QScrollArea* listArea() const { return listArea_; }
-    // The rows in list order, and the dividers between them.
+    // The rows made (those in sight) in list order, and the dividers between them.
     std::vector<CaptionRow*> rows() const;
-    size_t dividerCount() const { return dividers_.size(); }
+    size_t dividerCount() const;
+    // How many rows the list holds, made or not: one per caption.
+    size_t rowCount() const;
 
     static constexpr int kSpacing = 12;
 
@@ -56,10 +56,9 @@ private:
     QWidget* empty_ = nullptr;
     QScrollArea* listArea_ = nullptr;
     QWidget* card_ = nullptr;
-    QVBoxLayout* listLayout_ = nullptr;
-    std::unordered_map<reelcore::Uuid, CaptionRow*> rows_;
-    std::vector<reelcore::Uuid> order_;
-    std::vector<RowDivider*> dividers_;
+    LazyRows* list_ = nullptr;
+    // Where the captions listed (the first of each id) lie in the overlays, in order.
+    std::vector<size_t> shown_;
 };
 
 }  // namespace reelsmith

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "Reelsmith/editor/LazyRows.h"
 #include "Reelsmith/editor/LocaleRow.h"
 #include "Reelsmith/editor/PlacingWidget.h"
 #include "Reelsmith/editor/Verdicts.h"
@@ -173,7 +174,7 @@ LanguagesPanel::LanguagesPanel(AppModel& model, QWidget* parent) : QWidget(paren
     layout->addWidget(empty_ = makeEmptyState());
     layout->addWidget(header_ = makeHeader());
 
-    rowsColumn_ = new DividedRows;
+    rowsColumn_ = new LazyRows;
     rowsView_ = new FitOrScroll(new Panel(rowsColumn_, 0));
     layout->addWidget(rowsView_);
 
@@ -185,7 +186,7 @@ LanguagesPanel::LanguagesPanel(AppModel& model, QWidget* parent) : QWidget(paren
     connect(&model_, &AppModel::previewLocaleChanged, this, &LanguagesPanel::refreshRows);
     // The warnings quote the captions in each language.
     connect(&model_, &AppModel::overlaysChanged, this, [this] {
-        for (LocaleRow* row : rows_) row->refreshTexts();
+        for (LocaleRow* row : rows()) row->refreshTexts();
     });
     connect(&model_, &AppModel::socialChanged, this, &LanguagesPanel::refreshSwitches);
     connect(&model_, &AppModel::fastlaneChanged, this, &LanguagesPanel::refreshSwitches);
@@ -232,7 +233,11 @@ QWidget* LanguagesPanel::makeSwitches() {
 
 QString LanguagesPanel::fileName() const { return static_cast<TranslationsHeader*>(header_)->fileName(); }
 
-QList<LocaleRow*> LanguagesPanel::rows() const { return rows_; }
+QList<LocaleRow*> LanguagesPanel::rows() const {
+    QList<LocaleRow*> list;
+    for (QWidget* row : rowsColumn_->rows()) list << static_cast<LocaleRow*>(row);
+    return list;
+}
 
 QList<RowDivider*> LanguagesPanel::dividers() const { return rowsColumn_->dividers(); }
 
@@ -250,17 +255,21 @@ void LanguagesPanel::refreshTranslations() {
 }
 
 void LanguagesPanel::refreshRows() {
-    const std::vector<AppModel::LocaleSummary> summaries =
-        model_.strings() ? model_.localeSummaries() : std::vector<AppModel::LocaleSummary>{};
-    const auto& shown = model_.previewLocale();
-
-    rows_ = keyedRows_.update(
-        summaries, [](const AppModel::LocaleSummary& s) { return QString::fromStdString(s.locale); },
-        [&](const AppModel::LocaleSummary& s) {
-            return new LocaleRow(model_, s, shown && *shown == s.locale);
-        },
-        [&](LocaleRow* row, const AppModel::LocaleSummary& s) { row->setSummary(s, shown && *shown == s.locale); });
-    rowsColumn_->setRows(widgets(rows_));
+    // Rows are made for the languages in sight only: a table may hold thousands.
+    const size_t count = model_.strings() ? model_.localeSummaries().size() : 0;
+    const auto summary = [this](size_t row) -> const AppModel::LocaleSummary& { return model_.localeSummaries()[row]; };
+    const auto shows = [this](const AppModel::LocaleSummary& s) {
+        const auto& shown = model_.previewLocale();
+        return shown && *shown == s.locale;
+    };
+    rowsColumn_->setRows({count, [summary](size_t row) { return QString::fromStdString(summary(row).locale); },
+                          [summary, shows](size_t row) { return LocaleRow::heightFor(summary(row), shows(summary(row))); },
+                          [this, summary, shows](size_t row) -> QWidget* {
+                              return new LocaleRow(model_, summary(row), shows(summary(row)));
+                          },
+                          [summary, shows](QWidget* w, size_t row) {
+                              static_cast<LocaleRow*>(w)->setSummary(summary(row), shows(summary(row)));
+                          }});
 }
 
 void LanguagesPanel::refreshSwitches() {

@@ -3,7 +3,6 @@
 #include <QList>
 #include <QWidget>
 
-#include "Reelsmith/editor/DividedRows.h"
 #include "Reelsmith/model/AppModel.h"
 
 class QVBoxLayout;
@@ -11,6 +10,7 @@ class QVBoxLayout;
 namespace reelsmith {
 
 class FitOrScroll;
+class LazyRows;
 class LocaleRow;
 class PillSwitch;
 class PlanRow;
@@ -20,7 +20,8 @@ class SectionLabel;
 
 // The languages tab of the side panel: until translations are loaded, a card that offers to load
 // them; then a header (how many languages, the file, "Change…") over one row per language the
-// next export renders, shown whole when they fit and scrolled otherwise. Below, always, the two
+// next export renders (made only where the list can be seen), shown whole when they fit and
+// scrolled otherwise. Below, always, the two
 // switches that add outputs to every export: the social 9:16 version and fastlane's folders.
 class LanguagesPanel : public QWidget {
     Q_OBJECT
@@ -36,7 +37,7 @@ public:
     QuietButton* chooseButton() const { return chooseButton_; }
     QuietButton* changeButton() const { return changeButton_; }
     FitOrScroll* rowsView() const { return rowsView_; }
-    // The language rows in order, and the dividers between them.
+    // The language rows made (those in sight) in order, and the dividers between them.
     QList<LocaleRow*> rows() const;
     QList<RowDivider*> dividers() const;
     PlanRow* socialRow() const { return socialRow_; }
@@ -59,9 +60,7 @@ private:
     QuietButton* chooseButton_ = nullptr;
     QuietButton* changeButton_ = nullptr;
     FitOrScroll* rowsView_ = nullptr;
-    DividedRows* rowsColumn_ = nullptr;
-    KeyedRows<LocaleRow> keyedRows_;
-    QList<LocaleRow*> rows_;
+    LazyRows* rowsColumn_ = nullptr;
     PlanRow* socialRow_ = nullptr;
     PlanRow* fastlaneRow_ = nullptr;
     PillSwitch* socialSwitch_ = nullptr;

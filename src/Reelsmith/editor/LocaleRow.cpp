@@ -105,14 +105,20 @@ void LocaleRow::updateTexts() {
 
 // MARK: - Geometry
 
-qreal LocaleRow::mainLineHeight() const {
+qreal LocaleRow::mainLineHeight() {
     const qreal column = Theme::label().lineHeight() + kColumnGap + Theme::caption().lineHeight();
     return std::max({LocaleBadge::kSide, column, Theme::caption().lineHeight()});
 }
 
-int LocaleRow::rowHeight() const {
+int LocaleRow::rowHeight() const { return heightFor(summary_, selected_); }
+
+int LocaleRow::heightFor(const AppModel::LocaleSummary& summary, bool selected) {
     qreal h = kVertical + mainLineHeight() + kVertical;
-    const auto n = qreal(warningLines_.size());
+    // The shown row lists its first warnings.
+    const auto warnings = std::count_if(summary.issues.begin(), summary.issues.end(), [](const reelcore::CaptionIssue& i) {
+        return i.status == reelcore::CheckResult::Status::warn;
+    });
+    const auto n = selected ? qreal(std::min<qsizetype>(warnings, kShownWarnings)) : 0.0;
     if (n > 0) h += kListGap + n * Theme::caption().lineHeight() + (n - 1) * kWarningGap;
     return int(std::ceil(h));
 }

@@ -54,6 +54,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The height of the row of a language, shown on the stage or not.
+    static int heightFor(const AppModel::LocaleSummary& summary, bool selected);
 
     static constexpr qreal kEdge = 12;      // left and right
     static constexpr qreal kVertical = 9;   // top and bottom
@@ -68,7 +70,7 @@ protected:
 
 private:
     bool hasWarnings() const { return warningCount_ > 0; }
-    qreal mainLineHeight() const;
+    static qreal mainLineHeight();
     qreal nameLineTop() const;
     qreal statusWidth() const;
     qreal statusLeft() const;

@@ -88,6 +88,7 @@ AppModel::~AppModel() {
     stillRequests_.advance();
     // Nothing of it would land now: the work under way stops instead of keeping the pool busy.
     stillWork_.cancel();
+    captionCheckWork_.cancel();
     loadWork_.cancel();
     songWork_.cancel();
     updateWork_.cancel();
@@ -265,19 +266,27 @@ void AppModel::setUpdateStatus(std::optional<QString> status) {
 }
 
 void AppModel::storeStrings(std::optional<CaptionStrings> strings) {
-    assign(strings_, std::move(strings), &AppModel::stringsChanged);
+    assign(strings_, std::move(strings), &AppModel::stringsChanged, [this](bool changed) {
+        if (changed) sharedStrings_ = strings_ ? std::make_shared<const CaptionStrings>(*strings_) : nullptr;
+    });
 }
 
 void AppModel::setStoreLocaleOverrides(std::optional<std::map<std::string, std::string>> overrides) {
     assign(storeLocaleOverrides_, std::move(overrides), &AppModel::storeLocaleOverridesChanged);
 }
 
-void AppModel::setCaptionIssues(std::vector<CaptionIssue> issues) {
-    assign(captionIssues_, std::move(issues), &AppModel::captionIssuesChanged);
-}
-
-void AppModel::setLocaleSummaries(std::vector<LocaleSummary> summaries) {
-    assign(localeSummaries_, std::move(summaries), &AppModel::localeSummariesChanged);
+void AppModel::storeCaptionChecks(quint64 ticket, CaptionChecks checks) {
+    requireOwnThread();
+    // Everything is in place before any view hears of it: a view told of the issues may read the
+    // summaries, and the other way round.
+    captionChecksStored_ = ticket;
+    warningsByCaption_ = std::move(checks.warnings);
+    const bool issuesChanged = !(captionIssues_ == checks.issues);
+    const bool summariesChanged = !(localeSummaries_ == checks.summaries);
+    if (issuesChanged) captionIssues_ = std::move(checks.issues);
+    if (summariesChanged) localeSummaries_ = std::move(checks.summaries);
+    if (issuesChanged) emit captionIssuesChanged();
+    if (summariesChanged) emit localeSummariesChanged();
 }
 
 void AppModel::setPlan(std::optional<ExportPlan> plan) { assign(plan_, std::move(plan), &AppModel::planChanged); }

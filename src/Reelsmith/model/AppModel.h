@@ -14,6 +14,7 @@ class QTimer;
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Reelcore/model/ExportOptions.h"
@@ -261,8 +262,12 @@ public:
     std::vector<reelcore::PreviewTarget> availableTargets() const;
     // The languages an export renders; an absent entry is the captions as written. Never empty.
     std::vector<std::optional<std::string>> exportLocales() const;
-    // The caption's warnings in the preview language.
+    // The caption's warnings in the preview language, found by its id.
     std::vector<reelcore::CaptionIssue> issues(const reelcore::Uuid& captionID) const;
+    // Whether caption checks are under way whose results are not stored yet. They run on the
+    // pool after every change of the plan or the overlays; a newer run replaces an older one, and
+    // each stores `captionIssues` and `localeSummaries` together when it is done.
+    bool isCheckingCaptions() const;
     // The App Store code for a translation locale: the loaded project's, else the usual one.
     std::optional<std::string> storeLocale(const std::string& locale) const;
 
@@ -322,7 +327,7 @@ public:
 
     // Opens a file the user named (a drop, the open dialog, the command line): a project file
     // (extension json, any case) as a project, otherwise a movie to check in check mode or a
-    // recording to edit. Refused, with a message, while a Simulator take runs.
+    // recording to edit. Refused, with a message, while a Simulator take or an export runs.
     void open(const std::filesystem::path& url);
     // Makes the recording at `url` the document, with a fresh document state; the song, the
     // translations and the export switches stay. Returns at once; `then` learns on the main thread
@@ -333,9 +338,10 @@ public:
     void loadProject(const std::filesystem::path& url);
     // Inspects a finished movie and checks it against the App Store's rules; the document stays.
     void check(const std::filesystem::path& url);
-    // The open dialog, then open().
+    // The open dialog, then open(); while an export runs, refused before any dialog shows.
     void showOpenPanel();
-    // Edits the checked movie: loads it as the recording. Nothing before a successful check.
+    // Edits the checked movie: loads it as the recording. Nothing before a successful check;
+    // refused as open() is.
     void fixCheckedFile();
     // The name of one render job in progress texts and result lists: "German · iPhone", or the
     // target's name alone for a job without a language.
@@ -492,8 +498,15 @@ private:
     void setUpdateStatus(std::optional<QString> status);
     void storeStrings(std::optional<reelcore::CaptionStrings> strings);
     void setStoreLocaleOverrides(std::optional<std::map<std::string, std::string>> overrides);
-    void setCaptionIssues(std::vector<reelcore::CaptionIssue> issues);
-    void setLocaleSummaries(std::vector<LocaleSummary> summaries);
+    // The results of one run of the caption checks, stored together.
+    struct CaptionChecks {
+        std::vector<reelcore::CaptionIssue> issues;
+        std::vector<LocaleSummary> summaries;
+        // The warnings of `issues` by caption, in their order.
+        std::unordered_map<reelcore::Uuid, std::vector<reelcore::CaptionIssue>> warnings;
+    };
+    // Stores the results of check run `ticket`, then tells the views.
+    void storeCaptionChecks(quint64 ticket, CaptionChecks checks);
     void setPlan(std::optional<reelcore::ExportPlan> plan);
     void setPlanError(std::optional<QString> error);
     void setOutputURL(std::optional<std::filesystem::path> url);
@@ -517,7 +530,11 @@ private:
     void snapPlayheadIntoClips();
     // An exported phase goes back to editing (optionally dropping the export's report).
     void leaveExported(bool clearReport);
+    // Starts the caption checks of the current plan and overlays on the pool, replacing any still
+    // under way; without a plan, stores empty results at once.
     void refreshCaptionChecks();
+    // The run of refreshCaptionChecks() numbered `ticket`.
+    void startCaptionChecks(quint64 ticket, const reelcore::platform::CancelToken& cancel);
     void cancelStill();
     void renderStill();
     // Readies the still's decoder for playing from the still just stored (StillSource::keepWarm).
@@ -566,6 +583,7 @@ private:
     std::optional<std::map<std::string, std::string>> storeLocaleOverrides_;
     std::vector<reelcore::CaptionIssue> captionIssues_;
     std::vector<LocaleSummary> localeSummaries_;
+    std::unordered_map<reelcore::Uuid, std::vector<reelcore::CaptionIssue>> warningsByCaption_;
     std::optional<reelcore::ExportPlan> plan_;
     std::optional<QString> planError_;
     std::optional<std::filesystem::path> outputURL_;
@@ -651,6 +669,13 @@ private:
     LatestWork songWork_;
     // Stops an update check under way when the model goes.
     LatestWork updateWork_;
+    // The caption checks: the number of the newest run, the one whose results were stored last,
+    // and the token that stops a run once a newer one (or the model's end) makes it useless.
+    Generation captionChecks_;
+    quint64 captionChecksStored_ = 0;
+    LatestWork captionCheckWork_;
+    // The translations as the checks share them with the pool, made once per change.
+    std::shared_ptr<const reelcore::CaptionStrings> sharedStrings_;
 
     // MARK: Export, Simulator and updates
 
@@ -669,8 +694,10 @@ private:
     void restoreStatusBar();
     // Whether a Simulator take is starting, running or stopping: no file may be opened meanwhile.
     bool takeInProgress() const;
-    // Says so, and is true, while a take is in progress.
-    bool refuseDuringTake();
+    // Says why, and is true, while a take is in progress or an export runs: no file opens then.
+    bool refuseToOpen();
+    // The same for an export alone.
+    bool refuseDuringExport();
     void showUpdateStatus(const QString& text);
     // Stops what must not outlive the model: a running export, a running take.
     void finishWorkAtExit();

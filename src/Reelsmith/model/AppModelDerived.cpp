@@ -11,6 +11,40 @@ namespace reelsmith {
 
 using namespace reelcore;
 
+namespace {
+
+// The languages an export renders, for translations (or none).
+std::vector<std::optional<std::string>> exportLocalesOf(const CaptionStrings* strings) {
+    if (!strings) return {std::nullopt};
+    const std::vector<std::string> all = strings->locales();
+    std::vector<std::optional<std::string>> locales;
+    for (const auto& locale : all)
+        if (locale != "Base" || all.size() == 1) locales.emplace_back(locale);
+    if (locales.empty()) locales.emplace_back(std::nullopt);
+    return locales;
+}
+
+std::optional<std::string> storeLocaleOf(const std::optional<std::map<std::string, std::string>>& overrides,
+                                         const std::string& locale) {
+    if (overrides) {
+        if (auto it = overrides->find(locale); it != overrides->end()) return it->second;
+    }
+    return AppStoreLocale::code(locale);
+}
+
+// What the caption checks read of the model, copied (or shared, for the translations) so that they
+// can run on the pool while the model changes.
+struct CaptionCheckInput {
+    ExportOptions document;  // the model's options: what the stage shows and the export writes
+    std::shared_ptr<const CaptionStrings> strings;
+    std::optional<std::string> previewLocale;
+    FrameGeometry geometry;
+    std::vector<TimeRange> ranges;
+    std::optional<std::map<std::string, std::string>> storeLocaleOverrides;
+};
+
+}  // namespace
+
 double AppModel::clipsLength() const {
     requireOwnThread();
     return ClipEditing::clipsLength(clips_);
@@ -27,13 +61,7 @@ std::vector<PreviewTarget> AppModel::availableTargets() const {
 
 std::vector<std::optional<std::string>> AppModel::exportLocales() const {
     requireOwnThread();
-    if (!strings_) return {std::nullopt};
-    const std::vector<std::string> all = strings_->locales();
-    std::vector<std::optional<std::string>> locales;
-    for (const auto& locale : all)
-        if (locale != "Base" || all.size() == 1) locales.emplace_back(locale);
-    if (locales.empty()) locales.emplace_back(std::nullopt);
-    return locales;
+    return exportLocalesOf(strings_ ? &*strings_ : nullptr);
 }
 
 ExportOptions AppModel::stageOptions() const {
@@ -69,55 +97,76 @@ std::optional<FrameGeometry> AppModel::stageGeometry() const {
 
 std::vector<CaptionIssue> AppModel::issues(const Uuid& captionID) const {
     requireOwnThread();
-    std::vector<CaptionIssue> found;
-    std::copy_if(captionIssues_.begin(), captionIssues_.end(), std::back_inserter(found), [&](const CaptionIssue& i) {
-        return i.captionID == captionID && i.status == CheckResult::Status::warn;
-    });
-    return found;
+    const auto found = warningsByCaption_.find(captionID);
+    return found == warningsByCaption_.end() ? std::vector<CaptionIssue>{} : found->second;
+}
+
+bool AppModel::isCheckingCaptions() const {
+    requireOwnThread();
+    return captionChecksStored_ != captionChecks_.current();
 }
 
 std::optional<std::string> AppModel::storeLocale(const std::string& locale) const {
     requireOwnThread();
-    if (storeLocaleOverrides_) {
-        if (auto it = storeLocaleOverrides_->find(locale); it != storeLocaleOverrides_->end()) return it->second;
-    }
-    return AppStoreLocale::code(locale);
+    return storeLocaleOf(storeLocaleOverrides_, locale);
 }
 
 void AppModel::refreshCaptionChecks() {
+    const quint64 ticket = captionChecks_.advance();
+    const platform::CancelToken cancel = captionCheckWork_.renew();
     if (!source_ || !plan_) {
-        setCaptionIssues({});
-        setLocaleSummaries({});
+        storeCaptionChecks(ticket, {});
         return;
     }
+    // Started once control is back in the event loop: of the refreshes one action makes (a project
+    // applied, a caption added and then sorted) only the last copies the captions and runs.
+    QMetaObject::invokeMethod(
+        this,
+        [this, ticket, cancel] {
+            if (captionChecks_.isCurrent(ticket)) startCaptionChecks(ticket, cancel);
+        },
+        Qt::QueuedConnection);
+}
+
+void AppModel::startCaptionChecks(quint64 ticket, const platform::CancelToken& cancel) {
     // Captions are measured in the App Store frame, also while the stage shows the social one.
-    const FrameGeometry geometry(source_->displaySize, plan_->outputSize, plan_->fit, OutputLayout::appStore());
-    const std::vector<TimeRange> ranges = plan_->shownRanges();
-    const CaptionStrings* strings = strings_ ? &*strings_ : nullptr;
+    CaptionCheckInput input{options(),
+                            sharedStrings_,
+                            previewLocale_,
+                            FrameGeometry(source_->displaySize, plan_->outputSize, plan_->fit, OutputLayout::appStore()),
+                            plan_->shownRanges(),
+                            storeLocaleOverrides_};
+    auto checks = runTask(services_.tasks->general(), [input = std::move(input), cancel] {
+        const CaptionStrings* strings = input.strings.get();
+        CaptionChecks result;
+        const BatchRenderer::Localized preview = BatchRenderer::localized(input.document, strings, input.previewLocale);
+        result.issues = CaptionCheck::check(preview.options.overlays, input.geometry, input.ranges, input.previewLocale,
+                                            preview.missing, cancel);
+        for (const CaptionIssue& issue : result.issues)
+            if (issue.status == CheckResult::Status::warn) result.warnings[issue.captionID].push_back(issue);
+        if (!strings) return result;
 
-    const ExportOptions document = options();
-    const BatchRenderer::Localized preview = BatchRenderer::localized(document, strings, previewLocale_);
-    setCaptionIssues(
-        CaptionCheck::check(preview.options.overlays, geometry, ranges, previewLocale_, preview.missing));
-    if (!strings) {
-        setLocaleSummaries({});
-        return;
-    }
-
-    const std::vector<Caption> visible = overlays_.visible(ranges).captions;
-    std::vector<LocaleSummary> summaries;
-    for (const auto& locale : exportLocales()) {
-        if (!locale) continue;
-        const BatchRenderer::Localized localized = BatchRenderer::localized(document, strings, locale);
-        std::unordered_set<Uuid> missing;
-        for (const auto& c : localized.missing) missing.insert(c.id);
-        const auto translated = std::count_if(visible.begin(), visible.end(),
-                                              [&](const Caption& c) { return !missing.count(c.id); });
-        summaries.push_back(LocaleSummary{
-            *locale, storeLocale(*locale), int(translated), int(visible.size()),
-            CaptionCheck::check(localized.options.overlays, geometry, ranges, locale, localized.missing)});
-    }
-    setLocaleSummaries(std::move(summaries));
+        const std::vector<Caption> visible = input.document.overlays.visible(input.ranges).captions;
+        for (const auto& locale : exportLocalesOf(strings)) {
+            if (!locale) continue;
+            cancel.throwIfCancelled();
+            const BatchRenderer::Localized localized = BatchRenderer::localized(input.document, strings, locale);
+            std::unordered_set<Uuid> missing;
+            for (const auto& c : localized.missing) missing.insert(c.id);
+            const auto translated = std::count_if(visible.begin(), visible.end(),
+                                                  [&](const Caption& c) { return !missing.count(c.id); });
+            result.summaries.push_back(LocaleSummary{
+                *locale, storeLocaleOf(input.storeLocaleOverrides, *locale), int(translated), int(visible.size()),
+                CaptionCheck::check(localized.options.overlays, input.geometry, input.ranges, locale, localized.missing,
+                                    cancel)});
+        }
+        return result;
+    });
+    whenCurrent(this, captionChecks_, ticket, checks, [this, ticket](Result<CaptionChecks> done) {
+        // A run that failed (out of memory, say) leaves the last results standing.
+        if (done.ok()) storeCaptionChecks(ticket, std::move(done.value()));
+        else captionChecksStored_ = ticket;
+    });
 }
 
 }  // namespace reelsmith

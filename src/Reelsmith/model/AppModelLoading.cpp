@@ -30,7 +30,7 @@ bool isProjectFile(const fs::path& url) {
 
 void AppModel::open(const fs::path& url) {
     requireOwnThread();
-    if (refuseDuringTake()) return;
+    if (refuseToOpen()) return;
     if (isProjectFile(url))
         loadProject(url);
     else if (mode_ == Mode::check)
@@ -41,19 +41,29 @@ void AppModel::open(const fs::path& url) {
 
 void AppModel::fixCheckedFile() {
     requireOwnThread();
-    if (checkURL_ && !refuseDuringTake()) load(*checkURL_);
+    if (checkURL_ && !refuseToOpen()) load(*checkURL_);
 }
 
-bool AppModel::refuseDuringTake() {
+bool AppModel::refuseToOpen() {
     // Loading would hide the Stop button while the recorder runs on.
-    if (!takeInProgress()) return false;
-    setErrorMessage(QStringLiteral("Stop the recording before opening a file."));
+    if (takeInProgress()) {
+        setErrorMessage(QStringLiteral("Stop the recording before opening a file."));
+        return true;
+    }
+    return refuseDuringExport();
+}
+
+bool AppModel::refuseDuringExport() {
+    // Loading would abandon the export under way, with its files.
+    if (!phase_.isExporting()) return false;
+    setErrorMessage(QStringLiteral("Let the export finish, or cancel it, before opening a file."));
     return true;
 }
 
 void AppModel::showOpenPanel() {
     requireOwnThread();
-    if (!services_.dialogs) return;
+    // While an export runs no file could be opened: the dialog does not even show.
+    if (!services_.dialogs || refuseDuringExport()) return;
     OpenDialog dialog;
     if (mode_ == Mode::check) {
         dialog.message = QStringLiteral("Choose a preview to check");

@@ -163,11 +163,8 @@ void AppModel::finishIntro() {
 
 void AppModel::finishWorkAtExit() {
     if (exportTask_) exportTask_->cancel();
-    if (recording_) {
-        services_.simulator->stopAtExit(std::move(recording_), std::move(statusBarDevice_));
-    } else if (statusBarDevice_) {
-        services_.simulator->clearStatusBar(*statusBarDevice_);
-    }
+    if (recording_ || statusBarDevice_)
+        services_.simulator->finishAtExit(std::move(recording_), std::move(statusBarDevice_));
     statusBarDevice_.reset();
 }
 

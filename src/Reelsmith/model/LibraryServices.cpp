@@ -139,10 +139,17 @@ private:
     std::shared_ptr<TaskPool> tasks_;
 };
 
+// How long the program's end waits for the Simulator's tools: the recorder to finish its movie
+// once interrupted, before it is ended, and a status-bar clear, before it is killed.
+constexpr std::chrono::milliseconds takeEndPatience{300};
+constexpr std::chrono::milliseconds statusBarClearAtExit{300};
+
 class LibraryScreenRecording : public ScreenRecording {
 public:
-    LibraryScreenRecording(std::shared_ptr<TaskPool> tasks, SimulatorRecording recording)
-        : tasks_(std::move(tasks)), recording_(std::make_shared<SimulatorRecording>(std::move(recording))) {}
+    LibraryScreenRecording(std::shared_ptr<TaskPool> tasks, SimulatorRecording recording, platform::CancelToken ending)
+        : tasks_(std::move(tasks)),
+          recording_(std::make_shared<SimulatorRecording>(std::move(recording))),
+          ending_(std::move(ending)) {}
 
     fs::path url() const override { return recording_->url(); }
 
@@ -150,53 +157,71 @@ public:
     bool hasEnded() override { return !recording_->isRunning(); }
 
     QFuture<Result<fs::path>> stop() override {
-        return runTask(tasks_->general(), [recording = recording_] { return recording->stop(); });
+        return runTask(tasks_->general(),
+                       [recording = recording_, ending = ending_] { return recording->stop(ending, takeEndPatience); });
     }
+
+    const std::shared_ptr<SimulatorRecording>& recording() const { return recording_; }
 
 private:
     std::shared_ptr<TaskPool> tasks_;
     std::shared_ptr<SimulatorRecording> recording_;
+    platform::CancelToken ending_;
 };
 
 class LibrarySimulatorControl : public SimulatorControl {
 public:
     explicit LibrarySimulatorControl(std::shared_ptr<TaskPool> tasks) : tasks_(std::move(tasks)) {}
+    // The program ends: the tools still running are ended too, so that the pool's end does not
+    // wait for them.
+    ~LibrarySimulatorControl() override { ending_.cancel(); }
 
     QFuture<Result<std::vector<SimulatorDevice>>> bootedDevices() override {
-        return runTask(tasks_->general(), [] { return Simulator::bootedDevices(); });
+        return runTask(tasks_->general(), [limits = limits()] { return Simulator::bootedDevices(limits); });
     }
 
     QFuture<Result<std::vector<SimulatorRuntime>>> runtimes() override {
-        return runTask(tasks_->general(), [] { return Simulator::runtimes(); });
+        return runTask(tasks_->general(), [limits = limits()] { return Simulator::runtimes(limits); });
     }
 
     QFuture<Result<Done>> cleanStatusBar(const std::string& device) override {
-        return runTask(tasks_->general(), [device] { Simulator::cleanStatusBar(device); });
+        return runTask(tasks_->general(), [device, limits = limits()] { Simulator::cleanStatusBar(device, limits); });
     }
 
     QFuture<Result<Done>> clearStatusBar(const std::string& device) override {
-        return runTask(tasks_->general(), [device] { Simulator::clearStatusBar(device); });
+        return runTask(tasks_->general(), [device, limits = limits()] { Simulator::clearStatusBar(device, limits); });
     }
 
     Result<std::shared_ptr<ScreenRecording>> startRecording(const std::string& device, const fs::path& to) override {
         return attempt([&] {
             return std::shared_ptr<ScreenRecording>(
-                std::make_shared<LibraryScreenRecording>(tasks_, Simulator::startRecording(device, to)));
+                std::make_shared<LibraryScreenRecording>(tasks_, Simulator::startRecording(device, to), ending_));
         });
     }
 
-    void stopAtExit(std::shared_ptr<ScreenRecording> recording, std::optional<std::string> statusBarDevice) override {
-        QFuture<Result<fs::path>> stopped = recording->stop();
-        if (!statusBarDevice) return;
-        // Runs on the worker that stopped the take, and holds nothing of the services: the pool
-        // may be on its way out.
-        stopped.then(QtFuture::Launch::Sync, [device = *statusBarDevice](const Result<fs::path>&) {
-            attempt([&] { Simulator::clearStatusBar(device); });
+    void finishAtExit(std::shared_ptr<ScreenRecording> recording, std::optional<std::string> statusBarDevice) override {
+        auto take = std::dynamic_pointer_cast<LibraryScreenRecording>(recording);
+        // Holds nothing of the services: the pool may be on its way out. The ending token is
+        // cancelled as the services go, which hurries the recorder; the clear has a time of its own.
+        runTask(tasks_->general(), [take = take ? take->recording() : nullptr, device = std::move(statusBarDevice),
+                                    ending = ending_] {
+            if (take) attempt([&] { take->stop(ending, takeEndPatience); });
+            if (!device) return;
+            SimctlLimits limits;
+            limits.time = statusBarClearAtExit;
+            attempt([&] { Simulator::clearStatusBar(*device, limits); });
         });
     }
 
 private:
+    SimctlLimits limits() const {
+        SimctlLimits l;
+        l.cancel = ending_;
+        return l;
+    }
+
     std::shared_ptr<TaskPool> tasks_;
+    platform::CancelToken ending_;
 };
 
 class LibraryUpdateService : public UpdateService {

@@ -146,11 +146,15 @@ public:
     // Starts recording the device's screen into `to`; returns as soon as the recorder runs.
     virtual Result<std::shared_ptr<ScreenRecording>> startRecording(const std::string& device,
                                                                     const std::filesystem::path& to) = 0;
-    // For a take still running when the program ends: stops the recorder (so the movie is
-    // finished) and then, when given, clears that device's status bar, one after the other on a
-    // worker. Returns at once; the pool's end waits for it. Nothing it does reaches back.
-    virtual void stopAtExit(std::shared_ptr<ScreenRecording> recording,
-                            std::optional<std::string> statusBarDevice) = 0;
+    // For the program's end: stops a take still running, when there is one (so the movie is
+    // finished), and then, when given, clears that device's status bar, one after the other on a
+    // worker, each within a bound, so that the program ends within a second whatever the tools
+    // do. Returns at once; the pool's end waits for it. Nothing it does reaches back.
+    //
+    // When the service goes (the program ends), every call of the tools under way is ended:
+    // SIGTERM, then SIGKILL after a short grace.
+    virtual void finishAtExit(std::shared_ptr<ScreenRecording> recording,
+                              std::optional<std::string> statusBarDevice) = 0;
 };
 
 // The update feed.

@@ -37,6 +37,14 @@ QByteArray encode(const QStringList& files) {
 
 // A folder that only this user can enter and that is no link: made when missing, refused when it
 // belongs to someone else or others may enter it.
+// What stands at `path`: nothing (ENOENT), a socket, or something else; links are not followed.
+enum class Occupant { nothing, socket, other };
+Occupant occupantOf(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return errno == ENOENT ? Occupant::nothing : Occupant::other;
+    return S_ISSOCK(info.st_mode) ? Occupant::socket : Occupant::other;
+}
+
 bool isPrivateFolder(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) return false;
@@ -66,6 +74,12 @@ SingleInstance::~SingleInstance() {
 
 bool SingleInstance::isListening() const { return server_ && server_->isListening(); }
 
+QString SingleInstance::notice() const {
+    return QStringLiteral("Reelsmith leaves %1 alone, as it is not a socket, and runs without taking files from later "
+                          "starts.")
+        .arg(socketPath_.value_or(QString()));
+}
+
 SingleInstance::Start SingleInstance::start(const QStringList& files, int timeoutMs) {
     if (!socketPath_) return Start::alone;
     // Two starts at the same moment must not both find no server and both listen.
@@ -76,6 +90,8 @@ SingleInstance::Start SingleInstance::start(const QStringList& files, int timeou
         case Sent::noAnswer: return Start::noAnswer;
         case Sent::noServer: break;
     }
+    // Only a socket is ours to replace; a file, folder or link there is someone's.
+    if (occupantOf(*socketPath_) == Occupant::other) return Start::occupied;
     const bool listening = locked && listen();
     return listening ? Start::primary : Start::alone;
 }
@@ -106,8 +122,9 @@ SingleInstance::Sent SingleInstance::send(const QStringList& files, int timeoutM
 }
 
 bool SingleInstance::listen() {
-    // A socket left by a program that ended without closing it answers nobody: replace it.
-    QLocalServer::removeServer(*socketPath_);
+    // A socket left by a program that ended without closing it answers nobody: replace it. Nothing
+    // else is removed; listening then fails.
+    if (occupantOf(*socketPath_) == Occupant::socket) ::unlink(QFile::encodeName(*socketPath_).constData());
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(*socketPath_)) {

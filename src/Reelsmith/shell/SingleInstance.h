@@ -30,12 +30,17 @@ public:
         forwarded,  // another one runs and took `files`: this start is done
         noAnswer,   // another one runs but did not take the files in time
         alone,      // no socket could be used: this start runs on its own
+        occupied,   // something that is no socket stands at the socket's path: it is left there, and
+                    // this start runs on its own (notice() says so)
     };
     // Hands `files` (absolute paths) to a running one, or else becomes the one that runs.
     Start start(const QStringList& files, int timeoutMs = 5000);
 
     const std::optional<QString>& socketPath() const { return socketPath_; }
     bool isListening() const;
+    // For a start that ended `occupied`: the sentence that tells the user why later starts cannot
+    // hand this one their files.
+    QString notice() const;
 
     // The most bytes one message may take.
     static constexpr qint64 kMaxMessage = 1 << 20;

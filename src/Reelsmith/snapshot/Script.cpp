@@ -73,9 +73,12 @@ private:
     // A new model with the recording loaded and its first still there.
     Model loadedModel() {
         Model model = newModel();
-        bool finished = false;
-        model->load(*arguments_.recording, [&finished](bool) { finished = true; });
-        waitUntil([&] { return finished; }, QDeadlineTimer(kWorkWaitMs));
+        std::optional<bool> loaded;
+        model->load(*arguments_.recording, [&loaded](bool done) { loaded = done; });
+        waitUntil([&] { return loaded.has_value(); }, QDeadlineTimer(kWorkWaitMs));
+        // A recording that cannot be loaded ends the run at once, with the load's own message.
+        if (!*loaded)
+            throw Failure(model->errorMessage().value_or(QStringLiteral("the recording could not be loaded")).toStdString());
         AppModel& m = *model;
         waitUntil([&] { return m.still() != nullptr; }, QDeadlineTimer(kStillWaitMs));
         // The model hands the editor over before the trim bar's pictures are made; the screenshots

@@ -1,6 +1,7 @@
 #include "Reelsmith/snapshot/Snapshot.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -8,12 +9,14 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include "Reelcore/platform/Files.h"
 #include "Reelsmith/model/AppModel.h"
 #include "Reelsmith/shell/RootView.h"
 #include "Reelsmith/theme/Painting.h"
@@ -32,6 +35,18 @@ void dropMessages(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 // Writes a whole line to standard output at once and flushes it, so that a reader sees each path
 // as soon as its file exists.
+// A picture replaces only a file or a link: a pipe would hold the write forever, and a folder, a
+// socket or a device is not ours to replace.
+void requireReplaceable(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto type = std::filesystem::symlink_status(file, error).type();
+    if (error || type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::regular ||
+        type == std::filesystem::file_type::symlink)
+        return;
+    const std::string why = type == std::filesystem::file_type::directory ? "it is a folder" : "it is not a regular file";
+    throw Failure("Couldn't write " + reelcore::platform::files::lastComponent(file) + ": " + why + ".");
+}
+
 void printLine(const QString& line) {
     const QByteArray bytes = line.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
@@ -53,6 +68,8 @@ int start(int argc, char** argv, RootView::Screens screens) {
     copy.push_back(nullptr);
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Past a file-size limit a write fails (and is reported) instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     qInstallMessageHandler(dropMessages);
     QApplication app(count, copy.data());
     QApplication::setStyle(QStringLiteral("Fusion"));
@@ -90,6 +107,8 @@ Arguments readArguments(const QStringList& arguments) {
 }
 
 void render(AppModel& model, const RootView::Screens& screens, const QString& name, const QDir& folder, QSize size) {
+    // The caption checks of the state shown run on the pool; the picture shows their results.
+    waitUntil([&] { return !model.isCheckingCaptions(); }, QDeadlineTimer(kCheckWaitMs));
     QImage picture;
     {
         RootView view(model, screens);
@@ -123,10 +142,22 @@ void render(AppModel& model, const RootView::Screens& screens, const QString& na
         painter.drawImage(QPointF(0, 0), mask);
     }
 
-    const QString path = folder.absoluteFilePath(name + QStringLiteral(".png"));
-    // QImage::save writes over an existing file; a folder in its place makes it fail.
-    if (!picture.save(path, "PNG")) throw Failure::imageNotWritten();
-    printLine(QDir::cleanPath(path));
+    // Encoded in memory, then written to a temporary file beside the picture and renamed over it:
+    // a failed write (a full disk, a size limit) leaves no half picture and says which file.
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) throw Failure::imageNotWritten();
+    }
+    const QString path = QDir::cleanPath(folder.absoluteFilePath(name + QStringLiteral(".png")));
+    const std::filesystem::path file(path.toStdString());
+    requireReplaceable(file);
+    try {
+        reelcore::platform::files::writeAtomically(file, std::string_view(png.constData(), size_t(png.size())));
+    } catch (const reelcore::platform::files::WriteError& e) {
+        throw Failure(e.what());
+    }
+    printLine(path);
 }
 
 void waitUntil(const std::function<bool()>& condition, QDeadlineTimer deadline) {

@@ -55,7 +55,10 @@ Arguments readArguments(const QStringList& arguments);
 void run(const Arguments& arguments, const RootView::Screens& screens);
 
 // Renders the model's root view with `screens` at `size` points (scale 2) into `<name>.png` in
-// the folder, replacing an older file, and prints the file's absolute path. Throws Failure.
+// the folder, once the model's caption checks are done, and prints the file's absolute path. The
+// picture goes to a temporary file that then replaces an older file (or link) of that name;
+// anything else there (a folder, a pipe, a device) is refused. Throws Failure, naming the file
+// when it cannot be written.
 void render(AppModel& model, const RootView::Screens& screens, const QString& name, const QDir& folder,
             QSize size = QSize(1000, 660));
 
@@ -63,8 +66,9 @@ void render(AppModel& model, const RootView::Screens& screens, const QString& na
 // once it has passed), then lets the event loop run for the poll interval, so that the models'
 // answers arrive, and checks again.
 void waitUntil(const std::function<bool()>& condition, QDeadlineTimer deadline);
-// The limit of the waits for a still.
+// The limit of the waits for a still, and for the caption checks before each picture.
 inline constexpr int kStillWaitMs = 10'000;
+inline constexpr int kCheckWaitMs = 60'000;
 inline constexpr int kPollMs = 50;
 
 // Moves the playhead and waits (at most kStillWaitMs) for a still asked for after the move.

@@ -87,6 +87,7 @@ TEST_F(DerivedState, CaptionChecksRunInThePreviewLanguageAndPerLocale) {
     const Caption hidden = caption("Hidden", 25, 28);
     const Caption plain = caption("Hello", 5, 9, CaptionPosition::bottom);
     model().setOverlays(Overlays{{quick, hidden, plain}, {}, CaptionStyle::light, {}});
+    ASSERT_TRUE(captionChecksDone());
 
     const auto quickIssues = model().issues(quick.id);
     ASSERT_FALSE(quickIssues.empty());
@@ -107,6 +108,7 @@ TEST_F(DerivedState, CaptionChecksRunInThePreviewLanguageAndPerLocale) {
     peer().setStoreLocaleOverrides(std::map<std::string, std::string>{{"fr", "fr-CA"}});
     QSignalSpy summaries(&model(), &AppModel::localeSummariesChanged);
     model().setPreviewLocale("de");
+    ASSERT_TRUE(captionChecksDone());
     ASSERT_EQ(model().localeSummaries().size(), 2u);
     const auto& de = model().localeSummaries()[0];
     const auto& fr = model().localeSummaries()[1];
@@ -124,11 +126,64 @@ TEST_F(DerivedState, CaptionChecksRunInThePreviewLanguageAndPerLocale) {
     EXPECT_EQ(summaries.count(), 1);
 
     model().setPreviewLocale("de");  // the same results: no change to tell
+    ASSERT_TRUE(captionChecksDone());
     EXPECT_EQ(summaries.count(), 1);
 
-    model().setClips({{0, 10}});  // no plan: no results
+    model().setClips({{0, 10}});  // no plan: no results, at once
+    EXPECT_FALSE(model().isCheckingCaptions());
     EXPECT_TRUE(model().captionIssues().empty());
     EXPECT_TRUE(model().localeSummaries().empty());
+}
+
+TEST_F(DerivedState, CaptionChecksRunOffTheMainThreadAndTheNewestWins) {
+    load({{0, 20}});
+    // Thousands of captions, each too fast to read: checking them all takes the pool a while.
+    Overlays many;
+    for (int i = 0; i < 3000; ++i)
+        many.captions.push_back(caption("Caption number " + std::to_string(i) + " with a few more words to read",
+                                        0.005 * i, 0.005 * i + 1, i % 2 ? CaptionPosition::top : CaptionPosition::bottom));
+    QSignalSpy issues(&model(), &AppModel::captionIssuesChanged);
+    model().setOverlays(many);
+    // The edit returns before the checks are done; their results come later, in one piece.
+    EXPECT_TRUE(model().isCheckingCaptions());
+    EXPECT_TRUE(model().captionIssues().empty());
+    EXPECT_EQ(issues.count(), 0);
+
+    // A newer edit replaces the checks under way: only its results land.
+    Overlays fewer = many;
+    fewer.captions.resize(2);
+    fewer.captions[1].text = "Fine";
+    fewer.captions[1].start = 3;
+    fewer.captions[1].end = 7;
+    model().setOverlays(fewer);
+    ASSERT_TRUE(captionChecksDone());
+    EXPECT_EQ(issues.count(), 1);
+    ASSERT_FALSE(model().captionIssues().empty());
+    for (const auto& issue : model().captionIssues()) EXPECT_EQ(issue.captionID, fewer.captions[0].id);
+    EXPECT_FALSE(model().issues(fewer.captions[0].id).empty());
+    EXPECT_TRUE(model().issues(fewer.captions[1].id).empty());
+    EXPECT_TRUE(model().issues(many.captions[2].id).empty()) << "nothing of the older checks";
+}
+
+TEST_F(DerivedState, CaptionIssuesAndLocaleSummariesArriveTogether) {
+    load({{0, 20}});
+    CaptionStrings strings;
+    strings.table["de"]["Hello"] = "Hallo";
+    peer().setStrings(strings);
+    const Caption hello = caption("Hello", 5, 9);
+    // Whichever a view hears of first, the other is already the new one.
+    std::vector<std::pair<size_t, size_t>> seen;
+    auto look = [&] { seen.emplace_back(model().captionIssues().size(), model().localeSummaries().size()); };
+    QObject::connect(&model(), &AppModel::captionIssuesChanged, &model(), look);
+    QObject::connect(&model(), &AppModel::localeSummariesChanged, &model(), look);
+    const Caption quick = caption("A caption with far too many words to read in the short time it is shown", 1, 2);
+    model().setOverlays(Overlays{{hello, quick}, {}, CaptionStyle::light, {}});
+    model().setPreviewLocale("de");
+    ASSERT_TRUE(captionChecksDone());
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], seen[1]);
+    EXPECT_EQ(seen[0].second, 1u);
+    EXPECT_GT(seen[0].first, 0u);
 }
 
 TEST_F(DerivedState, ClipsLengthAddsTheClips) {

@@ -204,6 +204,58 @@ TEST_F(Exporting, ALoadDuringARunCancelsItAndItsEndChangesNothing) {
     EXPECT_EQ(m.phase(), Phase::exported);
 }
 
+TEST_F(Exporting, OpeningAFileDuringARunIsRefusedAndTheRunGoesOn) {
+    AppModel& m = model();
+    loadTake();
+    // A finished movie checked before, which "Fix in editor" would load.
+    m.check("/work/finished.mp4");
+    waitForCall(fakes.media->inspections, 2);
+    fakes.media->inspections[1].finish(recordingReport("/work/finished.mp4", 20));
+    waitForCall(fakes.media->preflights);
+    fakes.media->preflights[0].finish(Preflight::run(recordingReport("/work/finished.mp4", 20)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m.checkURL().has_value(); }, 2000));
+    m.setMode(AppModel::Mode::make);
+    const size_t summaries = fakes.media->summaries.size();
+    const size_t run = startExport();
+    report(run, 0, 0.25);
+    const QString refused = QStringLiteral("Let the export finish, or cancel it, before opening a file.");
+    // Every road a file takes: a drop, a second start's hand-over or the command line (open), the
+    // menu and the Open button (the dialog, which does not even show), a checked file to fix, a
+    // project, in either mode.
+    const std::function<void()> roads[] = {
+        [&] { m.open("/work/other.mov"); },
+        [&] { m.open("/work/notes.txt"); },
+        [&] { m.open("/work/other.preview.json"); },
+        [&] { m.showOpenPanel(); },
+        [&] { m.fixCheckedFile(); },
+        [&] {
+            m.setMode(AppModel::Mode::check);
+            m.open("/work/finished.mp4");
+            m.setMode(AppModel::Mode::make);
+        },
+    };
+    fakes.dialogs->answers = {fs::path("/work/chosen.mov")};
+    for (const auto& road : roads) {
+        m.setErrorMessage(std::nullopt);
+        road();
+        EXPECT_EQ(m.errorMessage(), refused);
+        EXPECT_EQ(m.phase(), Phase::exporting(0.25));
+        EXPECT_FALSE(fakes.batch->cancelTokens[run].isCancelled());
+    }
+    EXPECT_EQ(fakes.media->summaries.size(), summaries);
+    EXPECT_EQ(fakes.media->inspections.size(), 2u) << "no check either";
+    EXPECT_EQ(fakes.media->projects.size(), 0u);
+    EXPECT_TRUE(fakes.dialogs->opened.empty());
+    EXPECT_EQ(m.sourceURL(), take);
+
+    // The export goes on to its end; then files open again.
+    finishRun(run);
+    EXPECT_EQ(m.phase(), Phase::exported);
+    EXPECT_EQ(m.batchResults().size(), 1u);
+    m.open("/work/other.mov");
+    EXPECT_EQ(fakes.media->summaries.size(), summaries + 1);
+}
+
 TEST_F(Exporting, AnEditDuringARunEndsInEditingWithTheResults) {
     AppModel& m = model();
     loadTake();

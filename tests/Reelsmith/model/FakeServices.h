@@ -399,8 +399,8 @@ public:
         return Result<std::shared_ptr<ScreenRecording>>::success(recordings.back());
     }
 
-    void stopAtExit(std::shared_ptr<ScreenRecording> recording, std::optional<std::string> statusBarDevice) override {
-        log_->add("simulator.stopAtExit " + describe(recording->url()) + " " +
+    void finishAtExit(std::shared_ptr<ScreenRecording> recording, std::optional<std::string> statusBarDevice) override {
+        log_->add("simulator.finishAtExit " + (recording ? describe(recording->url()) : QStringLiteral("-")) + " " +
                   QString::fromStdString(statusBarDevice.value_or("-")));
     }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <cmath>
 #include <memory>
 #include <string>
@@ -51,6 +53,8 @@ protected:
         return *model_;
     }
     AppModelTestPeer peer() { return AppModelTestPeer(model()); }
+    // Waits (generously) for the caption checks under way to store their results.
+    bool captionChecksDone() { return QTest::qWaitFor([&] { return !model().isCheckingCaptions(); }, 60000); }
     void destroyModel() { model_.reset(); }
 
     // A 30 s recording (or the given summary) loaded, with the given clips, planned.

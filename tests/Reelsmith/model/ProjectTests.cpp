@@ -285,6 +285,7 @@ TEST_F(Projects, TheCaptionsLanguageIsHeldOnceAndSurvivesAnotherTake) {
     EXPECT_EQ(fakes.batch->ranJobs[0][0].options, m.stageOptions());
     EXPECT_EQ(fakes.batch->ranJobs[0][0].storeLocale, "ja") << "the captions' language names the App Store's";
     fakes.batch->runs[0].cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m.phase().isExporting(); }, 2000));
 
     // A project without a language leaves the captions without one.
     openProject(PreviewProject("take.mov"));

@@ -199,9 +199,16 @@ TEST_F(Recording, ARecordingStartCancelsARunningExport) {
 TEST_F(Recording, AModelThatGoesStopsItsTake) {
     start();
     destroyModel();
-    EXPECT_EQ(fakes.log->calls().filter("stopAtExit"),
-              QStringList{"simulator.stopAtExit " +
+    EXPECT_EQ(fakes.log->calls().filter("AtExit"),
+              QStringList{"simulator.finishAtExit " +
                           describe(recordings() / "iPhone 16 Pro 2026-03-04T09-41-07.mov") + " UDID-IPHONE"});
+}
+
+TEST_F(Recording, AModelThatGoesWhileATakeStopsRestoresTheStatusBar) {
+    start();
+    model().stopRecording();  // the recorder is finishing its movie
+    destroyModel();
+    EXPECT_EQ(fakes.log->calls().filter("AtExit"), QStringList{"simulator.finishAtExit - UDID-IPHONE"});
 }
 
 TEST_F(Recording, TheSetUpProbeListsIOSRuntimes) {

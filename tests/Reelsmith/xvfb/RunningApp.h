@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <functional>
 #include <optional>
 
 namespace testsupport {
@@ -39,7 +40,11 @@ inline CommandResult runCommand(const QString& program, const QStringList& argum
 
 class RunningApp {
 public:
-    explicit RunningApp(const QStringList& arguments = {}) {
+    // `prepare`, when given, runs on the fresh home and the program's environment before the
+    // program starts; with it, the program's standard error is kept for standardError() instead of
+    // passed on.
+    using Prepare = std::function<void(const QString& home, QProcessEnvironment& environment)>;
+    explicit RunningApp(const QStringList& arguments = {}, const Prepare& prepare = {}) {
         environment_ = QProcessEnvironment::systemEnvironment();
         const QString root = home_.path();
         for (const char* folder : {"config", "data", "cache", "runtime", "Videos"}) QDir(root).mkpath(folder);
@@ -56,6 +61,13 @@ public:
         // overflow, in X11's keyboard set-up, before any code of ours runs.
         if (environment_.contains("ASAN_OPTIONS"))
             environment_.insert("ASAN_OPTIONS", environment_.value("ASAN_OPTIONS") + ":strict_string_checks=0");
+        if (prepare) {
+            prepare(root, environment_);
+            process_.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+            process_.setReadChannel(QProcess::StandardError);
+        } else {
+            process_.setProcessChannelMode(QProcess::ForwardedChannels);
+        }
         start(arguments);
     }
 
@@ -96,6 +108,12 @@ public:
     CommandResult xprop(const QStringList& arguments) const { return runCommand("xprop", arguments, 20000, environment_); }
 
     bool waitForExit(int timeoutMs) { return process_.waitForFinished(timeoutMs); }
+    // What the program wrote on standard error so far (only when started with `prepare`).
+    QString standardError() {
+        while (process_.waitForReadyRead(200)) errors_ += QString::fromUtf8(process_.readAllStandardError());
+        errors_ += QString::fromUtf8(process_.readAllStandardError());
+        return errors_;
+    }
     int exitCode() const { return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1; }
     qint64 pid() const { return process_.processId(); }
     QString home() const { return home_.path(); }
@@ -114,7 +132,6 @@ public:
 private:
     void start(const QStringList& arguments) {
         process_.setProcessEnvironment(environment_);
-        process_.setProcessChannelMode(QProcess::ForwardedChannels);
         process_.start(REELSMITH_BINARY, arguments);
         process_.waitForStarted(10000);
     }
@@ -122,6 +139,7 @@ private:
     QTemporaryDir home_;
     QProcessEnvironment environment_;
     QProcess process_;
+    QString errors_;
 };
 
 }  // namespace testsupport

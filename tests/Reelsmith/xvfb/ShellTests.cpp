@@ -2,6 +2,8 @@
 // keyboard, a second start that hands over and ends, and quitting from the keyboard or by a signal.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
@@ -70,6 +72,25 @@ TEST(ShellWindow, ASecondStartHandsOverAndEnds) {
     EXPECT_EQ(visibleWindows(app, "Reelsmith"), 1);
 }
 
+TEST(ShellWindow, AFileAtTheSocketsPathStaysAndTheWindowRunsWithoutTheHandOver) {
+    RunningApp app({}, [](const QString& home, QProcessEnvironment&) {
+        QFile file(home + "/runtime/reelsmith.sock");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not ours");
+    });
+    ASSERT_TRUE(app.waitForWindow("Reelsmith", 20));
+    const QString socket = app.home() + "/runtime/reelsmith.sock";
+    QFile file(socket);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "not ours");
+    EXPECT_EQ(app.standardError().trimmed().toStdString(),
+              ("Reelsmith leaves " + socket + " alone, as it is not a socket, and runs without taking files from "
+               "later starts.")
+                  .toStdString());
+    app.stop();
+    EXPECT_TRUE(QFileInfo(socket).isFile()) << "still there after the end";
+}
+
 TEST(ShellWindow, ControlQQuitsAndTakesItsSocketAlong) {
     RunningApp app;
     const auto window = app.waitForWindow("Reelsmith", 20);
@@ -80,6 +101,39 @@ TEST(ShellWindow, ControlQQuitsAndTakesItsSocketAlong) {
     ASSERT_TRUE(app.waitForExit(20000)) << "still running";
     EXPECT_EQ(app.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(socket));
+}
+
+TEST(ShellWindow, QuittingEndsSimulatorToolsThatHang) {
+    // An xcrun that never answers and ignores SIGTERM, asked by the welcome card's probe: Ctrl+Q
+    // ends it (SIGTERM, then SIGKILL) and the program with it, long before the tools' own limit.
+    QString pids;
+    RunningApp app({}, [&](const QString& home, QProcessEnvironment& environment) {
+        QDir(home).mkpath("bin");
+        ASSERT_TRUE(QFile::link(QStringLiteral(TEST_SOURCE_DIR "/fixtures/fake-xcrun"), home + "/bin/xcrun"));
+        environment.insert("PATH", home + "/bin:" + environment.value("PATH"));
+        environment.insert("FAKE_XCRUN_HANG", "list");
+        environment.insert("FAKE_XCRUN_IGNORE_TERM", "1");
+        pids = home + "/xcrun.pids";
+        environment.insert("FAKE_XCRUN_PIDS", pids);
+        environment.insert("FAKE_XCRUN_LOG", home + "/xcrun.log");
+    });
+    const auto window = app.waitForWindow("Reelsmith", 20);
+    ASSERT_TRUE(window);
+    // The probe's two listings (runtimes, devices) have started and hang.
+    QList<qint64> started;
+    for (int i = 0; i < 200 && started.size() < 2; ++i) {
+        QThread::msleep(50);
+        QFile file(pids);
+        started.clear();
+        if (file.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : file.readAll().split('\n'))
+                if (!line.isEmpty()) started << line.toLongLong();
+    }
+    ASSERT_GE(started.size(), 2) << "the probe never asked the tools";
+    app.type(*window, {"ctrl+q"});
+    ASSERT_TRUE(app.waitForExit(20000)) << "still running: the hanging tools hold it";
+    EXPECT_EQ(app.exitCode(), 0);
+    for (const qint64 pid : started) EXPECT_NE(::kill(pid_t(pid), 0), 0) << "xcrun " << pid << " still runs";
 }
 
 TEST(ShellWindow, InterruptAndTerminateQuitThroughTheEventLoop) {

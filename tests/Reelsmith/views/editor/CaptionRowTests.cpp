@@ -135,6 +135,7 @@ TEST_F(CaptionRowTest, AWarnedCaptionShowsItsFirstWarning) {
     reelcore::Overlays overlays = model().overlays();
     overlays.captions[0].text = "Short";
     model().setOverlays(overlays);
+    ASSERT_TRUE(captionChecksDone());
     row.setCaption(stored(c), false);
     EXPECT_FALSE(row.isWarned());
     EXPECT_EQ(row.detail(), QStringLiteral("0:01.00–0:03.00 · 2.0 s"));

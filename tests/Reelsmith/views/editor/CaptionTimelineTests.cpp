@@ -316,6 +316,34 @@ TEST_F(CaptionTimelineTest, PaintsPillsDotsAndThePlayhead) {
     EXPECT_TRUE(colorNear(pixelAt(image, {150, 20}), Theme::fill()));
 }
 
+TEST_F(CaptionTimelineTest, APileOfCaptionsPaintsOnlyThePillsThatShow) {
+    loadRecording({{0, 30}});  // 10 points a second
+    // Two thousand captions at one time, and three apart from them and from each other.
+    std::vector<Caption> captions;
+    for (int i = 0; i < 2000; ++i) captions.push_back(testing::caption("Pile " + std::to_string(i), 10, 13));
+    for (const double start : {2.0, 20.0, 24.0}) captions.push_back(testing::caption("Apart", start, start + 2));
+    reelcore::Overlays overlays = model().overlays();
+    overlays.captions = captions;
+    model().setOverlays(overlays);
+    CaptionTimeline& line = timeline();
+    const std::vector<reelcore::Uuid> painted = line.paintedPills(2);
+    // The topmost of the pile, with the few under it that still tint it, and every one apart.
+    ASSERT_EQ(painted.size(), size_t(CaptionTimeline::kDeepestPills) + 3);
+    for (size_t k = 0; k < size_t(CaptionTimeline::kDeepestPills); ++k)
+        EXPECT_EQ(painted[k], captions[2000 - CaptionTimeline::kDeepestPills + k].id);
+    for (size_t k = 0; k < 3; ++k) EXPECT_EQ(painted[CaptionTimeline::kDeepestPills + k], captions[2000 + k].id);
+
+    // The pile looks as a pile of all its pills would: the lane's colour all but covered.
+    const QImage image = render();
+    const QColor pile = pixelAt(image, {115, kLane + 6});
+    QColor full = Theme::fill();
+    for (int i = 0; i < 64; ++i) full = over(Theme::withOpacity(Theme::idle(), 0.32), full);
+    EXPECT_TRUE(colorNear(pile, full, 16));
+    // The playhead moves over the pills without painting them anew.
+    model().setPlayhead(5);
+    EXPECT_TRUE(colorNear(pixelAt(render(), {115, kLane + 6}), pile, 1));
+}
+
 TEST_F(CaptionTimelineTest, TheTrackLiesInsideTheMargins) {
     loadRecording({{0, 30}});
     const Caption c = add(testing::caption("Hello", 5, 8));

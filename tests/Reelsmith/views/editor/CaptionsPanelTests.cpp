@@ -5,6 +5,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 
+#include <algorithm>
+
 #include "Reelsmith/editor/CaptionRow.h"
 #include "Reelsmith/editor/CaptionTimeline.h"
 #include "Reelsmith/editor/CaptionsPanel.h"
@@ -171,6 +173,51 @@ TEST_F(CaptionsPanelTest, ALongListScrollsWithoutBars) {
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(area->viewport(), &wheel);
     EXPECT_GT(area->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(CaptionsPanelTest, ThousandsOfCaptionsMakeRowsOnlyWhereTheListIsSeen) {
+    loadRecording({{0, 30}});
+    std::vector<Caption> many;
+    for (int i = 0; i < 2000; ++i)
+        many.push_back(testing::caption("Caption " + std::to_string(i), 0.01 * i, 0.01 * i + 2));
+    setCaptions(many);
+    CaptionsPanel panel(model());
+    test::renderWidget(panel, {420, 480});
+    // As long as every row, but rows only for what the window can show (and a few more).
+    EXPECT_EQ(panel.rowCount(), 2000u);
+    QScrollArea* area = panel.listArea();
+    EXPECT_EQ(area->widget()->height(), 2000 * (CaptionRow::kHeight + 1) - 1);
+    const auto made = panel.rows();
+    ASSERT_FALSE(made.empty());
+    EXPECT_LT(made.size(), 100u);
+    EXPECT_EQ(made.front()->caption(), many[0]);
+    EXPECT_EQ(panel.dividerCount(), made.size() - 1);
+    EXPECT_EQ(made[1]->mapTo(&panel, QPoint(0, 0)).y(), made[0]->mapTo(&panel, QPoint(0, CaptionRow::kHeight + 1)).y());
+
+    // Scrolled to the middle, the rows there are made and those far above are gone.
+    area->verticalScrollBar()->setValue(1000 * (CaptionRow::kHeight + 1));
+    test::renderWidget(panel, {420, 480});
+    const auto middle = panel.rows();
+    ASSERT_FALSE(middle.empty());
+    EXPECT_LT(middle.size(), 100u);
+    const auto shown = std::find_if(middle.begin(), middle.end(), [&](CaptionRow* row) {
+        return row->mapTo(area->viewport(), QPoint(0, 0)).y() == 0;
+    });
+    ASSERT_NE(shown, middle.end()) << "a row at the top of the list's view";
+    EXPECT_EQ((*shown)->caption(), many[1000]);
+    EXPECT_TRUE(shows(*shown, panel));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(area->widget()->findChildren<CaptionRow*>().size(), middle.size());
+
+    // Selecting a caption there shows its row selected; removing it takes its row along.
+    model().setSelection(AppModel::Selection::caption(many[1000].id));
+    EXPECT_TRUE((*shown)->isSelected());
+    many.erase(many.begin() + 1000);
+    setCaptions(many);
+    test::renderWidget(panel, {420, 480});
+    EXPECT_EQ(panel.rowCount(), 1999u);
+    EXPECT_EQ(area->widget()->height(), 1999 * (CaptionRow::kHeight + 1) - 1);
+    for (CaptionRow* row : panel.rows()) EXPECT_NE(row->caption().text, "Caption 1000");
 }
 
 TEST_F(CaptionsPanelTest, CardsSwitchChangesOnlyTheStyle) {

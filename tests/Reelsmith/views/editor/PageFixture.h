@@ -79,11 +79,12 @@ protected:
         load(std::move(clips), reelcore::SourceSummary{{1206, 2622}, duration, sound});
     }
 
-    // Adds to the model's overlays and returns what was added.
+    // Adds to the model's overlays and returns what was added, once the caption checks are done.
     reelcore::Caption add(reelcore::Caption c) {
         reelcore::Overlays overlays = model().overlays();
         overlays.captions.push_back(c);
         model().setOverlays(overlays);
+        EXPECT_TRUE(captionChecksDone());
         return c;
     }
     reelcore::TapMarker add(reelcore::TapMarker t) {

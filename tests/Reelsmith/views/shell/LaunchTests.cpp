@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include <sys/socket.h>
@@ -127,6 +128,49 @@ TEST_F(LaunchTest, AStaleSocketIsReplaced) {
     SingleInstance second;
     EXPECT_EQ(second.start({"/takes/b.mov"}), SingleInstance::Start::forwarded);
     ASSERT_TRUE(arrived.count() == 1 || arrived.wait(2000));
+}
+
+TEST_F(LaunchTest, OnlyASocketIsReplacedAtTheSocketsPath) {
+    // A file, a folder, a link or a pipe that stands where the socket goes is someone's: it stays,
+    // and this start runs without the hand-over.
+    const QString socket = QDir(runtime.path()).filePath("reelsmith.sock");
+    const QByteArray name = QFile::encodeName(socket);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    };
+    const QString target = touch("target.txt");
+    const Case cases[] = {
+        {"a file",
+         [&] {
+             QFile file(socket);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("notes");
+         }},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(socket)); }},
+        {"a link", [&] { ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), name.constData()), 0); }},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(name.constData(), 0600), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        struct stat before {};
+        ASSERT_EQ(::lstat(name.constData(), &before), 0);
+        SingleInstance instance;
+        EXPECT_EQ(instance.start({"/takes/a.mov"}, 500), SingleInstance::Start::occupied);
+        EXPECT_FALSE(instance.isListening());
+        EXPECT_TRUE(instance.notice().contains(socket));
+        struct stat after {};
+        ASSERT_EQ(::lstat(name.constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_size, before.st_size);
+        if (S_ISDIR(after.st_mode))
+            ::rmdir(name.constData());
+        else
+            ::unlink(name.constData());
+    }
+    EXPECT_TRUE(QFileInfo(target).isFile());
 }
 
 TEST_F(LaunchTest, WithoutARuntimeFolderTheSocketLiesInAPrivateFolder) {

@@ -10,6 +10,10 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <optional>
+
+#include <sys/stat.h>
+
 #include "support/MovieFixtures.h"
 
 namespace reelsmith::testing {
@@ -33,7 +37,10 @@ protected:
 
     QString path(const QString& name) const { return root.filePath(name); }
 
-    SnapshotRun run(const QStringList& arguments, int timeoutMs = 180'000, const QStringList& unset = {}) {
+    // `unset`: environment variables taken away; `limitBytes`: the largest file the program may
+    // write (prlimit --fsize).
+    SnapshotRun run(const QStringList& arguments, int timeoutMs = 180'000, const QStringList& unset = {},
+                    std::optional<int> limitBytes = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", path("home"));
         environment.insert("XDG_CONFIG_HOME", path("config"));
@@ -49,7 +56,10 @@ protected:
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(path("work"));
-        process.start(REELSMITH_BINARY, arguments);
+        if (limitBytes)
+            process.start("prlimit", QStringList{"--fsize=" + QString::number(*limitBytes), REELSMITH_BINARY} + arguments);
+        else
+            process.start(REELSMITH_BINARY, arguments);
         SnapshotRun result;
         if (!process.waitForStarted() || !process.waitForFinished(timeoutMs)) {
             process.kill();
@@ -135,6 +145,43 @@ TEST_F(SnapshotProgram, WithoutARecordingItWritesTheFiveScreensThatNeedNone) {
     const SnapshotRun again = run({QStringLiteral("-snapshot"), folder});
     EXPECT_EQ(again.exitCode, 0);
     expectScreenshot(QDir(folder).filePath(QStringLiteral("01-empty.png")));
+}
+
+TEST_F(SnapshotProgram, APictureThatCannotBeWrittenIsOneLineNamingIt) {
+    const QString folder = path("work/shots");
+    QDir().mkpath(folder);
+    // A pipe at a picture's name is refused, not waited on, and stays. (This run also leaves the
+    // fonts' cache written, which the next run could not write under its limit.)
+    const QByteArray pipe = QFile::encodeName(QDir(folder).filePath("01-empty.png"));
+    ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+    const SnapshotRun piped = run({QStringLiteral("-snapshot"), folder}, 60'000);
+    EXPECT_EQ(piped.exitCode, 1);
+    EXPECT_EQ(piped.errors.toStdString(), "snapshot failed: Couldn't write 01-empty.png: it is not a regular file.\n");
+    struct stat info {};
+    ASSERT_EQ(::lstat(pipe.constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    ASSERT_EQ(::unlink(pipe.constData()), 0);
+
+    // A size limit below the first picture: no half picture is left, and no raw library message.
+    const SnapshotRun limited = run({QStringLiteral("-snapshot"), folder}, 180'000, {}, 150'000);
+    EXPECT_EQ(limited.exitCode, 1);
+    EXPECT_EQ(limited.errors.toStdString(), "snapshot failed: Couldn't write 01-empty.png: file too large.\n");
+    EXPECT_TRUE(limited.lines.isEmpty());
+    EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+TEST_F(SnapshotProgram, ARecordingThatCannotBeLoadedEndsTheRunWithTheLoadsMessage) {
+    QFile notes(path("work/notes.mov"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("these are notes, not a movie");
+    notes.close();
+    const SnapshotRun result = run({QStringLiteral("-snapshot"), QStringLiteral("shots"), notes.fileName()});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.errors.startsWith("snapshot failed: ")) << result.errors.toStdString();
+    EXPECT_FALSE(result.errors.contains("timed out")) << result.errors.toStdString();
+    EXPECT_TRUE(result.errors.contains("notes.mov") || result.errors.contains("recording")) << result.errors.toStdString();
+    EXPECT_EQ(result.errors.count(u'\n'), 1);
+    EXPECT_EQ(paths(result), pathsIn(path("work/shots"), kWithoutRecording)) << "the screens before it are made";
 }
 
 // A 20 s phone recording at 60 fps: a white status-bar strip, a small box on the move and a quiet

@@ -1,4 +1,5 @@
 #include <QLocale>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -96,6 +97,7 @@ TEST_F(Languages, TheHeaderCountsTheLanguagesAndNamesTheFile) {
     EXPECT_TRUE(panel.socialSwitch()->isOn());
 
     load({{0, 20}});
+    ASSERT_TRUE(captionChecksDone());
     const QImage image = test::renderWidget(panel, {360, 400});
     EXPECT_EQ(panel.countLabel()->shownText(), QStringLiteral("1 LANGUAGES"));
     EXPECT_EQ(panel.fileName(), QStringLiteral("very-long-name-of-a-folder-of-lproj-folders-for-the-app"));
@@ -123,6 +125,7 @@ TEST_F(Languages, RowsFollowTheModelAndAClickShowsTheirLanguage) {
     model().setOverlays(Overlays{captions, {}, reelcore::CaptionStyle::light, {}});
     model().setStrings(demoStrings(captions));
     ASSERT_EQ(model().previewLocale(), "en");
+    ASSERT_TRUE(captionChecksDone());
 
     LanguagesPanel panel(model());
     QImage image = test::renderWidget(panel, {380, 500});
@@ -174,6 +177,7 @@ TEST_F(Languages, ManyLanguagesScrollAboveTheSwitches) {
     for (const char* l : {"da", "de", "es", "fi", "fr", "it", "ja", "ko", "nl", "no", "pt-BR", "sv", "tr", "zh-Hans"})
         many.table[l]["Find any recipe"] = "x";
     model().setStrings(many);
+    ASSERT_TRUE(captionChecksDone());
     LanguagesPanel panel(model());
     test::renderWidget(panel, {588, 420});
     ASSERT_EQ(panel.rows().size(), 14);
@@ -185,6 +189,42 @@ TEST_F(Languages, ManyLanguagesScrollAboveTheSwitches) {
     test::renderWidget(panel, {588, 1200});
     EXPECT_FALSE(panel.rowsView()->scrolls());
     EXPECT_EQ(panel.rowsView()->height(), panel.rowsView()->widget()->sizeHint().height());
+}
+
+TEST_F(Languages, ThousandsOfLanguagesMakeRowsOnlyWhereTheListIsSeen) {
+    const auto captions = std::vector{caption("Find any recipe")};
+    load({{0, 20}});
+    model().setOverlays(Overlays{captions, {}, reelcore::CaptionStyle::light, {}});
+    CaptionStrings many;
+    for (int i = 0; i < 3000; ++i) many.table["x" + std::to_string(10000 + i)]["Find any recipe"] = "x";
+    model().setStrings(many);
+    ASSERT_TRUE(captionChecksDone());
+    ASSERT_EQ(model().localeSummaries().size(), 3000u);
+    LanguagesPanel panel(model());
+    test::renderWidget(panel, {588, 600});
+    EXPECT_EQ(panel.countLabel()->shownText(), QStringLiteral("3000 LANGUAGES"));
+    const QList<LocaleRow*> made = panel.rows();
+    ASSERT_FALSE(made.isEmpty());
+    EXPECT_LT(made.size(), 100);
+    EXPECT_EQ(made.front()->summary().locale, model().localeSummaries().front().locale);
+    EXPECT_EQ(panel.dividers().size(), made.size() - 1);
+    EXPECT_TRUE(panel.rowsView()->scrolls());
+    // As high as every row: the one the stage shows is taller than the rest.
+    const int plain = LocaleRow::heightFor(model().localeSummaries()[1], false);
+    EXPECT_EQ(panel.rowsView()->widget()->sizeHint().height(),
+              LocaleRow::heightFor(model().localeSummaries()[0], true) + 2999 * plain + 2999);
+
+    // Scrolled far down, the rows there are made.
+    panel.rowsView()->verticalScrollBar()->setValue(2000 * (plain + 1));
+    test::renderWidget(panel, {588, 600});
+    const QList<LocaleRow*> later = panel.rows();
+    ASSERT_FALSE(later.isEmpty());
+    EXPECT_LT(later.size(), 100);
+    const auto top = std::find_if(later.begin(), later.end(), [&](LocaleRow* row) {
+        return row->summary().locale == model().localeSummaries()[2000].locale;
+    });
+    ASSERT_NE(top, later.end());
+    EXPECT_TRUE((*top)->isVisibleTo(&panel));
 }
 
 TEST_F(Languages, RowsExplainTheirStoreCodeAndTheEye) {

@@ -133,6 +133,7 @@ TEST_F(Screens, TheDemoTranslations) {
     model().setOverlays(reelcore::Overlays{d.captions, {}, reelcore::CaptionStyle::light, {}});
     model().setStrings(d.strings);
     model().setPreviewLocale("de");
+    ASSERT_TRUE(captionChecksDone());
     LanguagesPanel panel(model());
     test::renderWidget(panel, {kSidePanel, 470});
     ASSERT_EQ(panel.rows().size(), 4);
@@ -143,6 +144,7 @@ TEST_F(Screens, TheDemoTranslations) {
     EXPECT_EQ(panel.rows()[3]->name(), QStringLiteral("Turkish"));
 
     model().setPreviewLocale("ja");
+    ASSERT_TRUE(captionChecksDone());
     test::renderWidget(panel, {kSidePanel, 470});
     EXPECT_TRUE(panel.rows()[2]->isSelected());
 }
