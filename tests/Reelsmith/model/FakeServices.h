@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -133,10 +134,12 @@ public:
         std::lock_guard lock(mutex_);
         warmings_.push_back(cancel);
     }
-    // Gives `standing` (null: nothing) and notes the time asked for.
+    // Gives `standing` (null: nothing) when it stands at the time asked for (`standingAt`; unset:
+    // at any), as the real one does, and notes the time.
     StandingDecoder handOver(double time) override {
         std::lock_guard lock(mutex_);
         handOvers.push_back(time);
+        if (standingAt && std::abs(*standingAt - time) > 1e-9) return nullptr;
         return std::exchange(standing, nullptr);
     }
     // The tokens of the calls that kept its decoder warm, in order.
@@ -146,6 +149,7 @@ public:
     }
     // Set on the main thread, read there by handOver.
     StandingDecoder standing;
+    std::optional<double> standingAt;
     std::vector<double> handOvers;
 
     const std::filesystem::path& recording() const { return recording_; }

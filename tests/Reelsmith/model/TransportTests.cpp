@@ -377,6 +377,56 @@ TEST_F(ReadiedStart, AChangeDropsWhatWasMadeForTheDocumentBefore) {
     EXPECT_EQ(player.plays.size(), 2u);
 }
 
+TEST_F(ReadiedStart, APressTakesTheStillsDecoderOnlyWhereItStands) {
+    load({{2, 10}, {12, 25}});
+    model().setPlayhead(5);
+    // Before the stage has rested the item is built at the press: around the still's decoder when
+    // that stands at the first frame, else with a decoder of its own.
+    const struct {
+        const char* what;
+        double standsAt;
+        bool taken;
+    } cases[] = {
+        {"the still's decoder at the playhead's frame", 5, true},
+        {"the still at the playhead not drawn yet", 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StandingDecoder still = standingDecoder();
+        source().standing = still;
+        source().standingAt = c.standsAt;
+        transport().play();
+        ASSERT_FALSE(fakes.media->liveItemRequests.empty());
+        EXPECT_EQ(fakes.media->liveItemRequests.back().opensDecoder, !c.taken);
+        fakes.media->liveItems.last().finish(smallItem());
+        settle();
+        ASSERT_TRUE(model().isPlaying());
+        EXPECT_EQ(player.decoders.back().first, c.taken ? still : nullptr);
+        EXPECT_EQ(source().standing == nullptr, c.taken) << "left to the stills when not taken";
+        transport().stop();
+    }
+
+    // Rested at 5, then the playhead moved on before its still was drawn: the item made ahead
+    // serves (the document is the same), the still's decoder, standing at the old frame, does not.
+    rest();
+    const PlayerItem item = smallItem();
+    fakes.media->liveItems.last().finish(item);
+    settle();
+    const size_t built = fakes.media->liveItemRequests.size();
+    source().standing = standingDecoder();
+    source().standingAt = 5;
+    model().setPlayhead(7);
+    transport().play();
+    ASSERT_TRUE(model().isPlaying());
+    EXPECT_EQ(player.items.back(), item);
+    EXPECT_EQ(fakes.media->liveItemRequests.size(), built);
+    EXPECT_NEAR(player.plays.back().from, 5, 1e-9);
+    ASSERT_FALSE(source().handOvers.empty());
+    EXPECT_NEAR(source().handOvers.back(), 7, 1e-9);
+    EXPECT_FALSE(player.decoders.back().first) << "the playback opens its own";
+    EXPECT_TRUE(source().standing);
+}
+
 TEST_F(ReadiedStart, TheStillsDecoderIsReadiedAfterEachStillUntilTheNextRequest) {
     load({{0, 20}});
     rest();
