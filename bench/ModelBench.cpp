@@ -68,6 +68,8 @@ public:
         ++started;
         return real_->render(time, plan, options, room, cancel);
     }
+    void keepWarm(const platform::CancelToken& cancel) override { real_->keepWarm(cancel); }
+    StandingDecoder handOver(double time) override { return real_->handOver(time); }
     std::atomic<int> started{0};
     std::atomic<std::chrono::steady_clock::rep> lastStart{0};
 
@@ -94,8 +96,12 @@ public:
     }
     QFuture<Result<PlayerItem>> livePreviewItem(const std::filesystem::path& p, const ExportPlan& plan,
                                                 const ExportOptions& options, double rate, double from,
-                                                PixelSize viewSize) override {
-        return real_->livePreviewItem(p, plan, options, rate, from, viewSize);
+                                                PixelSize viewSize, bool opensDecoder) override {
+        return real_->livePreviewItem(p, plan, options, rate, from, viewSize, opensDecoder);
+    }
+    QFuture<Result<StandingDecoder>> decoderAt(const std::filesystem::path& p, double time,
+                                               platform::CancelToken cancel) override {
+        return real_->decoderAt(p, time, cancel);
     }
     QFuture<Result<CaptionStrings>> loadStrings(const std::filesystem::path& p) override {
         return real_->loadStrings(p);

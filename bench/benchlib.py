@@ -64,15 +64,19 @@ def cached(path, make):
     return path
 
 
-def source():
+def source(seconds=SECONDS, key_interval=2 * SOURCE_RATE):
     """The cached phone recording: moving content and a scrolling list under a white status-bar
-    strip with a dark clock and symbols, and a 440 Hz tone."""
+    strip with a dark clock and symbols, and a 440 Hz tone; `seconds` long (30) with a key frame
+    every `key_interval` frames (120: every 2 s)."""
+    path = SOURCE
+    if (seconds, key_interval) != (SECONDS, 2 * SOURCE_RATE):
+        path = CACHE / f"phone-{SOURCE_SIZE[0]}x{SOURCE_SIZE[1]}-{SOURCE_RATE}fps-{seconds}s-key{key_interval}.mov"
     w, h = SOURCE_SIZE
     bar = 162  # 54 points at 3×
     feed = 1400  # a scrolling list of text and gradients in the lower half
     picture = (
-        f"testsrc=size={w}x{feed}:rate={SOURCE_RATE}:duration={SECONDS},scroll=vertical=0.002[feed];"
-        f"testsrc2=size={w}x{h}:rate={SOURCE_RATE}:duration={SECONDS}[screen];"
+        f"testsrc=size={w}x{feed}:rate={SOURCE_RATE}:duration={seconds},scroll=vertical=0.002[feed];"
+        f"testsrc2=size={w}x{h}:rate={SOURCE_RATE}:duration={seconds}[screen];"
         f"[screen][feed]overlay=x=0:y={h - feed - 100},format=yuv420p,"
         f"drawbox=x=0:y=0:w={w}:h={bar}:color=white:t=fill,"
         f"drawbox=x=140:y=60:w=120:h=44:color=black:t=fill,"     # clock
@@ -80,18 +84,18 @@ def source():
         f"drawbox=x=960:y=64:w=50:h=36:color=black:t=fill,"      # Wi-Fi
         f"drawbox=x=1030:y=62:w=80:h=40:color=black:t=fill"      # battery
     )
-    sound = f"sine=frequency=440:sample_rate=48000:duration={SECONDS}"
+    sound = f"sine=frequency=440:sample_rate=48000:duration={seconds}"
 
     def make(out):
         run_quietly(FFMPEG + [
             "-f", "lavfi", "-i", picture, "-f", "lavfi", "-i", sound,
-            "-c:v", "libx264", "-preset", "fast", "-b:v", "20M", "-g", str(2 * SOURCE_RATE),
+            "-c:v", "libx264", "-preset", "fast", "-b:v", "20M", "-g", str(key_interval),
             "-pix_fmt", "yuv420p",
             "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709", "-color_range", "tv",
-            "-c:a", "aac", "-b:a", "128k", "-ac", "2", "-t", str(SECONDS), str(out),
+            "-c:a", "aac", "-b:a", "128k", "-ac", "2", "-t", str(seconds), str(out),
         ], "making the recording")
 
-    return cached(SOURCE, make)
+    return cached(path, make)
 
 
 SOCIAL_SIZE = (1080, 1920)

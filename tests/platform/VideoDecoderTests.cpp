@@ -173,6 +173,36 @@ TEST(VideoDecoder, WhatFollowsAStillIsWhatPlainDecodingGives) {
     }
 }
 
+// A player taking over a still's decoder: a seek to the still's own time leaves the decoder
+// standing at that frame and reading on, without a further trip to a key frame, whether or not
+// the still ended the decoder's stream right after its picture.
+TEST(VideoDecoder, ASeekToTheStillsTimeReadsOnFromThere) {
+    const fs::path file = movie(reorderedSpec());
+    const std::vector<Decoded> all = decodeAll(file);
+    ASSERT_EQ(all.size(), 30u);
+    for (int threads : {1, 0}) {
+        auto decoder = VideoDecoder::open(file, {.decodeThreads = threads});
+        for (int i = 0; i + 3 < 30; i += 4) {
+            SCOPED_TRACE(fmt::format("{} threads, frame {}", threads, i));
+            const double t = (i + 0.5) / fps;
+            decoder.frameAt(0.99);
+            ASSERT_TRUE(decoder.frameAt(t));
+            decoder.seek(t);
+            EXPECT_TRUE(decoder.standsAt(t));
+            EXPECT_FALSE(decoder.standsAt((i + 1.5) / fps)) << "another frame";
+            const int64_t restarts = decoder.restarts();
+            decoder.seek(t);
+            for (int k = 0; k < 3; ++k) {
+                auto frame = decoder.next();
+                ASSERT_TRUE(frame);
+                EXPECT_EQ(pictureHash(*frame), all[size_t(i + k)].hash) << k;
+            }
+            EXPECT_EQ(decoder.restarts(), restarts) << "read on, not decoded again";
+            EXPECT_FALSE(decoder.standsAt(t)) << "it has moved on";
+        }
+    }
+}
+
 TEST(VideoDecoder, FrameAtReadsOnOrJumpsWhicheverIsShorter) {
     // One thread, so that the decoder does not read far ahead on its own.
     auto decoder = VideoDecoder::open(movie(reorderedSpec()), {.decodeThreads = 1});

@@ -252,6 +252,118 @@ TEST(LivePreviewPicture, TheFirstPlaybackStartsFromTheDecoderTheItemOpened) {
     EXPECT_EQ(frameShown(*first), 30);
 }
 
+TEST(LivePreviewPicture, StartsFromTheStillsDecoderWithTheStillsPicture) {
+    // The stage's still at recording time 3.35 (preview 1.35, a third of the way into a key-frame
+    // interval) with a caption showing; playing from there takes over the still's decoder: its
+    // first frame is the still, pixel for pixel, and no frame before the cut takes a seek.
+    const ExportPlan plan = playbackPlan({{2, 4}, {6, 8}}, 0);
+    ExportOptions options;
+    options.overlays.captions.push_back(Caption{.text = "Tap to start", .start = 3, .end = 3.8});
+    const PixelSize room{48, 96};
+    const double from = 1.35;
+    const double at = plan.sourceTime(from).frame;
+    StillRenderer stills(liveRecording());
+    const StillImage still = stills.renderForView(at, plan, options, room);
+    EXPECT_FALSE(stills.handOver(at + 0.2)) << "it stands at another frame";
+    stills.keepWarm(platform::CancelToken());
+    auto handed = stills.handOver(at);
+    ASSERT_TRUE(handed);
+    const int64_t seeks = handed->decoder.restarts();
+
+    auto item = LivePreview::playerItem(liveRecording(), plan, options, from, room, false);
+    EXPECT_FALSE(item->takeOpenedDecoder());
+    LivePreviewPlayback::Options given;
+    given.viewSize = room;
+    given.decoders.first = std::make_shared<LivePreviewItem::OpenedDecoder>(std::move(*handed));
+    LivePreviewPlayback playback(item, PlaybackLoop(0, 4, from), given);
+    auto first = frameAt(playback, 0);
+    ASSERT_TRUE(first) << playback.failure().value_or("no frame");
+    EXPECT_EQ(first->width, still.width);
+    EXPECT_EQ(first->height, still.height);
+    EXPECT_TRUE(first->bgra == still.rgba) << "the still's picture";
+    EXPECT_EQ(first->seeks, seeks);
+    // Up to the cut at preview 2: every frame read on from it.
+    for (int k = 1; k < 19; ++k) {
+        auto frame = frameAt(playback, k / grid);
+        ASSERT_TRUE(frame) << k;
+        EXPECT_EQ(frame->seeks, seeks) << k;
+        EXPECT_EQ(frameShown(*frame), int(std::floor(plan.sourceTime(from + k / grid).frame * fps + 1e-6))) << k;
+    }
+
+    // Stills after the hand-over come from a decoder of the renderer's own: one at the same place
+    // in another key-frame interval shows its own frame, not the one drawn before; the first still
+    // again is what it was.
+    const StillImage later = stills.renderForView(at + 4, plan, options, room);
+    LivePreviewPlayback::Frame shown;
+    shown.width = later.width;
+    shown.height = later.height;
+    shown.bgra = later.rgba;
+    EXPECT_EQ(frameShown(shown), 73);
+    EXPECT_TRUE(stills.renderForView(at, plan, options, room).rgba == still.rgba);
+}
+
+TEST(LivePreviewPicture, AClockPastAJoinShowsTheFrameDueThen) {
+    // The clock jumps while the picture waits before a join: the first frame shown after it is the
+    // one due at the clock's time, in the clip it lies in, not the join's first frame.
+    const ExportPlan plan = playbackPlan({{2, 4}, {6, 8}}, 0);
+    const struct {
+        const char* what;
+        double clock;
+        int frame;  // the recording's frame due
+    } cases[] = {
+        {"past the cut", 2.51, 65},
+        {"past the wrap", 4.71, 27},
+        {"past the cut, the wrap and the cut", 6.51, 65},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto item = LivePreview::playerItem(liveRecording(), plan, ExportOptions());
+        LivePreviewPlayback playback(item, PlaybackLoop(0, 4, 0), {});
+        ASSERT_TRUE(frameAt(playback, 0));
+        const int64_t due = playback.indexAt(c.clock);
+        LivePreviewPlayback::FramePtr after;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!after && !playback.failure() && std::chrono::steady_clock::now() < deadline) {
+            auto frame = playback.frame(c.clock);
+            if (frame && frame->index > 0 && frame->clock > 0.5) after = frame;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_TRUE(after) << playback.failure().value_or("no frame");
+        EXPECT_EQ(after->index, due);
+        EXPECT_EQ(frameShown(*after), c.frame);
+    }
+}
+
+TEST(LivePreviewPlayback, StartsFromDecodersStandingWhereItNeedsThem) {
+    // Handed a decoder at the first frame and one at the first join, a run takes both; one standing
+    // elsewhere is let go and the run finds its own.
+    const ExportPlan plan = playbackPlan({{2, 4}, {6, 8}}, 0);
+    const PlaybackLoop loop(0, 4, 1.5);
+    const auto join = LivePreviewPlayback::firstJoin(plan, loop, grid);
+    ASSERT_TRUE(join);
+    EXPECT_DOUBLE_EQ(*join, 6);
+    EXPECT_DOUBLE_EQ(*LivePreviewPlayback::firstJoin(plan, PlaybackLoop(0, 4, 3), grid), 2) << "the wrap";
+    EXPECT_FALSE(LivePreviewPlayback::firstJoin(plan, PlaybackLoop(1, 1, 1), grid));
+
+    for (const double standsAt : {6.0, 6.5}) {
+        SCOPED_TRACE(standsAt);
+        auto item = LivePreview::playerItem(liveRecording(), plan, ExportOptions(), 1.5, {}, false);
+        LivePreviewPlayback::Options given;
+        given.decoders.first = std::make_shared<LivePreviewItem::OpenedDecoder>(LivePreview::decoderAt(liveRecording(), 3.5));
+        given.decoders.atJoin = std::make_shared<LivePreviewItem::OpenedDecoder>(LivePreview::decoderAt(liveRecording(), standsAt));
+        const int64_t seeks = given.decoders.atJoin->decoder.restarts();
+        LivePreviewPlayback playback(item, loop, given);
+        auto first = frameAt(playback, 0);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(frameShown(*first), 35);
+        auto joined = frameAt(playback, 0.5);
+        ASSERT_TRUE(joined);
+        EXPECT_EQ(frameShown(*joined), 60);
+        if (standsAt == 6.0)
+            EXPECT_EQ(joined->seeks, seeks) << "the join's decoder, taken as it stood";
+    }
+}
+
 TEST(LivePreviewPicture, BehindTheClockItPassesOverWhatIsDue) {
     auto item = LivePreview::playerItem(liveRecording(), playbackPlan({{0, 10}}, 0), ExportOptions());
     LivePreviewPlayback playback(item, PlaybackLoop(0, 10, 0), {});

@@ -1,6 +1,7 @@
 #include "Reelcore/platform/VideoDecoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -55,11 +56,12 @@ void premultiply(uint8_t* bgra, int stride, int width, int height) {
 }  // namespace
 
 VideoFrame::VideoFrame(std::shared_ptr<const AVFrame> frame, double time, int64_t timestamp, int64_t serial,
-                       int conversionThreads)
+                       uint64_t origin, int conversionThreads)
     : frame_(std::move(frame)),
       time_(time),
       timestamp_(timestamp),
       serial_(serial),
+      origin_(origin),
       conversionThreads_(conversionThreads) {}
 
 VideoFrame VideoFrame::black(int width, int height) {
@@ -75,7 +77,7 @@ VideoFrame VideoFrame::black(int width, int height) {
     if (av_image_fill_black(frame->data, linesizes, AV_PIX_FMT_YUV420P, AVCOL_RANGE_MPEG, width, height) < 0)
         throw std::bad_alloc();
     std::shared_ptr<const AVFrame> shared(frame.release(), FrameDeleter());
-    return VideoFrame(std::move(shared), 0, 0, 0, 0);
+    return VideoFrame(std::move(shared), 0, 0, 0, 0, 0);
 }
 
 int VideoFrame::width() const { return frame_->width; }
@@ -150,13 +152,19 @@ struct VideoDecoder::State {
     double startTime = 0;  // the earliest time a seek can reach
     Options options;
 
+    // Numbers the decoders of the process, for VideoFrame::origin.
+    static inline std::atomic<uint64_t> decodersMade{0};
+    const uint64_t origin = ++decodersMade;
+
     int64_t serial = 0;
+    std::atomic<int64_t> restarts{0};
     bool draining = false;   // the end of the packets was sent to the decoder
     bool exhausted = false;  // no further frame will come from the current position
     bool ended = false;      // the demuxer has no further packet
     double readTime = minusInfinity;      // the latest decoding time read since the last restart
     bool fromStart = true;                // decoding began at the track's first frame
     std::optional<VideoFrame> current;    // frameAt's latest answer
+    std::optional<double> sentTo;         // the time the last seek or frameAt answered with `current`
     std::optional<VideoFrame> upcoming;   // decoded, not yet due
 
     // Packets read ahead of the decoder (in file order), and the presentation times of the
@@ -360,7 +368,7 @@ struct VideoDecoder::State {
                     break;
                 }
                 std::shared_ptr<const AVFrame> shared(spare.release(), FrameDeleter());
-                return VideoFrame(std::move(shared), t, ts, ++serial, options.conversionThreads);
+                return VideoFrame(std::move(shared), t, ts, ++serial, origin, options.conversionThreads);
             }
             if (rc == AVERROR_EOF || (rc == AVERROR(EAGAIN) && draining)) {
                 exhausted = true;
@@ -409,6 +417,7 @@ struct VideoDecoder::State {
     }
 
     void restartAt(double target) {
+        ++restarts;
         fromStart = target <= startTime;
         auto seekTo = [&](double t) {
             return av_seek_frame(format.get(), stream->index, int64_t(std::floor(t / timeBase)), AVSEEK_FLAG_BACKWARD);
@@ -432,6 +441,7 @@ struct VideoDecoder::State {
         endsAfter.reset();
         current.reset();
         upcoming.reset();
+        sentTo.reset();
     }
 
     // Restarts at a key frame whose picture is presented at or before `t`. The index holds
@@ -580,6 +590,7 @@ std::optional<VideoFrame> VideoDecoder::next() {
     State& s = *state_;
     if (std::exchange(s.handsOutCurrent, false)) return s.current;
     s.aimAt(std::nullopt);
+    s.sentTo.reset();
     if (s.ranDry || s.interrupted) {
         // The last still ended the decoder's stream early, leaving out pictures after its own, or
         // was cancelled half-way: decode again and go on after it.
@@ -594,29 +605,61 @@ std::optional<VideoFrame> VideoDecoder::next() {
 
 void VideoDecoder::setShownTimes(std::vector<double> times) { state_->options.shownTimes = std::move(times); }
 
-void VideoDecoder::seek(double seconds) {
+namespace {
+
+// Watches a cancel token for the length of one call.
+struct Watching {
+    Watching(const CancelToken*& slot, const CancelToken* token) : slot(slot) { slot = token; }
+    ~Watching() { slot = nullptr; }
+    const CancelToken*& slot;
+};
+
+}  // namespace
+
+void VideoDecoder::seek(double seconds, const CancelToken* cancel) {
     if (!std::isfinite(seconds)) throw std::invalid_argument("seek: not a time");
     State& s = *state_;
+    Watching watching(s.cancel, cancel);
     s.lastAsked.reset();
     s.forwardRun = 0;
+    s.handsOutCurrent = false;
     // The decoder keeps going after the picture, as next() reads on from it.
     s.find(seconds, false, Accuracy::exact);
+    if (s.ranDry) {
+        // A still ended the stream right after this very picture: what comes after it was never
+        // sent. Decode up to it again from the key frame, keeping the stream open this time.
+        s.aimAt(seconds);
+        s.seekAhead(seconds);
+        s.aimAt(seconds);
+        s.decodeTo(seconds);
+        s.aimAt(std::nullopt);
+    }
     s.handsOutCurrent = s.current.has_value();
+    if (s.current) s.sentTo = seconds;
 }
+
+bool VideoDecoder::standsAt(double seconds) const {
+    const State& s = *state_;
+    if (!s.current || s.ranDry || s.interrupted || !std::isfinite(seconds)) return false;
+    if (s.current->time() > seconds + timeTolerance) return false;
+    if (s.upcoming) return seconds + timeTolerance < s.upcoming->time();
+    return s.sentTo && std::abs(*s.sentTo - seconds) <= timeTolerance;
+}
+
+int64_t VideoDecoder::restarts() const { return state_->restarts.load(); }
 
 std::optional<VideoFrame> VideoDecoder::frameAt(double seconds, Accuracy accuracy, const CancelToken* cancel) {
     if (!std::isfinite(seconds)) throw std::invalid_argument("frameAt: not a time");
     State& s = *state_;
-    s.cancel = cancel;
-    struct Unwatch {
-        State& s;
-        ~Unwatch() { s.cancel = nullptr; }
-    } unwatch{s};
+    Watching watching(s.cancel, cancel);
     s.forwardRun = s.lastAsked && seconds > *s.lastAsked + timeTolerance ? s.forwardRun + 1 : 0;
     s.lastAsked = seconds;
     // A still on its own is best served by ending the decoder's stream once its picture is
     // sent; in a run of stills moving forward, the decoder goes on so that the next reads on.
-    return s.find(seconds, s.forwardRun < 2, accuracy);
+    s.sentTo.reset();
+    std::optional<VideoFrame> frame = s.find(seconds, s.forwardRun < 2, accuracy);
+    if (s.current && accuracy == Accuracy::exact) s.sentTo = seconds;
+    return frame;
 }
 
 }  // namespace reelcore::platform

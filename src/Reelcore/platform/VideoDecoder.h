@@ -31,6 +31,9 @@ public:
     double time() const { return time_; }
     // 1 for the first frame a decoder delivers, one more for each further one.
     int64_t serial() const { return serial_; }
+    // The decoder that made it: a number no other decoder of the process has (0 for black()).
+    // With the serial it tells a frame from every other.
+    uint64_t origin() const { return origin_; }
     // The stored picture (cropping applied, rotation not).
     int width() const;
     int height() const;
@@ -58,7 +61,7 @@ public:
 private:
     friend class VideoDecoder;
     VideoFrame(std::shared_ptr<const AVFrame> frame, double time, int64_t timestamp, int64_t serial,
-               int conversionThreads);
+               uint64_t origin, int conversionThreads);
     // The presentation time in the track's time base.
     int64_t timestamp() const { return timestamp_; }
 
@@ -66,6 +69,7 @@ private:
     double time_ = 0;
     int64_t timestamp_ = 0;
     int64_t serial_ = 0;
+    uint64_t origin_ = 0;
     int conversionThreads_ = 0;
 };
 
@@ -113,8 +117,20 @@ public:
 
     // Moves to `seconds`: next() hands out the frame shown there first (the first frame for an
     // earlier time, the last for a later one), then the frames after it. The pictures before it
-    // are decoded only as far as it needs them.
-    void seek(double seconds);
+    // are decoded only as far as it needs them. Afterwards the decoder reads on without going back
+    // to a key frame: when a still ended its stream right after the frame it stands at, the frame
+    // is decoded again from the key frame, this time keeping on. With `cancel`, stops with
+    // Cancelled within a packet's or a frame's work once it is cancelled (as frameAt).
+    void seek(double seconds, const CancelToken* cancel = nullptr);
+
+    // Whether the frame shown at `seconds` is the one the decoder stands at (the last one it
+    // handed out or was sent to) and it can read on from there: seek(seconds) then decodes
+    // nothing before handing that frame out, and nothing goes back to a key frame.
+    bool standsAt(double seconds) const;
+
+    // How many times the decoder has gone to a key frame to reach a time (the first time
+    // included): for telling whether reaching a frame took a seek. May be read from any thread.
+    int64_t restarts() const;
 
     // The frame shown at `seconds`: the last one presented at or before it (the first frame
     // for earlier times; the last frame for later ones). Reads on from the current position

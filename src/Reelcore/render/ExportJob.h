@@ -40,6 +40,8 @@ public:
     size_t readers() const { return queues_.size(); }
     // Frames the decoder has handed out so far.
     int64_t decoded() const;
+    // How often the decoder went to a key frame (VideoDecoder::restarts).
+    int64_t restarts() const { return decoder_.restarts(); }
 
 private:
     friend class FrameSource;
@@ -100,6 +102,8 @@ public:
 
     // Frames decoded and taken so far.
     int64_t pulled() const { return pulled_; }
+    // How often its decoder went to a key frame (VideoDecoder::restarts).
+    int64_t restarts() const { return feed_->restarts(); }
 
     // Ends decoding early (for this reader); frame() then holds the frames it has.
     void stop();

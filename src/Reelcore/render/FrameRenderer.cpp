@@ -396,7 +396,8 @@ void FrameRenderer::draw(const platform::VideoFrame& frame, double time, const F
     if (planes && (planes->width != geometry_.sourceSize.width || planes->height != geometry_.sourceSize.height))
         planes.reset();  // a frame of another size than the recording's is scaled in RGB
 
-    const bool again = frame.serial() == laidOutSerial_ && laidOutYuv_ == planes.has_value();
+    const bool again = frame.serial() == laidOutSerial_ && frame.origin() == laidOutOrigin_ &&
+                       laidOutYuv_ == planes.has_value();
     if (!again) {
         laidOutSerial_ = -1;
         if (planes && shared_) {
@@ -408,6 +409,7 @@ void FrameRenderer::draw(const platform::VideoFrame& frame, double time, const F
         } else
             layOut(frame);
         laidOutSerial_ = frame.serial();
+        laidOutOrigin_ = frame.origin();
         laidOutYuv_ = planes.has_value();
         ++laidOut_;
     }

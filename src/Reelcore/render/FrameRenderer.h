@@ -166,8 +166,8 @@ public:
     // frame is drawn in RGB, converted straight to the size it is shown at when it needs neither
     // turning nor cleaning, and an encoder's target gets it converted.
     //
-    // The picture laid out for a frame is kept: the same frame again (the same serial; frames of
-    // one decoder) only has its overlays drawn anew. Throws ExportError readerFailed for a frame
+    // The picture laid out for a frame is kept: the same frame again (the same serial of the same
+    // decoder) only has its overlays drawn anew. Throws ExportError readerFailed for a frame
     // that cannot be converted, writerFailed for one that cannot be drawn or scaled, and
     // std::invalid_argument for an encoder's picture that is not the output's size.
     void draw(const platform::VideoFrame& frame, double time, const FrameTarget& target);
@@ -259,7 +259,8 @@ private:
 
     int threads_;
     int64_t laidOut_ = 0;
-    int64_t laidOutSerial_ = -1;  // the decoded frame laid out last; -1 for none
+    int64_t laidOutSerial_ = -1;  // the decoded frame laid out last (of the decoder `laidOutOrigin_`); -1 for none
+    uint64_t laidOutOrigin_ = 0;
     bool laidOutYuv_ = false;     // by the Y′CbCr route
 
     // Scratch, reused frame after frame.

@@ -82,22 +82,30 @@ void warmUp(FrameRenderer& renderer, const ExportPlan& plan, ImageOrientation or
 
 }  // namespace
 
+LivePreviewItem::OpenedDecoder LivePreview::decoderAt(const std::filesystem::path& source, double time,
+                                                     const platform::CancelToken& cancel) {
+    cancel.throwIfCancelled();
+    auto decoder = platform::VideoDecoder::open(source, playbackDecoding());
+    decoder.seek(time, &cancel);
+    return LivePreviewItem::OpenedDecoder{std::move(decoder), time};
+}
+
 std::shared_ptr<const LivePreviewItem> LivePreview::playerItem(const std::filesystem::path& source,
                                                                const ExportPlan& plan, const ExportOptions& options,
-                                                               double from, PixelSize viewSize) {
+                                                               double from, PixelSize viewSize, bool opensDecoder) {
     SourceInfo info = SourceInfo::load(source);
     // The decoder opens while the sound is read; a failure here is the playback's to report.
     const SourceTime first = plan.sourceTime(from);
     const double firstFrame = first.frame;
-    auto opening = std::async(std::launch::async, [&source, firstFrame]() -> std::optional<LivePreviewItem::OpenedDecoder> {
-        try {
-            auto decoder = platform::VideoDecoder::open(source, playbackDecoding());
-            decoder.seek(firstFrame);
-            return LivePreviewItem::OpenedDecoder{std::move(decoder), firstFrame};
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
-    });
+    std::future<std::optional<LivePreviewItem::OpenedDecoder>> opening;
+    if (opensDecoder)
+        opening = std::async(std::launch::async, [&source, firstFrame]() -> std::optional<LivePreviewItem::OpenedDecoder> {
+            try {
+                return decoderAt(source, firstFrame);
+            } catch (const std::exception&) {
+                return std::nullopt;
+            }
+        });
     // The sound is read on a thread of its own while the renderer is made here.
     auto reading = std::async(std::launch::async, [&source, &info, &plan, &options] {
         return soundTrack(source, info.audioTracks, plan, options, shortestSong);
@@ -113,7 +121,8 @@ std::shared_ptr<const LivePreviewItem> LivePreview::playerItem(const std::filesy
     warmUp(renderer, plan, orientation, first.overlay, viewSize);
     PCMAudio sound = reading.get();
     auto item = std::make_shared<LivePreviewItem>(std::move(info), plan, options, std::move(sound), std::move(renderer));
-    if (auto opened = opening.get()) item->keepOpenedDecoder(std::move(*opened));
+    if (opening.valid())
+        if (auto opened = opening.get()) item->keepOpenedDecoder(std::move(*opened));
     return item;
 }
 
@@ -165,33 +174,41 @@ struct LivePreviewPlayback::Step {
     double clock = 0;
 };
 
-LivePreviewPlayback::LivePreviewPlayback(std::shared_ptr<const LivePreviewItem> item, PlaybackLoop loop,
-                                         Options options)
-    : item_(std::move(item)), loop_(loop), options_(std::move(options)), viewSize_(options_.viewSize) {
-    const ExportPlan& plan = item_->plan();
-    const double rate = item_->frameRate();
+std::vector<LivePreviewPlayback::Step> LivePreviewPlayback::pass(const ExportPlan& plan, const PlaybackLoop& loop,
+                                                                  double rate, double first) {
     const std::vector<double> offsets = plan.clipOffsets();
     const auto clipAt = [&](double t) {
         return size_t(std::upper_bound(offsets.begin(), offsets.end(), t + gridTolerance) - offsets.begin());
     };
-    // The frames from `first` up to the loop's end: `first` itself, then the grid's moments after it.
-    const auto pass = [&](double first) {
-        std::vector<Step> steps;
-        double t = first;
-        size_t clip = clipAt(t);
-        for (int64_t k = int64_t(std::floor(first * rate + gridTolerance)) + 1;; ++k) {
-            const SourceTime at = plan.sourceTime(t);
-            const size_t c = clipAt(t);
-            steps.push_back(Step{t, at.frame, at.overlay, steps.empty() || c != clip});
-            clip = c;
-            t = double(k) / rate;
-            if (t >= loop_.end - gridTolerance) break;
-        }
-        return steps;
-    };
-    firstPass_ = pass(loop_.from);
-    if (loop_.length() > 0) pass_ = pass(loop_.start);
+    std::vector<Step> steps;
+    double t = first;
+    size_t clip = clipAt(t);
+    for (int64_t k = int64_t(std::floor(first * rate + gridTolerance)) + 1;; ++k) {
+        const SourceTime at = plan.sourceTime(t);
+        const size_t c = clipAt(t);
+        steps.push_back(Step{t, at.frame, at.overlay, steps.empty() || c != clip});
+        clip = c;
+        t = double(k) / rate;
+        if (t >= loop.end - gridTolerance) break;
+    }
+    return steps;
+}
+
+LivePreviewPlayback::LivePreviewPlayback(std::shared_ptr<const LivePreviewItem> item, PlaybackLoop loop,
+                                         Options options)
+    : item_(std::move(item)), loop_(loop), options_(std::move(options)), viewSize_(options_.viewSize) {
+    firstPass_ = pass(item_->plan(), loop_, item_->frameRate(), loop_.from);
+    if (loop_.length() > 0) pass_ = pass(item_->plan(), loop_, item_->frameRate(), loop_.start);
     thread_ = std::thread([this] { run(); });
+}
+
+std::optional<double> LivePreviewPlayback::firstJoin(const ExportPlan& plan, const PlaybackLoop& loop, double frameRate) {
+    const std::vector<Step> steps = pass(plan, loop, frameRate, loop.from);
+    for (size_t i = 1; i < steps.size(); ++i)
+        if (steps[i].join) return steps[i].frameTime;
+    if (loop.length() <= 0) return std::nullopt;
+    // The wrap: the loop's first frame.
+    return plan.sourceTime(loop.start).frame;
 }
 
 LivePreviewPlayback::~LivePreviewPlayback() {
@@ -304,8 +321,19 @@ void LivePreviewPlayback::run() {
         std::sort(decoding.shownTimes.begin(), decoding.shownTimes.end());
         decoding.shownTimes.erase(std::unique(decoding.shownTimes.begin(), decoding.shownTimes.end()),
                                   decoding.shownTimes.end());
-        const auto open = [&] {
-            return std::make_unique<FrameSource>(platform::VideoDecoder::open(item_->source().url, decoding));
+        // A source at a recording time: from a decoder standing there (or anywhere: it goes there),
+        // else from one opened for it.
+        const auto sourceAt = [&](std::optional<platform::VideoDecoder> decoder, double time) {
+            if (!decoder) decoder = platform::VideoDecoder::open(item_->source().url, decoding);
+            decoder->setShownTimes(decoding.shownTimes);
+            // Nothing to decode when it stands there already.
+            decoder->seek(time);
+            return std::make_unique<FrameSource>(std::move(*decoder), 2, time);
+        };
+        const auto handed = [](const std::shared_ptr<LivePreviewItem::OpenedDecoder>& given, double time) {
+            std::optional<platform::VideoDecoder> decoder;
+            if (given && given->decoder.standsAt(time)) decoder = std::move(given->decoder);
+            return decoder;
         };
         const bool loops = !pass_.empty();
         const auto lastIndex = loops ? INT64_MAX : int64_t(firstPass_.size()) - 1;
@@ -314,64 +342,79 @@ void LivePreviewPlayback::run() {
                 if (step(i).join) return i;
             return -1;
         };
+        // The newest grid frame at or after `index` that is due at the clock.
+        const auto dueFrom = [&](int64_t index) {
+            std::lock_guard lock(mutex_);
+            while (index < lastIndex && step(index + 1).clock <= clock_ + gridTolerance) ++index;
+            return index;
+        };
 
         // Going to a time decodes up to its frame, which takes a while: the spare goes on a thread of
         // its own while the worker draws from the current one.
         std::unique_ptr<FrameSource> spare;
         // Declared after `spare`: its end waits for the preparation, before the spare goes away.
         std::future<void> spareReady;
-        int64_t spareAt = -1;
+        int64_t spareAt = nextJoin(0);
         // Sends the spare to the join at `spareAt`.
         const auto prepare = [&] {
             const double time = step(spareAt).frameTime;
-            spareReady = std::async(std::launch::async, [&spare, &open, time] {
-                if (!spare) spare = open();
-                spare->seek(time);
+            spareReady = std::async(std::launch::async, [&spare, &sourceAt, time] {
+                if (spare)
+                    spare->seek(time);
+                else
+                    spare = sourceAt(std::nullopt, time);
             });
         };
-        std::unique_ptr<FrameSource> current;
-        // The item's decoder already stands at the first frame when it was opened for this start.
-        if (auto opened = item_->takeOpenedDecoder()) {
-            opened->decoder.setShownTimes(decoding.shownTimes);
-            const bool there = std::abs(opened->time - step(0).frameTime) < 1e-9;
-            current = std::make_unique<FrameSource>(std::move(opened->decoder), 2,
-                                                    there ? std::optional<double>(opened->time) : std::nullopt);
-            if (!there) current->seek(step(0).frameTime);
-        } else {
-            current = open();
-            current->seek(step(0).frameTime);
+        // The run starts from a decoder standing at its first frame when it was given one, else from
+        // the item's (opened for this start), else from one of its own.
+        const double firstTime = step(0).frameTime;
+        std::optional<platform::VideoDecoder> first = handed(options_.decoders.first, firstTime);
+        if (!first)
+            if (auto opened = item_->takeOpenedDecoder()) first = std::move(opened->decoder);
+        std::unique_ptr<FrameSource> current = sourceAt(std::move(first), firstTime);
+        // One given standing at the first join is the spare already there; otherwise the first
+        // frames have the cores to themselves, and the spare sets out once they are ready.
+        if (spareAt >= 0) {
+            if (auto there = handed(options_.decoders.atJoin, step(spareAt).frameTime)) {
+                spare = sourceAt(std::move(there), step(spareAt).frameTime);
+                std::promise<void> done;
+                done.set_value();
+                spareReady = done.get_future();
+            }
         }
-        // The first frames have the cores to themselves: the spare sets out once they are ready.
-        spareAt = nextJoin(0);
 
         StillImage drawn;
         for (int64_t index = 0; index <= lastIndex;) {
             std::shared_ptr<Frame> buffer;
             PixelSize size;
-            int64_t target = index;
             {
                 std::unique_lock lock(mutex_);
                 buffer = freeBuffer(lock);
                 if (!buffer) return;
                 size = fittedSize(item_->plan().outputSize, viewSize_);
-                // Behind the clock: pass over what is already due, but never over a join, where the
-                // spare decoder waits.
-                const int64_t limit = spareAt >= 0 ? spareAt : lastIndex;
-                while (target < limit && step(target + 1).clock <= clock_ + gridTolerance) ++target;
+            }
+            // Behind the clock: pass over what is already due, joins included.
+            int64_t target = dueFrom(index);
+            while (spareAt >= 0 && target >= spareAt) {
+                if (spareReady.valid()) {
+                    // The spare stands at the join (or reads on from it to the frame due).
+                    spareReady.get();
+                    std::swap(current, spare);
+                    spareAt = nextJoin(spareAt);
+                } else {
+                    // Reached before the spare set out: the current source goes to the frame due.
+                    current->seek(step(target).frameTime);
+                    spareAt = nextJoin(target);
+                }
+                // What fell due meanwhile is passed over too.
+                target = dueFrom(target);
+            }
+            {
+                std::lock_guard lock(mutex_);
                 skipped_ += target - index;
             }
             const auto began = std::chrono::steady_clock::now();
             const Step s = step(target);
-            if (target == spareAt) {
-                if (spareReady.valid()) {
-                    spareReady.get();
-                    std::swap(current, spare);
-                } else {
-                    // Reached the join before the spare set out: the current source goes there.
-                    current->seek(s.frameTime);
-                }
-                spareAt = nextJoin(target);
-            }
             const platform::VideoFrame* decoded = current->frame(s.frameTime);
             if (!decoded) throw ExportError::readerFailed("the recording has no frame to show");
             drawn.rgba.swap(buffer->bgra);
@@ -381,6 +424,7 @@ void LivePreviewPlayback::run() {
             buffer->index = s.index;
             buffer->previewTime = s.previewTime;
             buffer->clock = s.clock;
+            buffer->seeks = current->restarts();
             buffer->width = drawn.width;
             buffer->height = drawn.height;
             const double ms =

@@ -45,7 +45,8 @@ public:
     // The decoder opened at the first frame while the item was built, for the first playback to
     // take; empty after that, or when it could not be opened (the playback then opens its own and
     // reports why). Opening a decoder costs more than its first frame: its picture buffers are
-    // allocated and touched, a good part of the wait after pressing play.
+    // allocated and touched, a good part of the wait after pressing play. Decoders standing at a
+    // frame are handed to playbacks in the same form (LivePreviewPlayback::Decoders).
     struct OpenedDecoder {
         platform::VideoDecoder decoder;
         double time = 0;  // the recording time it stands at
@@ -77,14 +78,23 @@ namespace LivePreview {
 // (as given: pass them localised) and sounding as its export would at the options' sample rate: the
 // recording's every audio track over the clips when the plan keeps them, and the song with its
 // fades, left out when less than 0.05 s of it would play. Reads the whole sound, so it takes a
-// while: call it off the interface's thread. Meanwhile it opens a decoder at the frame of preview
-// time `from`, where the first playback is expected to start, and readies the renderer for drawing
-// into a view with `viewSize` pixels of room (see LivePreviewPlayback::Options::viewSize). Throws
-// what SourceInfo::load throws, MusicError noAudio for a song without sound, and what reading the
-// sound throws.
+// while: call it off the interface's thread. Meanwhile it readies the renderer for drawing the
+// frame of preview time `from` into a view with `viewSize` pixels of room (see
+// LivePreviewPlayback::Options::viewSize) and, with `opensDecoder`, opens a decoder at that frame,
+// where the first playback is expected to start (see takeOpenedDecoder). Throws what
+// SourceInfo::load throws, MusicError noAudio for a song without sound, and what reading the sound
+// throws.
 std::shared_ptr<const LivePreviewItem> playerItem(const std::filesystem::path& source, const ExportPlan& plan,
                                                   const ExportOptions& options, double from = 0,
-                                                  PixelSize viewSize = {});
+                                                  PixelSize viewSize = {}, bool opensDecoder = true);
+
+// A decoder of the recording set up as playbacks decode, standing at the frame shown at recording
+// time `time`, ready to read on: for a playback to start from, or to take over at a join. Takes
+// as long as going there takes: call it off the interface's thread. Throws what opening and
+// decoding the recording throws (platform::MediaOpenError, platform::VideoDecodeError), and
+// platform::Cancelled once `cancel` is cancelled.
+LivePreviewItem::OpenedDecoder decoderAt(const std::filesystem::path& source, double time,
+                                         const platform::CancelToken& cancel = platform::CancelToken());
 
 }  // namespace LivePreview
 
@@ -134,7 +144,8 @@ private:
 // Two decoders take turns: while one feeds the frames of a clip, the other has already gone to
 // where the next clip (or the loop's start) begins, so a cut or a wrap costs no frame. When the
 // worker falls behind the clock, it passes over the frames already due and goes on with the one
-// due now.
+// due now, across a join too: a spare that reaches its join late reads on to the frame due by
+// then, so the picture catches up with the clock (and the sound) at once.
 class LivePreviewPlayback {
 public:
     // A drawn frame: premultiplied BGRA (every pixel opaque), rows packed.
@@ -142,11 +153,23 @@ public:
         int64_t index = 0;       // 0 for the first frame of the run, one more for each grid frame after it
         double previewTime = 0;  // where it lies on the preview's timeline
         double clock = 0;        // the clock time it is due at
+        int64_t seeks = 0;       // how often the decoder it came from had gone to a key frame by then
         int width = 0;
         int height = 0;
         platform::PixelBytes bgra;
     };
     using FramePtr = std::shared_ptr<const Frame>;
+
+    // Decoders already standing where a run needs one, ready to read on (see
+    // VideoDecoder::standsAt): at the recording's frame of its first grid frame, and at the first
+    // frame of the first join it reaches (the next clip, or the loop's start after the wrap). The
+    // run takes them over; one that stands elsewhere is let go. Without the first, the run takes
+    // the item's opened decoder, or opens one and sends it there; without the second, the spare
+    // sets out as the run goes.
+    struct Decoders {
+        std::shared_ptr<LivePreviewItem::OpenedDecoder> first;
+        std::shared_ptr<LivePreviewItem::OpenedDecoder> atJoin;
+    };
 
     struct Options {
         // The room for a frame in the view, in pixels: frames are drawn at the largest size of the
@@ -159,6 +182,7 @@ public:
         std::function<void(const std::string&)> onFailure;
         // Keep each drawn frame's time (see frameMilliseconds).
         bool keepTimings = false;
+        Decoders decoders;
     };
 
     // Starts the worker at once; the first frame is the one at `loop.from`. Opening the recording
@@ -184,6 +208,9 @@ public:
     // The size a frame of `output`'s shape is drawn at in `room`: as large as fits, whole pixels,
     // at least one a side; `output` itself when the room is empty.
     static PixelSize fittedSize(PixelSize output, PixelSize room);
+    // The recording time of the first frame of the first join a run of `plan` along `loop` reaches
+    // at `frameRate` (where Decoders::atJoin is to stand); nothing when it reaches none.
+    static std::optional<double> firstJoin(const ExportPlan& plan, const PlaybackLoop& loop, double frameRate);
     // The failure's message once the worker has failed.
     std::optional<std::string> failure() const;
     // Grid frames passed over because they were due before they could be drawn.
@@ -196,6 +223,9 @@ private:
     struct Step;
     struct Worker;
 
+    // The frames from `first` (preview time) up to the loop's end: `first` itself, then the grid's
+    // moments after it.
+    static std::vector<Step> pass(const ExportPlan& plan, const PlaybackLoop& loop, double frameRate, double first);
     Step step(int64_t index) const;
     void run();
     std::shared_ptr<Frame> freeBuffer(std::unique_lock<std::mutex>& lock);

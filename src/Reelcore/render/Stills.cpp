@@ -92,6 +92,7 @@ StillImage StillRenderer::draw(double time, const ExportPlan& plan, const Export
         }
         // Past the end the last frame stays; the overlays still follow the time asked for.
         const double frameTime = std::min(time, std::max(plan.sourceDuration - 0.001, 0.0));
+        lastFrame_ = frameTime;
         auto frame = open_->decoder.frameAt(frameTime, platform::VideoDecoder::Accuracy::exact, &cancel);
         if (!frame) throw platform::VideoDecodeError("the recording has no frame to show");
         cancel.throwIfCancelled();
@@ -107,6 +108,25 @@ StillImage StillRenderer::draw(double time, const ExportPlan& plan, const Export
     } catch (const platform::Cancelled&) {
         throw ExportError::cancelled();
     }
+}
+
+void StillRenderer::keepWarm(const platform::CancelToken& cancel) {
+    std::lock_guard lock(mutex_);
+    if (!open_ || open_->decoder.standsAt(lastFrame_)) return;
+    try {
+        open_->decoder.seek(lastFrame_, &cancel);
+    } catch (const std::exception&) {
+        // Cancelled, or the recording could not be read: the next still begins afresh and meets
+        // the failure itself.
+    }
+}
+
+std::optional<LivePreviewItem::OpenedDecoder> StillRenderer::handOver(double time) {
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock || !open_ || !open_->decoder.standsAt(time)) return std::nullopt;
+    LivePreviewItem::OpenedDecoder opened{std::move(open_->decoder), time};
+    open_.reset();
+    return opened;
 }
 
 namespace {

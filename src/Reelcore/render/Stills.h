@@ -11,6 +11,7 @@
 #include "Reelcore/platform/Concurrency.h"
 #include "Reelcore/platform/VideoDecoder.h"
 #include "Reelcore/render/FrameRenderer.h"
+#include "Reelcore/render/LivePreview.h"
 
 namespace reelcore {
 
@@ -50,6 +51,17 @@ public:
     StillImage renderForView(double time, const ExportPlan& plan, const ExportOptions& options, PixelSize room,
                              const platform::CancelToken& cancel = platform::CancelToken());
 
+    // Playing from the last still. A still on its own ends its decoder's stream right after its
+    // picture, which comes out sooner so, but leaves a decoder that must go back to the key frame
+    // to read on. keepWarm() decodes up to the last still's frame again with the stream kept open,
+    // when it was ended (stopping early, silently, once `cancel` is cancelled, or on a failure:
+    // the next still starts afresh); handOver() then gives that decoder to a playback, standing at
+    // the frame (VideoDecoder::standsAt), ready to read on. It gives nothing when the decoder
+    // stands elsewhere or a still is under way (it never waits); once given, the next still opens
+    // a decoder of its own.
+    void keepWarm(const platform::CancelToken& cancel);
+    std::optional<LivePreviewItem::OpenedDecoder> handOver(double time);
+
 private:
     struct Renderer;
     struct Source;
@@ -62,6 +74,7 @@ private:
     std::mutex mutex_;
     std::unique_ptr<Source> open_;
     std::unique_ptr<Renderer> renderer_;
+    double lastFrame_ = 0;  // the recording time of the last still's frame
 };
 
 // A still as the bytes of an 8-bit RGBA PNG file; empty for an empty still.

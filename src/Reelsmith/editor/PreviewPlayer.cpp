@@ -30,7 +30,8 @@ LivePicture PreviewPlayer::forStage(QWidget* stage) {
 double PreviewPlayer::soundSampleRate() { return AudioSinkClock::sampleRate().value_or(44'100); }
 
 void PreviewPlayer::play(PlayerItem item, reelcore::PlaybackLoop loop, std::function<void(double)> onTime,
-                         std::function<void(const QString&)> onFailure) {
+                         std::function<void(const QString&)> onFailure,
+                         reelcore::LivePreviewPlayback::Decoders decoders) {
     stopRun();
     removeObservers();
     onTime_ = std::move(onTime);
@@ -41,6 +42,7 @@ void PreviewPlayer::play(PlayerItem item, reelcore::PlaybackLoop loop, std::func
     reelcore::LivePreviewPlayback::Options options;
     options.viewSize = {viewSize_.width(), viewSize_.height()};
     options.keepTimings = keepsTimings_;
+    options.decoders = std::move(decoders);
     // The worker's calls come back to the main thread; one of an older run, or one that arrives after
     // this object is gone, is dropped.
     options.onFrame = [this, run] {

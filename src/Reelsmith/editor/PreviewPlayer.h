@@ -39,12 +39,14 @@ public:
     static double soundSampleRate();
     double sampleRate() const override { return soundSampleRate(); }
 
-    // Plays `item` along `loop` (preview seconds; from its `from`, then the loop over and over).
-    // Replaces what played before, whose frames and callbacks are dropped. `onTime` gets the
-    // preview time once per 1/30 s of clock time; `onFailure` (may be empty) comes once when
-    // decoding or drawing fails, after playback stopped, as failed() does.
+    // Plays `item` along `loop` (preview seconds; from its `from`, then the loop over and over),
+    // taking over the decoders given where they stand ready. Replaces what played before, whose
+    // frames and callbacks are dropped. `onTime` gets the preview time once per 1/30 s of clock
+    // time; `onFailure` (may be empty) comes once when decoding or drawing fails, after playback
+    // stopped, as failed() does.
     void play(PlayerItem item, reelcore::PlaybackLoop loop, std::function<void(double)> onTime,
-              std::function<void(const QString&)> onFailure = {}) override;
+              std::function<void(const QString&)> onFailure = {},
+              reelcore::LivePreviewPlayback::Decoders decoders = {}) override;
     // Stops the sound, the pictures and the reports.
     void stop() override;
     // Stops reporting the time; neither pauses nor changes isPlaying().

@@ -314,6 +314,9 @@ public:
     // size). A change asks for a still at the new size.
     void setStagePixels(reelcore::PixelSize room);
     reelcore::PixelSize stagePixels() const { return read(stagePixels_); }
+    // The decoder of the last still when it stands at recording time `time`, for the stage's
+    // playback to start from (StillSource::handOver); nothing otherwise. Never waits.
+    StandingDecoder takeStillDecoder(double time);
 
     // MARK: The stage's transport
 
@@ -534,6 +537,8 @@ private:
     void startCaptionChecks(quint64 ticket, const reelcore::platform::CancelToken& cancel);
     void cancelStill();
     void renderStill();
+    // Readies the still's decoder for playing from the still just stored (StillSource::keepWarm).
+    void keepStillWarm();
     // Plans `options` for the recording; every plan the model makes goes through here.
     reelcore::ExportPlan planFor(const reelcore::ExportOptions& options) const;
 

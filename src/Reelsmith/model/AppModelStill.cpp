@@ -1,10 +1,13 @@
 // The stage's still: a debounced request that renders on the still lane, once, at the size the
 // stage shows it and in the form it paints; only the newest request's picture is ever stored.
+// Once stored, and while a player may start from it, the still's decoder is readied to read on
+// from its frame, until the next request.
 #include <QTimer>
 
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "Reelsmith/model/AppModel.h"
+#include "Reelsmith/model/StageTransport.h"
 
 namespace reelsmith {
 
@@ -56,7 +59,20 @@ void AppModel::renderStill() {
                     if (!result.ok()) return;  // a failed still leaves the old one on the stage
                     setStill(std::move(result.value()));
                     setStillGeneration(stillGeneration_ + 1);
+                    keepStillWarm();
                 });
+}
+
+StandingDecoder AppModel::takeStillDecoder(double time) {
+    requireOwnThread();
+    return stillSource_ ? stillSource_->handOver(time) : nullptr;
+}
+
+void AppModel::keepStillWarm() {
+    if (!stillSource_ || snapshotMode_ || playing_ || !transport_->player()) return;
+    // Stopped by the next request, which cancels the still's token.
+    (void)QtConcurrent::run(&services_.tasks->stillLane(),
+                            [source = stillSource_, cancel = stillWork_.current()] { source->keepWarm(cancel); });
 }
 
 }  // namespace reelsmith

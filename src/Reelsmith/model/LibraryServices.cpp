@@ -41,6 +41,13 @@ public:
         });
     }
 
+    void keepWarm(const platform::CancelToken& cancel) override { renderer_.keepWarm(cancel); }
+
+    StandingDecoder handOver(double time) override {
+        auto opened = renderer_.handOver(time);
+        return opened ? std::make_shared<LivePreviewItem::OpenedDecoder>(std::move(*opened)) : nullptr;
+    }
+
 private:
     StillRenderer renderer_;
 };
@@ -80,12 +87,20 @@ public:
     }
 
     QFuture<Result<PlayerItem>> livePreviewItem(const fs::path& recording, const ExportPlan& plan,
-                                                const ExportOptions& options, double sampleRate,
-                                                double from, PixelSize viewSize) override {
+                                                const ExportOptions& options, double sampleRate, double from,
+                                                PixelSize viewSize, bool opensDecoder) override {
         ExportOptions mixed = options;
         mixed.encoding.audioSampleRate = sampleRate;
-        return runTask(tasks_->general(),
-                       [=] { return PlayerItem(LivePreview::playerItem(recording, plan, mixed, from, viewSize)); });
+        return runTask(tasks_->general(), [=] {
+            return PlayerItem(LivePreview::playerItem(recording, plan, mixed, from, viewSize, opensDecoder));
+        });
+    }
+
+    QFuture<Result<StandingDecoder>> decoderAt(const fs::path& recording, double time,
+                                               platform::CancelToken cancel) override {
+        return runTask(tasks_->general(), [=] {
+            return std::make_shared<LivePreviewItem::OpenedDecoder>(LivePreview::decoderAt(recording, time, cancel));
+        });
     }
 
     QFuture<Result<CaptionStrings>> loadStrings(const fs::path& url) override {
@@ -269,6 +284,8 @@ class SystemClock : public Clock {
 public:
     QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
     std::chrono::milliseconds stillDelay() const override { return std::chrono::milliseconds(40); }
+    // Long enough for a pause between key strokes, short against reaching for the play button.
+    std::chrono::milliseconds readyDelay() const override { return std::chrono::milliseconds(250); }
     std::chrono::milliseconds statusDelay() const override { return std::chrono::seconds(4); }
 };
 

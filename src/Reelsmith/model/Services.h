@@ -48,6 +48,9 @@ using StillPicture = std::shared_ptr<const reelcore::StillImage>;
 using FilmstripPicture = std::shared_ptr<const reelcore::platform::RgbaImage>;
 // What the stage's player plays: one plan of a recording, its sound mixed and its renderer made.
 using PlayerItem = std::shared_ptr<const reelcore::LivePreviewItem>;
+// A decoder of a recording standing at a frame, for a playback to take over (owned by whoever
+// holds it; a playback moves it out).
+using StandingDecoder = std::shared_ptr<reelcore::LivePreviewItem::OpenedDecoder>;
 
 // Renders single frames of one recording. Calls come from the still lane, one at a time.
 class StillSource {
@@ -59,6 +62,14 @@ public:
     virtual Result<StillPicture> render(double time, const reelcore::ExportPlan& plan,
                                         const reelcore::ExportOptions& options, reelcore::PixelSize room,
                                         const reelcore::platform::CancelToken& cancel) = 0;
+    // Leaves the last still's decoder standing at its frame, ready to read on, for a playback to
+    // start from (reelcore::StillRenderer::keepWarm). Runs on the still lane after a still; stops
+    // early once `cancel` is cancelled.
+    virtual void keepWarm(const reelcore::platform::CancelToken& cancel) = 0;
+    // That decoder, when it stands at the recording time `time` and no still is under way: it
+    // leaves the source, whose next still opens its own (reelcore::StillRenderer::handOver).
+    // Nothing otherwise. Called on the main thread; never waits.
+    virtual StandingDecoder handOver(double time) = 0;
 };
 
 // Reading recordings, songs, translations and project files.
@@ -79,11 +90,17 @@ public:
                                                          reelcore::platform::CancelToken cancel) = 0;
     // The live preview item of `plan` with `options` (captions already in the stage's language),
     // its sound mixed at `sampleRate` (the player's output's), ready to start at preview time `from`
-    // in a view giving the picture `viewSize` device pixels of room (empty: not known).
+    // in a view giving the picture `viewSize` device pixels of room (empty: not known); with
+    // `opensDecoder`, holding a decoder opened at that start (LivePreview::playerItem).
     virtual QFuture<Result<PlayerItem>> livePreviewItem(const std::filesystem::path& recording,
                                                         const reelcore::ExportPlan& plan,
                                                         const reelcore::ExportOptions& options, double sampleRate,
-                                                        double from = 0, reelcore::PixelSize viewSize = {}) = 0;
+                                                        double from, reelcore::PixelSize viewSize,
+                                                        bool opensDecoder) = 0;
+    // A decoder of the recording standing at recording time `time`, set up as playbacks decode
+    // (LivePreview::decoderAt). Cancelling `cancel` stops it with a cancelled result.
+    virtual QFuture<Result<StandingDecoder>> decoderAt(const std::filesystem::path& recording, double time,
+                                                       reelcore::platform::CancelToken cancel) = 0;
     virtual QFuture<Result<reelcore::CaptionStrings>> loadStrings(const std::filesystem::path& url) = 0;
     virtual QFuture<Result<reelcore::PreviewProject>> loadProject(const std::filesystem::path& url) = 0;
     virtual QFuture<Result<Done>> writeProject(const reelcore::PreviewProject& project,
@@ -214,6 +231,8 @@ public:
     virtual QDateTime now() const = 0;
     // How long a still request waits for a newer one before it renders.
     virtual std::chrono::milliseconds stillDelay() const = 0;
+    // How long the stage rests after its still before it readies playing (StageTransport).
+    virtual std::chrono::milliseconds readyDelay() const = 0;
     // How long a short status text stays.
     virtual std::chrono::milliseconds statusDelay() const = 0;
 };

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "Reelcore/model/Planner.h"
 #include "Reelcore/render/LivePreview.h"
@@ -21,11 +25,13 @@ public:
     virtual ~LivePlayer() = default;
     // The sample rate items must be mixed at for this player's sound output.
     virtual double sampleRate() const = 0;
-    // Plays `item` along `loop`, replacing what played before. `onTime` gets the preview time of
+    // Plays `item` along `loop`, replacing what played before, taking over the decoders that stand
+    // ready for it (see reelcore::LivePreviewPlayback::Decoders). `onTime` gets the preview time of
     // each new frame shown; `onFailure` comes at most once, when decoding or drawing failed and
     // playback has stopped.
     virtual void play(PlayerItem item, reelcore::PlaybackLoop loop, std::function<void(double seconds)> onTime,
-                      std::function<void(const QString& message)> onFailure) = 0;
+                      std::function<void(const QString& message)> onFailure,
+                      reelcore::LivePreviewPlayback::Decoders decoders) = 0;
     // Stops the sound and the pictures; neither callback comes after it returns.
     virtual void stop() = 0;
 };
@@ -41,6 +47,15 @@ public:
 // the captions and taps, the stage's layout, the preview language or the translations, the song
 // and the muting. A change of the target, the fit, the padding or the status bar does not: the
 // item plays on as it was built.
+//
+// Pressing play should only start the clock. So while the stage rests (its still stored, then
+// the clock's ready delay without a newer one), the transport makes ahead what a start needs
+// beyond the still: the item for what the stage shows, and a decoder standing at the first join
+// playback from the playhead reaches. A change of the document drops the item; the join's decoder
+// stays as long as the join does. A start then takes the still's decoder when it stands at the
+// first frame (the model readies it after each still), the item made ahead (waiting for it when it
+// is still being made) and the join's decoder; what is missing is made as before: the item built
+// at the press, a decoder opened for the first frame.
 class StageTransport : public QObject {
     Q_OBJECT
 public:
@@ -72,7 +87,34 @@ public:
     static reelcore::PlaybackLoop loop(const reelcore::ExportPlan& plan, double from);
 
 private:
-    void started(const reelcore::ExportPlan& plan, reelcore::PlaybackLoop loop, PlayerItem item);
+    // What an item is made for.
+    struct ItemKey {
+        std::filesystem::path recording;
+        reelcore::ExportPlan plan;
+        reelcore::ExportOptions options;
+        double sampleRate = 0;
+        reelcore::PixelSize viewSize;
+        friend bool operator==(const ItemKey&, const ItemKey&) = default;
+    };
+    // Where a join's decoder stands.
+    struct JoinKey {
+        std::filesystem::path recording;
+        double time = 0;
+        friend bool operator==(const JoinKey&, const JoinKey&) = default;
+    };
+    // An item made ahead: nothing while it is being made.
+    struct ReadyItem {
+        ItemKey key;
+        std::optional<PlayerItem> item;
+        QFuture<Result<PlayerItem>> making;
+    };
+
+    ItemKey itemKey(const std::filesystem::path& recording, const reelcore::ExportPlan& plan) const;
+    // Makes ahead what the next start needs and is not made yet.
+    void ready();
+    void forgetItem();
+    void forgetJoin();
+    void started(const reelcore::ExportPlan& plan, reelcore::PlaybackLoop loop, PlayerItem item, StandingDecoder first);
 
     AppModel& model_;
     LivePlayer* player_ = nullptr;
@@ -80,6 +122,14 @@ private:
     Generation starts_;
     // The player plays for this transport.
     bool running_ = false;
+
+    QTimer readyTimer_;
+    std::optional<ReadyItem> readyItem_;
+    Generation items_;
+    std::optional<JoinKey> joinKey_;
+    StandingDecoder atJoin_;  // null while it goes there
+    Generation joins_;
+    LatestWork joinWork_;
 };
 
 }  // namespace reelsmith

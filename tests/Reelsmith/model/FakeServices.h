@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Reelsmith/model/Services.h"
@@ -128,6 +130,28 @@ public:
         return *answers_[index];
     }
 
+    void keepWarm(const reelcore::platform::CancelToken& cancel) override {
+        std::lock_guard lock(mutex_);
+        warmings_.push_back(cancel);
+    }
+    // Gives `standing` (null: nothing) when it stands at the time asked for (`standingAt`; unset:
+    // at any), as the real one does, and notes the time.
+    StandingDecoder handOver(double time) override {
+        std::lock_guard lock(mutex_);
+        handOvers.push_back(time);
+        if (standingAt && std::abs(*standingAt - time) > 1e-9) return nullptr;
+        return std::exchange(standing, nullptr);
+    }
+    // The tokens of the calls that kept its decoder warm, in order.
+    std::vector<reelcore::platform::CancelToken> warmings() const {
+        std::lock_guard lock(mutex_);
+        return warmings_;
+    }
+    // Set on the main thread, read there by handOver.
+    StandingDecoder standing;
+    std::optional<double> standingAt;
+    std::vector<double> handOvers;
+
     const std::filesystem::path& recording() const { return recording_; }
 
     size_t requestCount() const {
@@ -176,15 +200,18 @@ private:
     std::vector<std::optional<Result<StillPicture>>> answers_;
     bool automatic_ = false;
     bool released_ = false;
+    std::vector<reelcore::platform::CancelToken> warmings_;
 };
 
 // A live player that only records what it is asked to play; the test moves its time and fails it.
 class FakeLivePlayer : public LivePlayer {
 public:
     double sampleRate() const override { return 48'000; }
-    void play(PlayerItem, reelcore::PlaybackLoop loop, std::function<void(double)> report,
-              std::function<void(const QString&)> failure) override {
+    void play(PlayerItem item, reelcore::PlaybackLoop loop, std::function<void(double)> report,
+              std::function<void(const QString&)> failure, reelcore::LivePreviewPlayback::Decoders given) override {
         plays.push_back(loop);
+        items.push_back(std::move(item));
+        decoders.push_back(std::move(given));
         onTime = std::move(report);
         onFailure = std::move(failure);
         playing = true;
@@ -197,6 +224,9 @@ public:
     }
 
     std::vector<reelcore::PlaybackLoop> plays;
+    // What each play was given.
+    std::vector<PlayerItem> items;
+    std::vector<reelcore::LivePreviewPlayback::Decoders> decoders;
     std::function<void(double)> onTime;
     std::function<void(const QString&)> onFailure;
     bool playing = false;
@@ -242,12 +272,19 @@ public:
         reelcore::ExportOptions options;
         double from = 0;
         reelcore::PixelSize viewSize;
+        bool opensDecoder = true;
     };
     QFuture<Result<PlayerItem>> livePreviewItem(const std::filesystem::path& recording, const reelcore::ExportPlan& plan,
                                                 const reelcore::ExportOptions& options, double sampleRate, double from,
-                                                reelcore::PixelSize viewSize) override {
-        liveItemRequests.push_back({plan, options, from, viewSize});
+                                                reelcore::PixelSize viewSize, bool opensDecoder) override {
+        liveItemRequests.push_back({plan, options, from, viewSize, opensDecoder});
         return liveItems.add(*log_, QStringLiteral("media.livePreviewItem %1 %2").arg(describe(recording)).arg(sampleRate));
+    }
+    QFuture<Result<StandingDecoder>> decoderAt(const std::filesystem::path& recording, double time,
+                                               reelcore::platform::CancelToken cancel) override {
+        decoderTimes.push_back(time);
+        decoderTokens.push_back(cancel);
+        return decoders.add(*log_, QStringLiteral("media.decoderAt %1 %2").arg(describe(recording)).arg(time));
     }
     QFuture<Result<reelcore::CaptionStrings>> loadStrings(const std::filesystem::path& url) override {
         return strings.add(*log_, "media.loadStrings " + describe(url));
@@ -268,6 +305,9 @@ public:
     PendingCalls<reelcore::Waveform> waveforms;
     PendingCalls<PlayerItem> liveItems;
     std::vector<LiveItemRequest> liveItemRequests;
+    PendingCalls<StandingDecoder> decoders;
+    std::vector<double> decoderTimes;
+    std::vector<reelcore::platform::CancelToken> decoderTokens;
     PendingCalls<reelcore::CaptionStrings> strings;
     PendingCalls<reelcore::PreviewProject> projects;
     PendingCalls<Done> writes;
@@ -447,11 +487,13 @@ class FakeClock : public Clock {
 public:
     QDateTime now() const override { return time; }
     std::chrono::milliseconds stillDelay() const override { return stillWait; }
+    std::chrono::milliseconds readyDelay() const override { return readyWait; }
     std::chrono::milliseconds statusDelay() const override { return statusWait; }
 
     QDateTime time = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     // Long, so that no test depends on how fast the machine is; tests that need the still lift it.
     std::chrono::milliseconds stillWait = std::chrono::hours(1);
+    std::chrono::milliseconds readyWait = std::chrono::hours(1);
     std::chrono::milliseconds statusWait = std::chrono::hours(1);
 };
 

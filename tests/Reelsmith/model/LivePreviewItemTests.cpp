@@ -18,7 +18,7 @@ TEST(LivePreviewItemService, BuildsTheItemOffTheMainThreadAtTheOutputsRate) {
     options.padShortClips = true;
     const reelcore::ExportPlan plan = reelcore::PreviewExporter::plan(movie, options);
 
-    auto future = real.services.media->livePreviewItem(movie, plan, options, 48'000);
+    auto future = real.services.media->livePreviewItem(movie, plan, options, 48'000, 0, {}, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return future.isFinished(); }, patience));
     const Result<PlayerItem> item = future.result();
     ASSERT_TRUE(item.ok()) << item.message().toStdString();
@@ -26,7 +26,7 @@ TEST(LivePreviewItemService, BuildsTheItemOffTheMainThreadAtTheOutputsRate) {
     EXPECT_EQ(item.value()->plan(), plan);
     EXPECT_GT(item.value()->sound().frameCount(), 47'000);  // the kept second of sound
 
-    auto missing = real.services.media->livePreviewItem("/nonexistent/take.mov", plan, options, 44'100);
+    auto missing = real.services.media->livePreviewItem("/nonexistent/take.mov", plan, options, 44'100, 0, {}, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return missing.isFinished(); }, patience));
     EXPECT_FALSE(missing.result().ok());
 }

@@ -1,13 +1,16 @@
 // The stage's transport, headless: where playback starts, how the reported time moves the
 // playhead across a cut and the loop's wrap, what stops it, a stop while the item is being built,
-// failures, and the stage's plan worked out once per change.
+// failures, the stage's plan worked out once per change, and what a start takes from what the
+// stage readied while it rested.
 #include <gtest/gtest.h>
 
 #include <QTest>
 
+#include "Reelcore/render/LivePreview.h"
 #include "Reelsmith/model/StageTransport.h"
 #include "model/ModelFixture.h"
 #include "support/CaptionTables.h"
+#include "support/MovieFixtures.h"
 
 namespace reelsmith::testing {
 namespace {
@@ -250,6 +253,199 @@ TEST_F(Transport, TheStagesPlanIsWorkedOutOncePerChange) {
     model().setFit(FitMode::fill);
     readAll();
     EXPECT_EQ(made(), before + 3) << "the export's and the stage's";
+}
+
+// A second of a small recording, for the items and decoders the fakes hand out.
+std::filesystem::path smallRecording() { return reelcore::testing::movie(reelcore::testing::smallSpec("transport-small.mp4")); }
+
+// A real item of that recording; the transport passes it on without looking into it.
+PlayerItem smallItem() {
+    ExportPlan plan;
+    plan.sourceSize = plan.outputSize = {160, 90};
+    plan.sourceDuration = plan.sourceSeconds = plan.duration = 1;
+    plan.clips = {{0, 1}};
+    plan.frameCount = 30;
+    return LivePreview::playerItem(smallRecording(), plan, ExportOptions(), 0, {}, false);
+}
+
+StandingDecoder standingDecoder() {
+    return std::make_shared<LivePreviewItem::OpenedDecoder>(LivePreview::decoderAt(smallRecording(), 0));
+}
+
+class ReadiedStart : public Transport {
+protected:
+    ReadiedStart() { fakes.clock->readyWait = std::chrono::milliseconds(0); }
+
+    FakeStillSource& source() { return *fakes.media->stillSources.back(); }
+    // The stage rests: its still at the playhead stored, then the ready delay passed.
+    void rest() {
+        source().answerAutomatically();
+        const uint64_t stills = model().stillGeneration();
+        peer().fireStillTimer();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model().stillGeneration() > stills; }, 5000));
+        QTest::qWait(20);
+    }
+};
+
+TEST_F(ReadiedStart, PlayTakesTheStillsDecoderAndWhatWasMadeAhead) {
+    load({{2, 10}, {12, 25}});
+    model().setStagePixels({660, 1430});
+    model().setPlayhead(5);
+    rest();
+    // Made ahead: the item for what the stage shows, without a decoder of its own, and a decoder at
+    // the first frame of the second clip, the join playback from the playhead reaches first.
+    ASSERT_EQ(fakes.media->liveItemRequests.size(), 1u);
+    const auto& asked = fakes.media->liveItemRequests.back();
+    EXPECT_FALSE(asked.opensDecoder);
+    EXPECT_NEAR(asked.from, 3, 1e-9);
+    EXPECT_EQ(asked.options, model().stageOptions());
+    EXPECT_EQ(asked.plan, *model().stagePlan());
+    EXPECT_EQ(asked.viewSize, PixelSize(660, 1430));
+    ASSERT_EQ(fakes.media->decoderTimes.size(), 1u);
+    EXPECT_NEAR(fakes.media->decoderTimes.back(), 12, 1e-9);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return source().warmings().size() == 1; }, 5000)) << "the still's decoder readied";
+    const PlayerItem item = smallItem();
+    const StandingDecoder atJoin = standingDecoder(), first = standingDecoder();
+    fakes.media->liveItems.last().finish(item);
+    fakes.media->decoders.last().finish(atJoin);
+    settle();
+
+    // The press starts at once, from the still's decoder at the playhead's frame.
+    source().standing = first;
+    transport().play();
+    EXPECT_TRUE(model().isPlaying());
+    ASSERT_EQ(player.plays.size(), 1u);
+    EXPECT_NEAR(player.plays.back().from, 3, 1e-9);
+    EXPECT_EQ(player.items.back(), item);
+    EXPECT_EQ(player.decoders.back().first, first);
+    EXPECT_EQ(player.decoders.back().atJoin, atJoin);
+    ASSERT_FALSE(source().handOvers.empty());
+    EXPECT_NEAR(source().handOvers.back(), 5, 1e-9);
+    EXPECT_EQ(fakes.media->liveItemRequests.size(), 1u) << "nothing built at the press";
+
+    // After a stop the item serves again; the join's decoder went with the playback and is made
+    // anew; the still's decoder is handed over only when it stands at the first frame.
+    transport().stop();
+    model().setPlayhead(6);
+    rest();
+    EXPECT_EQ(fakes.media->liveItemRequests.size(), 1u);
+    ASSERT_EQ(fakes.media->decoderTimes.size(), 2u);
+    EXPECT_NEAR(fakes.media->decoderTimes.back(), 12, 1e-9);
+    transport().play();
+    ASSERT_EQ(player.plays.size(), 2u);
+    EXPECT_FALSE(player.decoders.back().first);
+    EXPECT_FALSE(player.decoders.back().atJoin) << "still on its way";
+    EXPECT_TRUE(fakes.media->decoderTokens.back().isCancelled()) << "and stopped: the playback sends its own";
+    EXPECT_EQ(player.items.back(), item);
+}
+
+TEST_F(ReadiedStart, AChangeDropsWhatWasMadeForTheDocumentBefore) {
+    load({{2, 10}, {12, 25}});
+    model().setPlayhead(5);
+    rest();
+    ASSERT_EQ(fakes.media->liveItemRequests.size(), 1u);
+    // A caption typed while the item is being made: the late item is not played.
+    model().editOverlays([](Overlays& o) { o.captions.push_back(caption("Hi", 4, 6)); });
+    fakes.media->liveItems[0].finish(smallItem());
+    settle();
+    transport().play();
+    ASSERT_EQ(fakes.media->liveItemRequests.size(), 2u) << "built at the press";
+    EXPECT_TRUE(fakes.media->liveItemRequests.back().opensDecoder) << "no still's decoder stands there";
+    EXPECT_EQ(fakes.media->liveItemRequests.back().options, model().stageOptions());
+    EXPECT_TRUE(player.plays.empty());
+    const PlayerItem fresh = smallItem();
+    fakes.media->liveItems[1].finish(fresh);
+    settle();
+    ASSERT_EQ(player.items.size(), 1u);
+    EXPECT_EQ(player.items.back(), fresh);
+    transport().stop();
+
+    // The join's decoder stays while the join does; a playhead in the second clip reaches the wrap
+    // first: the decoder going to the cut is stopped and one goes to the loop's start.
+    ASSERT_EQ(fakes.media->decoderTimes.size(), 1u);
+    model().setPlayhead(20);
+    rest();
+    ASSERT_EQ(fakes.media->decoderTimes.size(), 2u);
+    EXPECT_NEAR(fakes.media->decoderTimes.back(), 2, 1e-9);
+    EXPECT_TRUE(fakes.media->decoderTokens.front().isCancelled());
+    // A press while the item for the rested stage is still being made waits for that one.
+    transport().play();
+    EXPECT_EQ(fakes.media->liveItemRequests.size(), 3u);
+    EXPECT_EQ(player.plays.size(), 1u);
+    fakes.media->liveItems[2].finish(fresh);
+    settle();
+    EXPECT_EQ(player.plays.size(), 2u);
+}
+
+TEST_F(ReadiedStart, APressTakesTheStillsDecoderOnlyWhereItStands) {
+    load({{2, 10}, {12, 25}});
+    model().setPlayhead(5);
+    // Before the stage has rested the item is built at the press: around the still's decoder when
+    // that stands at the first frame, else with a decoder of its own.
+    const struct {
+        const char* what;
+        double standsAt;
+        bool taken;
+    } cases[] = {
+        {"the still's decoder at the playhead's frame", 5, true},
+        {"the still at the playhead not drawn yet", 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StandingDecoder still = standingDecoder();
+        source().standing = still;
+        source().standingAt = c.standsAt;
+        transport().play();
+        ASSERT_FALSE(fakes.media->liveItemRequests.empty());
+        EXPECT_EQ(fakes.media->liveItemRequests.back().opensDecoder, !c.taken);
+        fakes.media->liveItems.last().finish(smallItem());
+        settle();
+        ASSERT_TRUE(model().isPlaying());
+        EXPECT_EQ(player.decoders.back().first, c.taken ? still : nullptr);
+        EXPECT_EQ(source().standing == nullptr, c.taken) << "left to the stills when not taken";
+        transport().stop();
+    }
+
+    // Rested at 5, then the playhead moved on before its still was drawn: the item made ahead
+    // serves (the document is the same), the still's decoder, standing at the old frame, does not.
+    rest();
+    const PlayerItem item = smallItem();
+    fakes.media->liveItems.last().finish(item);
+    settle();
+    const size_t built = fakes.media->liveItemRequests.size();
+    source().standing = standingDecoder();
+    source().standingAt = 5;
+    model().setPlayhead(7);
+    transport().play();
+    ASSERT_TRUE(model().isPlaying());
+    EXPECT_EQ(player.items.back(), item);
+    EXPECT_EQ(fakes.media->liveItemRequests.size(), built);
+    EXPECT_NEAR(player.plays.back().from, 5, 1e-9);
+    ASSERT_FALSE(source().handOvers.empty());
+    EXPECT_NEAR(source().handOvers.back(), 7, 1e-9);
+    EXPECT_FALSE(player.decoders.back().first) << "the playback opens its own";
+    EXPECT_TRUE(source().standing);
+}
+
+TEST_F(ReadiedStart, TheStillsDecoderIsReadiedAfterEachStillUntilTheNextRequest) {
+    load({{0, 20}});
+    rest();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return source().warmings().size() == 1; }, 5000));
+    EXPECT_FALSE(source().warmings().front().isCancelled());
+    model().setPlayhead(7);
+    EXPECT_TRUE(source().warmings().front().isCancelled()) << "a newer still is asked for";
+    rest();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return source().warmings().size() == 2; }, 5000));
+
+    // With nothing to play on, nothing is readied.
+    transport().setPlayer(nullptr);
+    model().setPlayhead(9);
+    const size_t items = fakes.media->liveItemRequests.size();
+    rest();
+    settle();
+    EXPECT_EQ(source().warmings().size(), 2u);
+    EXPECT_EQ(fakes.media->liveItemRequests.size(), items);
+    transport().setPlayer(&player);
 }
 
 }  // namespace
