@@ -72,7 +72,7 @@ public:
 
     template <typename DrawCard>
     Drawn get(const std::string& text, double start, double end, DrawCard&& draw) {
-        std::promise<Drawn> promise;
+        std::optional<std::promise<Drawn>> promise;  // made only by the frame that draws the card
         std::shared_future<Drawn> drawing;
         uint64_t mine = 0;
         {
@@ -80,7 +80,7 @@ public:
             auto [it, made] = entries_.try_emplace(text);
             Entry& entry = it->second;
             if (made) {
-                entry.drawn = promise.get_future().share();
+                entry.drawn = promise.emplace().get_future().share();
                 entry.serial = mine = ++serial_;
                 entry.from = start;
                 entry.until = end;
@@ -98,7 +98,7 @@ public:
         } catch (...) {
             drawn = Drawn{};  // passed over, as a card that cannot be drawn
         }
-        promise.set_value(drawn);
+        promise->set_value(drawn);
         std::lock_guard lock(mutex_);
         auto it = entries_.find(text);
         if (it != entries_.end() && it->second.serial == mine) {
