@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace reelcore::platform {
@@ -124,10 +125,6 @@ std::vector<uint8_t> movieBox(const std::filesystem::path& file) {
     return {};
 }
 
-}  // namespace
-
-namespace {
-
 std::optional<uint32_t> mediaTimeScale(const Box& trak) {
     auto mdhd = descend(trak.body, {"mdia", "mdhd"});
     if (!mdhd || mdhd->body.empty()) return std::nullopt;
@@ -137,30 +134,24 @@ std::optional<uint32_t> mediaTimeScale(const Box& trak) {
     return be32(&mdhd->body[at]);
 }
 
+// What `read` finds in each video track of the movie box, by track ID.
+template <typename Read>
+auto byVideoTrack(const std::filesystem::path& file, Read read) {
+    std::map<int, typename std::invoke_result_t<Read, const Box&>::value_type> found;
+    const std::vector<uint8_t> moov = movieBox(file);
+    for (const Box& box : children(moov)) {
+        if (box.type != "trak" || !isVideo(box)) continue;
+        auto id = trackID(box);
+        auto value = read(box);
+        if (id && value) found.emplace(*id, *value);
+    }
+    return found;
+}
+
 }  // namespace
 
-std::map<int, uint32_t> mediaTimeScales(const std::filesystem::path& file) {
-    std::map<int, uint32_t> scales;
-    const std::vector<uint8_t> moov = movieBox(file);
-    for (const Box& box : children(moov)) {
-        if (box.type != "trak" || !isVideo(box)) continue;
-        auto id = trackID(box);
-        auto scale = mediaTimeScale(box);
-        if (id && scale) scales.emplace(*id, *scale);
-    }
-    return scales;
-}
+std::map<int, uint32_t> mediaTimeScales(const std::filesystem::path& file) { return byVideoTrack(file, mediaTimeScale); }
 
-std::map<int, int> sampleFieldCounts(const std::filesystem::path& file) {
-    std::map<int, int> counts;
-    const std::vector<uint8_t> moov = movieBox(file);
-    for (const Box& box : children(moov)) {
-        if (box.type != "trak" || !isVideo(box)) continue;
-        auto id = trackID(box);
-        auto count = fieldCount(box);
-        if (id && count) counts.emplace(*id, *count);
-    }
-    return counts;
-}
+std::map<int, int> sampleFieldCounts(const std::filesystem::path& file) { return byVideoTrack(file, fieldCount); }
 
 }  // namespace reelcore::platform
