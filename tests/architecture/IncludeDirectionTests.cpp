@@ -101,8 +101,7 @@ TEST(IncludeDirection, EverySourceIncludesOnlyItsOwnLayerOrOnesBelow) {
 }
 
 TEST(IncludeDirection, PlantedUpwardIncludesAreFound) {
-    const fs::path src = fs::path(TEST_BINARY_DIR) / "include-direction" / "src";
-    fs::remove_all(src);
+    const fs::path src = testsupport::freshFolder("include-direction", "src");
     testsupport::writeFile(src / "Reelcore/platform/Files.cpp",
           "#include \"Reelcore/platform/Files.h\"\n#include \"Reelcore/model/Format.h\"\n#include <string>\n");
     testsupport::writeFile(src / "Reelcore/model/Planner.h",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -526,15 +527,33 @@ struct JobRun {
     bool fileLeft = false;
 };
 
+// A 30 fps square output of the recording's first `clip` seconds, its last frame held for `held` more.
+ExportPlan heldPlan(int size, double clip, double held) {
+    ExportPlan plan;
+    plan.outputSize = PixelSize(size, size);
+    plan.clips = {{0, clip}};
+    plan.paddedSeconds = held;
+    plan.duration = clip + held;
+    plan.frameCount = int64_t(std::lround(plan.duration * 30));
+    return plan;
+}
+
+// The parts of a job over the short movie's frames, with silence for its sound.
+ExportJob::Parts jobParts(FrameSink& sink, FrameSource& frames, const OverlayRenderer& overlays,
+                          const PCMAudio& silence, const ExportPlan& plan) {
+    ExportJob::Parts parts;
+    parts.sink = &sink;
+    parts.frames = &frames;
+    parts.overlays = &overlays;
+    parts.audio = &silence;
+    parts.plan = plan;
+    return parts;
+}
+
 // 1 s of a 30 fps recording held for another second, at 64×64, with the given overlays.
 JobRun runJob(const Overlays& shown, int failAt = -1) {
     const fs::path file = testsupport::folderForTest("exports") / "job.mp4";
-    ExportPlan plan;
-    plan.outputSize = PixelSize(64, 64);
-    plan.clips = {{0, 1}};
-    plan.paddedSeconds = 1;
-    plan.duration = 2;
-    plan.frameCount = 60;
+    const ExportPlan plan = heldPlan(64, 1, 1);
     const FrameGeometry geometry(PixelSize(180, 320), plan.outputSize, FitMode::fit, OutputLayout::appStore());
     const OverlayRenderer overlays(shown, geometry, std::nullopt);
     const PCMAudio silence;
@@ -545,14 +564,9 @@ JobRun runJob(const Overlays& shown, int failAt = -1) {
     MovieSink sink(file, settings);
     FrameSource frames(platform::VideoDecoder::open(shortMovie()));
     std::atomic<int> draws{0};
-    ExportJob::Parts parts;
-    parts.sink = &sink;
-    parts.frames = &frames;
+    ExportJob::Parts parts = jobParts(sink, frames, overlays, silence, plan);
     for (int i = 0; i < 3; ++i)
         parts.painters.push_back(std::make_unique<CountingPainter>(draws, failAt));
-    parts.overlays = &overlays;
-    parts.audio = &silence;
-    parts.plan = plan;
     parts.totalAudioFrames = 88'200;
     ExportJob job(std::move(parts));
     JobRun result;
@@ -630,12 +644,7 @@ TEST(ExportJob, LongRunsOfRepeatedPicturesNeverConfuseTheWorkers) {
 
     // A short clip, then 6 s held, with a brief caption every 0.7 s: runs of repeated pictures
     // longer than the ring, each ended by pictures that must be drawn.
-    ExportPlan plan;
-    plan.outputSize = PixelSize(32, 32);
-    plan.clips = {{0, 0.2}};
-    plan.paddedSeconds = 6;
-    plan.duration = 6.2;
-    plan.frameCount = 186;
+    const ExportPlan plan = heldPlan(32, 0.2, 6);
     Overlays shown;
     for (int i = 0; i < 8; ++i) {
         Caption caption;
@@ -653,16 +662,11 @@ TEST(ExportJob, LongRunsOfRepeatedPicturesNeverConfuseTheWorkers) {
         RecordingSink sink;
         FrameSource frames(platform::VideoDecoder::open(shortMovie()));
         std::atomic<int> draws{0};
-        ExportJob::Parts parts;
-        parts.sink = &sink;
-        parts.frames = &frames;
+        ExportJob::Parts parts = jobParts(sink, frames, overlays, silence, plan);
         parts.painters.push_back(std::make_unique<LowlyPainter>(draws));
-        parts.overlays = &overlays;
-        parts.audio = &silence;
-        parts.plan = plan;
         ExportJob job(std::move(parts));
         EXPECT_NO_THROW(job.run());
-        EXPECT_EQ(sink.times.size(), 186u);
+        EXPECT_EQ(sink.times.size(), size_t(plan.frameCount));
         // What is drawn follows from the plan alone: every run draws the same pictures once.
         if (run == 0) firstDraws = draws;
         EXPECT_EQ(draws, firstDraws);
