@@ -6,16 +6,15 @@
 
 #include <cstring>
 #include <fstream>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include "Reelcore/platform/Files.h"
 #include "reelcut/RunReelcut.h"
 #include "support/MovieFixtures.h"
+#include "support/SocketFile.h"
 #include "support/TestFiles.h"
 
 using namespace reelcore;
@@ -132,13 +131,8 @@ TEST(HostileInputs, OutputsThatAreNotRegularFilesAreRefused) {
     fillFolder(folder);
     ASSERT_EQ(::mkfifo((folder / "pipe.png").c_str(), 0600), 0);
     ASSERT_EQ(::mkfifo((folder / "pipe.mp4").c_str(), 0600), 0);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string socketPath = (folder / "socket.png").string();
-    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-    std::strcpy(address.sun_path, socketPath.c_str());
-    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const int fd = testsupport::socketFileAt(folder / "socket.png");
+    ASSERT_GE(fd, 0);
     std::vector<std::string> nodes{"pipe.png", "socket.png"};
     // A node like the system's /dev/null, in the test's own folder (only root may make one).
     if (::mknod((folder / "null.png").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) nodes.push_back("null.png");

@@ -2,9 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -15,6 +13,7 @@
 
 #include "Reelcore/system/Simulator.h"
 #include "system/FakeXcrun.h"
+#include "support/SocketFile.h"
 #include "support/TestFiles.h"
 
 using namespace reelcore;
@@ -370,12 +369,8 @@ TEST(SimulatorRecording, PipeOrSocketAtThePathIsAnError) {
     const auto pipe = fake.dir / "pipe.mov";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const auto socket = fake.dir / "socket.mov";
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(socket.string().size(), sizeof address.sun_path);
-    std::strcpy(address.sun_path, socket.c_str());
-    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const int fd = testsupport::socketFileAt(socket);
+    ASSERT_GE(fd, 0);
     for (const auto& [path, type] : {std::pair{pipe, std::filesystem::file_type::fifo},
                                      std::pair{socket, std::filesystem::file_type::socket}}) {
         auto error = simulatorError([&] { Simulator::startRecording("booted", path); });
