@@ -8,9 +8,9 @@
 // playhead at the first clip's start (or at recording second S: 13.2 starts a second before the
 // cut). Two starts are timed, each from asking to play to the first frame handed to
 // the view:
-//   cold  today's start from nothing made ahead: the item built at the press (its sound read, its
+//   cold  a start from nothing made ahead: the item built at the press (its sound read, its
 //         renderer readied, a decoder opened and sent to the start), after a still of the start
-//         was drawn;
+//         was drawn and once no decoder's memory is kept for the next decoder;
 //   warm  the stage's own start, with the still at the playhead drawn and the stage left idle, as
 //         it always is when the user presses play: the press on the model's transport.
 // The warm start then plays on in a loop over the recorded part, so the run passes the cut and
