@@ -3,14 +3,17 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QtEndian>
 
 #include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace reelsmith {
@@ -22,8 +25,10 @@ namespace {
 constexpr char kMagic[4] = {'R', 'S', 'M', '1'};
 constexpr qsizetype kHeader = 8;
 constexpr char kTaken = 'k';
-// A connection that sends nothing whole within this is dropped.
-constexpr int kReceiveTimeoutMs = 10000;
+// Connections taken at most per wake-up, so that a flood of them does not hold the event loop.
+constexpr int kAcceptsPerWake = 64;
+// How soon connections that could not be taken are tried again.
+constexpr int kAcceptRetryMs = 200;
 const QString kSocketName = QStringLiteral("reelsmith.sock");
 
 QByteArray encode(const QStringList& files) {
@@ -64,15 +69,26 @@ std::optional<QString> SingleInstance::defaultSocketPath() {
     return QDir(folder).filePath(kSocketName);
 }
 
-SingleInstance::SingleInstance(std::optional<QString> socketPath, QObject* parent)
-    : QObject(parent), socketPath_(std::move(socketPath)) {}
+SingleInstance::SingleInstance(std::optional<QString> socketPath, std::chrono::milliseconds idleLimit, QObject* parent)
+    : QObject(parent), socketPath_(std::move(socketPath)), idleLimit_(idleLimit) {}
 
-SingleInstance::~SingleInstance() {
-    // Closing the server removes its socket file.
-    if (server_) server_->close();
+SingleInstance::~SingleInstance() { stopListening(); }
+
+bool SingleInstance::isListening() const { return listener_ >= 0; }
+
+void SingleInstance::stopListening() {
+    if (listener_ < 0) return;
+    delete waiting_;
+    waiting_ = nullptr;
+    ::close(listener_);
+    listener_ = -1;
+    // The socket file goes with it, unless another one has taken its place meanwhile.
+    const QByteArray name = QFile::encodeName(*socketPath_);
+    struct stat info {};
+    if (::lstat(name.constData(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_dev == socketDevice_ &&
+        info.st_ino == socketInode_)
+        ::unlink(name.constData());
 }
-
-bool SingleInstance::isListening() const { return server_ && server_->isListening(); }
 
 QString SingleInstance::notice() const {
     return QStringLiteral("Reelsmith leaves %1 alone, as it is not a socket, and runs without taking files from later "
@@ -99,48 +115,94 @@ SingleInstance::Start SingleInstance::start(const QStringList& files, int timeou
 SingleInstance::Sent SingleInstance::send(const QStringList& files, int timeoutMs) {
     QLocalSocket socket;
     QEventLoop loop;
-    bool connected = false, taken = false, failed = false;
-    connect(&socket, &QLocalSocket::connected, &loop, [&] { connected = true; });
+    bool connected = false, taken = false;
+    // The message goes as soon as the connection stands: at once, or once a busy server's queue
+    // has room for it.
+    const auto deliver = [&] {
+        if (connected) return;
+        connected = true;
+        socket.write(encode(files));
+    };
+    connect(&socket, &QLocalSocket::connected, &loop, deliver);
     connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
         taken = socket.read(1) == QByteArray(1, kTaken);
         loop.quit();
     });
-    connect(&socket, &QLocalSocket::errorOccurred, &loop, [&] {
-        failed = true;
-        loop.quit();
-    });
+    connect(&socket, &QLocalSocket::errorOccurred, &loop, &QEventLoop::quit);
     connect(&socket, &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     socket.connectToServer(*socketPath_);
-    if (socket.state() == QLocalSocket::ConnectedState) connected = true;
-    if (!failed || connected) {
-        socket.write(encode(files));
-        if (!taken && socket.state() != QLocalSocket::UnconnectedState) loop.exec();
-    }
+    if (socket.state() == QLocalSocket::ConnectedState) deliver();
+    if (!taken && socket.state() != QLocalSocket::UnconnectedState) loop.exec();
     if (taken) return Sent::taken;
-    return connected ? Sent::noAnswer : Sent::noServer;
+    // Still waiting to connect: a server is there, but too busy to take the connection in time.
+    return connected || socket.state() == QLocalSocket::ConnectingState ? Sent::noAnswer : Sent::noServer;
 }
 
 bool SingleInstance::listen() {
     // A socket left by a program that ended without closing it answers nobody: replace it. Nothing
     // else is removed; listening then fails.
-    if (occupantOf(*socketPath_) == Occupant::socket) ::unlink(QFile::encodeName(*socketPath_).constData());
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(*socketPath_)) {
-        delete server_;
-        server_ = nullptr;
+    const QByteArray name = QFile::encodeName(*socketPath_);
+    if (occupantOf(*socketPath_) == Occupant::socket) ::unlink(name.constData());
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (size_t(name.size()) >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()) + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
         return false;
     }
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_->nextPendingConnection()) receive(socket);
-    });
+    // The user's alone before anyone may connect: a socket takes no connection before it listens.
+    struct stat info {};
+    if (::chmod(name.constData(), 0600) != 0 || ::lstat(name.constData(), &info) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        ::close(fd);
+        ::unlink(name.constData());
+        return false;
+    }
+    listener_ = fd;
+    socketDevice_ = info.st_dev;
+    socketInode_ = info.st_ino;
+    // Switched on by a call, as it is again after a failed accept: a sanitizer build checks the
+    // type behind the first call on an object through a pipe, which it could not make then, with
+    // every descriptor taken.
+    waiting_ = new QSocketNotifier(QSocketNotifier::Read, this);
+    waiting_->setSocket(qintptr(fd));
+    waiting_->setEnabled(true);
+    connect(waiting_, &QSocketNotifier::activated, this, &SingleInstance::acceptWaiting);
     return true;
+}
+
+void SingleInstance::acceptWaiting() {
+    for (int taken = 0; taken < kAcceptsPerWake; ++taken) {
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+            // Out of descriptors (a flood of connections that send nothing) or of memory: the
+            // connections wait in the queue while silent ones are dropped, and are taken shortly.
+            // Listening goes on whatever the failure.
+            waiting_->setEnabled(false);
+            QTimer::singleShot(kAcceptRetryMs, waiting_, [notifier = waiting_] { notifier->setEnabled(true); });
+            return;
+        }
+        auto* socket = new QLocalSocket(this);
+        if (!socket->setSocketDescriptor(fd)) {
+            ::close(fd);
+            delete socket;
+            continue;
+        }
+        receive(socket);
+    }
 }
 
 void SingleInstance::receive(QLocalSocket* socket) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(kReceiveTimeoutMs, socket, [socket] { socket->abort(); });
+    QTimer::singleShot(idleLimit_, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
     auto take = [this, socket] {
         if (socket->property("done").toBool()) return;
         const QByteArray head = socket->peek(kHeader);

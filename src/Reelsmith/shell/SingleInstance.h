@@ -4,17 +4,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 
-class QLocalServer;
+#include <sys/types.h>
+
 class QLocalSocket;
+class QSocketNotifier;
 
 namespace reelsmith {
 
 // One running Reelsmith per user: the first start listens on a local socket; a later start hands
 // it the files it was given and ends, and the first opens them and comes to the front. The socket
 // lies in $XDG_RUNTIME_DIR, or else in a folder of ours that only the user may enter, and is made
-// for the user alone.
+// for the user alone. Listening lasts as long as the object: a connection that sends no whole
+// message within the idle limit is dropped, and one that cannot be taken (the process out of
+// descriptors) is taken again shortly.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -22,7 +27,11 @@ public:
     // (0700) folder "reelsmith-<uid>" in the temporary folder; nothing when neither can be used.
     static std::optional<QString> defaultSocketPath();
 
-    explicit SingleInstance(std::optional<QString> socketPath = defaultSocketPath(), QObject* parent = nullptr);
+    // A connection that has sent no whole message within this is dropped.
+    static constexpr std::chrono::milliseconds kIdleLimit{3000};
+
+    explicit SingleInstance(std::optional<QString> socketPath = defaultSocketPath(),
+                            std::chrono::milliseconds idleLimit = kIdleLimit, QObject* parent = nullptr);
     ~SingleInstance() override;
 
     enum class Start {
@@ -53,10 +62,18 @@ private:
     enum class Sent { taken, noServer, noAnswer };
     Sent send(const QStringList& files, int timeoutMs);
     bool listen();
+    // Takes the connections that wait; when they cannot be taken now, tries again shortly.
+    void acceptWaiting();
     void receive(QLocalSocket* socket);
+    void stopListening();
 
     std::optional<QString> socketPath_;
-    QLocalServer* server_ = nullptr;
+    std::chrono::milliseconds idleLimit_;
+    // The listening socket (-1: none), what wakes us for its connections, and the file it made.
+    int listener_ = -1;
+    QSocketNotifier* waiting_ = nullptr;
+    dev_t socketDevice_ = 0;
+    ino_t socketInode_ = 0;
 };
 
 }  // namespace reelsmith

@@ -5,12 +5,19 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <vector>
 
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,6 +26,7 @@
 #include "Reelsmith/shell/LaunchFiles.h"
 #include "Reelsmith/shell/MainWindow.h"
 #include "Reelsmith/shell/SingleInstance.h"
+#include "support/SocketFile.h"
 #include "views/shell/ShellFixture.h"
 
 namespace reelsmith::testing {
@@ -32,6 +40,20 @@ protected:
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         return path;
+    }
+
+    // Connects to the socket at `path` without waiting, as a client that then sends nothing; its
+    // descriptor goes into `held` either way. Whether it connected (errno tells why not).
+    static bool connectSilently(const QString& path, std::vector<int>& held) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        if (size_t(name.size()) >= sizeof address.sun_path) return false;
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()) + 1);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0) return false;
+        held.push_back(fd);
+        return ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     }
 
     QTemporaryDir folder;
@@ -128,6 +150,85 @@ TEST_F(LaunchTest, AStaleSocketIsReplaced) {
     SingleInstance second;
     EXPECT_EQ(second.start({"/takes/b.mov"}), SingleInstance::Start::forwarded);
     ASSERT_TRUE(arrived.count() == 1 || arrived.wait(2000));
+}
+
+TEST_F(LaunchTest, AFloodOfSilentConnectionsDoesNotEndTheHandOver) {
+    // Connections that send nothing wait while the process has no descriptor left to take them
+    // with (a flood of them uses up its limit): taking them fails for a while and is tried again,
+    // each silent one is dropped after the idle limit (a tenth of its usual here), and a start
+    // after the flood hands its file over.
+    const QString socket = QDir(runtime.path()).filePath("reelsmith.sock");
+    SingleInstance first(socket, std::chrono::milliseconds(300));
+    ASSERT_EQ(first.start({}), SingleInstance::Start::primary);
+    QSignalSpy arrived(&first, &SingleInstance::filesArrived);
+
+    std::vector<int> silent;
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(connectSilently(socket, silent));
+
+    // Every descriptor taken, below a limit lowered to a few dozen more than are open.
+    rlimit usual {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &usual), 0);
+    int highest = 0;
+    for (const QString& entry : QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries))
+        highest = std::max(highest, entry.toInt());
+    rlimit lowered = usual;
+    lowered.rlim_cur = std::min(usual.rlim_cur, rlim_t(highest) + 40);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    struct Restore {
+        rlimit limit;
+        ~Restore() { ::setrlimit(RLIMIT_NOFILE, &limit); }
+    } restore{usual};
+    std::vector<int> filler;
+    for (int fd; (fd = ::dup(STDIN_FILENO)) >= 0;) filler.push_back(fd);
+    ASSERT_EQ(errno, EMFILE);
+    QTest::qWait(300);  // the first finds the connections and no descriptor to take them with
+    for (const int fd : filler) ::close(fd);
+    EXPECT_TRUE(first.isListening());
+
+    const auto dropped = [&] {
+        for (const int fd : silent) {
+            pollfd end{fd, POLLIN, 0};
+            char byte = 0;
+            if (::poll(&end, 1, 0) != 1 || ::recv(fd, &byte, 1, 0) != 0) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(dropped, 3000)) << "silent connections are dropped after the idle limit";
+    for (const int fd : silent) ::close(fd);
+
+    EXPECT_TRUE(first.isListening());
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(socket).constData(), &info), 0) << "the socket file stays";
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    SingleInstance later(socket);
+    EXPECT_EQ(later.start({"/takes/after.mov"}), SingleInstance::Start::forwarded);
+    ASSERT_TRUE(arrived.count() == 1 || arrived.wait(2000));
+    EXPECT_EQ(arrived[0][0].toStringList(), QStringList({"/takes/after.mov"}));
+}
+
+TEST_F(LaunchTest, AStartThatWaitsInABusyQueueLeavesTheRunningOnesSocket) {
+    // A running one too busy to take connections: its queue is full, and a later start's
+    // connection waits in vain. The start gets no answer; it does not take the socket's place.
+    const QString socket = QDir(runtime.path()).filePath("reelsmith.sock");
+    const int server = testsupport::socketFileAt(socket.toStdString());
+    ASSERT_GE(server, 0);
+    ASSERT_EQ(::listen(server, 0), 0);
+    std::vector<int> queued;
+    for (int i = 0; i < 8 && connectSilently(socket, queued); ++i) {
+    }
+    ASSERT_EQ(errno, EAGAIN) << "the queue is full";
+    const QByteArray name = QFile::encodeName(socket);
+    struct stat before {};
+    ASSERT_EQ(::lstat(name.constData(), &before), 0);
+
+    SingleInstance later(socket);
+    EXPECT_EQ(later.start({"/takes/a.mov"}, 500), SingleInstance::Start::noAnswer);
+    EXPECT_FALSE(later.isListening());
+    struct stat after {};
+    ASSERT_EQ(::lstat(name.constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the running one's socket stays";
+    for (const int fd : queued) ::close(fd);
+    ::close(server);
 }
 
 TEST_F(LaunchTest, OnlyASocketIsReplacedAtTheSocketsPath) {
