@@ -3,15 +3,19 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QVariantMap>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 #include <utility>
 
@@ -264,14 +268,20 @@ private:
     QVariantMap values_;
 };
 
-// QSettings reads its whole file into memory as it starts: a file far beyond any settings (a
-// hostile or damaged one) is passed over with a word on standard error, and left as it is. The
-// settings of this run then stand in for it; null when the file may be read.
-std::shared_ptr<SettingsStore> inPlaceOfTooLarge(const QString& path) {
-    const QFileInfo file(path);
-    if (!file.exists()) return nullptr;
+// QSettings opens its file itself and reads it whole as it starts. Settings are read from and
+// written to a regular file only: anything else at the path (a pipe, which would hold the start
+// for good; a folder; a device), a file that cannot be read, and one far beyond any settings (a
+// hostile or damaged one) are passed over with a word on standard error and left as they are. The
+// settings of this run then stand in for the file, and nothing writes to it; null when the file
+// may be used (or is not there yet: QSettings makes it when it first writes).
+std::shared_ptr<SettingsStore> inPlaceOfUnusable(const QString& path) {
+    const std::filesystem::path file(QFile::encodeName(path).toStdString());
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 && errno == ENOENT) return nullptr;
     try {
-        reelcore::platform::files::requireTextSize(file.absoluteFilePath().toStdString(), uint64_t(file.size()));
+        // Opened without waiting, and refused unless it is a regular file.
+        reelcore::platform::files::requireReadable(file);
+        reelcore::platform::files::requireTextSize(file, uint64_t(std::max<off_t>(info.st_size, 0)));
         return nullptr;
     } catch (const reelcore::platform::files::ReadError& error) {
         std::fprintf(stderr, "%s Starting with the default settings; changes last until Reelsmith quits.\n",
@@ -319,12 +329,12 @@ std::shared_ptr<SettingsStore> applicationSettings() {
     const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') +
                          QCoreApplication::organizationName() + QLatin1Char('/') +
                          QCoreApplication::applicationName() + QStringLiteral(".conf");
-    if (auto store = inPlaceOfTooLarge(path)) return store;
+    if (auto store = inPlaceOfUnusable(path)) return store;
     return std::make_shared<QSettingsStore>();
 }
 
 std::shared_ptr<SettingsStore> settingsFile(const QString& path) {
-    if (auto store = inPlaceOfTooLarge(path)) return store;
+    if (auto store = inPlaceOfUnusable(path)) return store;
     return std::make_shared<QSettingsStore>(path, QSettings::IniFormat);
 }
 

@@ -18,5 +18,8 @@ ModelServices libraryServices();
 std::shared_ptr<SettingsStore> applicationSettings();
 // Settings kept in one INI file, as QSettings writes it.
 std::shared_ptr<SettingsStore> settingsFile(const QString& path);
+// Both use the file only when it is a regular file that can be read and is of a settings file's
+// size (or is not there yet). Otherwise one line on standard error says so, the file is left as it
+// is, and the settings live in memory for this run.
 
 }  // namespace reelsmith

@@ -1,9 +1,20 @@
 // Preferences as the settings window stores them, and the screenshot launch flag.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Reelsmith/model/LibraryServices.h"
 #include "Reelsmith/model/Prefs.h"
@@ -95,6 +106,83 @@ TEST(Prefs, ASettingsFileFarTooLargeIsPassedOver) {
     EXPECT_EQ(Prefs::defaultFit(*settings), FitMode::fit);
     settings.reset();
     EXPECT_EQ(QFileInfo(path).size(), qint64(32) << 30);
+}
+
+// What `run` writes on standard error.
+QByteArray standardErrorOf(const std::function<void()>& run) {
+    QTemporaryFile capture;
+    if (!capture.open()) return "no file to capture standard error in";
+    std::fflush(stderr);
+    const int usual = ::dup(STDERR_FILENO);
+    ::dup2(capture.handle(), STDERR_FILENO);
+    run();
+    std::fflush(stderr);
+    ::dup2(usual, STDERR_FILENO);
+    ::close(usual);
+    capture.seek(0);
+    return capture.readAll();
+}
+
+// Only a regular file holds the settings. A pipe at the path (which would hold the start for
+// good), a folder or a file that cannot be read is left as it is, one line on standard error says
+// so, and the settings of the run live in memory.
+TEST(Prefs, AnythingButAReadableRegularFileAtTheSettingsPathIsLeftAlone) {
+    struct Case {
+        const char* what;
+        std::function<void(const QByteArray& path)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a pipe", [](const QByteArray& path) { ASSERT_EQ(::mkfifo(path.constData(), 0600), 0); }, "not a regular file"},
+        {"a folder", [](const QByteArray& path) { ASSERT_EQ(::mkdir(path.constData(), 0700), 0); }, "is a directory"},
+        {"a file that cannot be read",
+         [](const QByteArray& path) {
+             QFile file(QString::fromUtf8(path));
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("[General]\ndefaultFit=fit\n");
+             file.close();
+             ASSERT_EQ(::chmod(path.constData(), 0200), 0);
+         },
+         "permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.reason) == "permission denied" && ::geteuid() == 0) continue;  // root reads it anyway
+        QTemporaryDir folder;
+        const QString path = folder.filePath("Reelsmith.conf");
+        const QByteArray name = QFile::encodeName(path);
+        c.make(name);
+        struct stat before {};
+        ASSERT_EQ(::lstat(name.constData(), &before), 0);
+
+        std::shared_ptr<SettingsStore> settings;
+        const QByteArray said = standardErrorOf([&] {
+            auto opening = std::async(std::launch::async, [&] { return settingsFile(path); });
+            if (opening.wait_for(std::chrono::seconds(3)) == std::future_status::timeout) {
+                ADD_FAILURE() << "the settings wait for a writer on the pipe";
+                // A writer that comes and goes lets the read end, so that the test can.
+                const int writer = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0) ::close(writer);
+            }
+            settings = opening.get();
+        });
+        EXPECT_EQ(said.toStdString(), "Couldn't read Reelsmith.conf: " + std::string(c.reason) +
+                                          ". Starting with the default settings; changes last until Reelsmith quits.\n");
+        ASSERT_TRUE(settings);
+        EXPECT_EQ(Prefs::defaultFit(*settings), FitMode::fill);
+        settings->setValue("defaultFit", "fit");
+        EXPECT_EQ(Prefs::defaultFit(*settings), FitMode::fit) << "kept for the run";
+        settings.reset();
+
+        struct stat after {};
+        ASSERT_EQ(::lstat(name.constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList({"Reelsmith.conf"}))
+            << "nothing written beside it";
+    }
 }
 
 TEST(Snapshot, OnlyTheExactArgumentStartsTheScreenshotMode) {

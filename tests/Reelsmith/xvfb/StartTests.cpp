@@ -1,8 +1,12 @@
-// The real reelsmith asked for help, and started where there is no display.
+// The real reelsmith asked for help, started where there is no display, and started with a pipe
+// where its settings file goes.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
+
+#include <sys/stat.h>
 
 #include "xvfb/RunningApp.h"
 
@@ -53,6 +57,24 @@ TEST(ReelsmithStart, WithoutADisplaySaysSoInOneSentence) {
     EXPECT_EQ(ended.err,
               "reelsmith needs a display (X11 or Wayland) for its window and found none: run it under xvfb-run, or use "
               "-snapshot <out-dir> [recording] to picture its screens without one.\n");
+}
+
+TEST(ReelsmithStart, APipeAtTheSettingsFileIsLeftAloneAndTheWindowRunsOnDefaults) {
+    QString pipe;
+    testsupport::RunningApp app({}, [&](const QString& home, QProcessEnvironment&) {
+        ASSERT_TRUE(QDir(home).mkpath("config/Reelsmith"));
+        pipe = home + "/config/Reelsmith/Reelsmith.conf";
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    });
+    EXPECT_TRUE(app.waitForWindow("Reelsmith", 20)) << "the start waits on the pipe";
+    EXPECT_TRUE(app.standardError().split('\n').contains("Couldn't read Reelsmith.conf: not a regular file. Starting "
+                                                         "with the default settings; changes last until Reelsmith "
+                                                         "quits."))
+        << app.standardError().toStdString();
+    app.stop();
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "still a pipe";
 }
 
 }  // namespace
