@@ -172,7 +172,7 @@ void AppModel::setSelection(std::optional<Selection> selection) {
 }
 
 void AppModel::setStageLayout(StageLayout layout) {
-    socialStagePlanMade_ = false;
+    stagePlanMade_ = false;
     assign(stageLayout_, layout, &AppModel::stageLayoutChanged, [this](bool) { scheduleStill(true); });
 }
 
@@ -337,7 +337,7 @@ void AppModel::leaveExported(bool clearReport) {
 
 void AppModel::replan() {
     // Whatever re-plans the export may change the stage's plan too.
-    socialStagePlanMade_ = false;
+    stagePlanMade_ = false;
     if (replanSuspended_ || !source_) return;
     leaveExported(true);
     try {
@@ -376,6 +376,14 @@ ClipTimeline AppModel::timeline() const {
 ExportPlan AppModel::planFor(const ExportOptions& options) const {
     ++plansMade_;
     return PreviewExporter::plan(*source_, options);
+}
+
+std::optional<ExportPlan> AppModel::tryPlanFor(const ExportOptions& options) const {
+    try {
+        return planFor(options);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 ExportOptions AppModel::options() const {

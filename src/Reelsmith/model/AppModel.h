@@ -251,7 +251,10 @@ public:
     // social layout, they are the social version's.
     reelcore::ExportOptions stageOptions() const;
     // The stage's plan (of stageOptions()), worked out once after each change that can alter it and
-    // kept; absent without a recording or when the stage's options cannot be planned.
+    // kept. While the clips cannot be exported (too short or too long together, a clip past the
+    // recording's end, …) the stage still shows them: the plan is then made of what of them can be
+    // shown, up to the longest preview, its end held up to the shortest. Absent without a recording,
+    // or when no clip has anything to show.
     const std::optional<reelcore::ExportPlan>& stagePlan() const;
     // Where the recording lies in the stage's frame; absent without a recording or a plan for it.
     std::optional<reelcore::FrameGeometry> stageGeometry() const;
@@ -541,6 +544,8 @@ private:
     void keepStillWarm();
     // Plans `options` for the recording; every plan the model makes goes through here.
     reelcore::ExportPlan planFor(const reelcore::ExportOptions& options) const;
+    // planFor(), or nothing when the options cannot be planned.
+    std::optional<reelcore::ExportPlan> tryPlanFor(const reelcore::ExportOptions& options) const;
 
     ClipEditing::ClipState clipState() const;
     void apply(const std::optional<ClipEditing::ClipEdit>& edit);
@@ -619,10 +624,10 @@ private:
     LatestWork stillWork_;
     reelcore::PixelSize stagePixels_;
 
-    // The stage's plan while the stage shows the social layout (in the App Store layout it is
-    // `plan`), made when first asked for after a change; and how many plans the model has made.
-    mutable std::optional<reelcore::ExportPlan> socialStagePlan_;
-    mutable bool socialStagePlanMade_ = false;
+    // The stage's plan while it is not `plan` (the social layout, or clips that cannot be
+    // exported), made when first asked for after a change; and how many plans the model has made.
+    mutable std::optional<reelcore::ExportPlan> stagePlan_;
+    mutable bool stagePlanMade_ = false;
     mutable uint64_t plansMade_ = 0;
     std::unique_ptr<StageTransport> transport_;
 

@@ -43,6 +43,31 @@ struct CaptionCheckInput {
     std::optional<std::map<std::string, std::string>> storeLocaleOverrides;
 };
 
+// What the stage can show of options that cannot be exported: the clips as they stand, each kept
+// within the recording and after the one before, left out when too short to show, and cut off
+// where the longest preview ends; a total short of the shortest preview holds its last frame.
+// Nothing when no clip is left.
+std::optional<ExportOptions> showable(ExportOptions o, double recordingDuration) {
+    std::vector<ClipRange> asked = o.clips;
+    if (asked.empty()) asked.push_back({o.start, o.duration ? o.start + *o.duration : recordingDuration});
+    std::vector<ClipRange> kept;
+    double room = PreviewRules::durationRange.upperBound;
+    for (const ClipRange& clip : asked) {
+        const double start = std::max(clip.start, kept.empty() ? 0.0 : kept.back().end);
+        const double end = std::min({clip.end, recordingDuration, start + room});
+        // Written so that a number that is not a number leaves the clip out.
+        if (!(end - start >= ClipRange::minimumLength)) continue;
+        kept.push_back({start, end});
+        room -= end - start;
+    }
+    if (kept.empty()) return std::nullopt;
+    o.clips = std::move(kept);
+    o.start = 0;
+    o.duration.reset();
+    o.padShortClips = true;
+    return o;
+}
+
 }  // namespace
 
 double AppModel::clipsLength() const {
@@ -76,17 +101,18 @@ const std::optional<ExportPlan>& AppModel::stagePlan() const {
     static const std::optional<ExportPlan> none;
     if (!source_) return none;
     // The captions and the language do not change a plan: in the App Store layout the stage's plan
-    // is the export's.
-    if (stageLayout_ == StageLayout::appStore) return plan_;
-    if (!socialStagePlanMade_) {
-        socialStagePlanMade_ = true;
-        try {
-            socialStagePlan_ = planFor(stageOptions());
-        } catch (const std::exception&) {
-            socialStagePlan_.reset();
-        }
+    // is the export's, when there is one.
+    if (stageLayout_ == StageLayout::appStore && plan_) return plan_;
+    if (!stagePlanMade_) {
+        stagePlanMade_ = true;
+        const ExportOptions options = stageOptions();
+        // In the App Store layout the export's plan has failed already: the same options would again.
+        stagePlan_ = stageLayout_ == StageLayout::appStore ? std::nullopt : tryPlanFor(options);
+        // Clips that cannot be exported are still shown, as far as a plan can hold them.
+        if (!stagePlan_)
+            if (const auto shown = showable(options, source_->duration)) stagePlan_ = tryPlanFor(*shown);
     }
-    return socialStagePlan_;
+    return stagePlan_;
 }
 
 std::optional<FrameGeometry> AppModel::stageGeometry() const {

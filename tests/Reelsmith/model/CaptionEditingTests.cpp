@@ -132,9 +132,15 @@ TEST_F(CaptionEditing, TapsLandOnThePictureOnly) {
 TEST_F(CaptionEditing, NoTapWithoutAStage) {
     model().addTap({100, 100});
     EXPECT_TRUE(model().overlays().taps.empty());
-    load({{0, 10}});  // no plan
+    load({{31, 40}});  // past the recording's end: nothing on the stage
+    ASSERT_FALSE(model().stageGeometry());
     model().addTap({100, 100});
     EXPECT_TRUE(model().overlays().taps.empty());
+    // Clips that cannot be exported are on the stage all the same, and take taps.
+    model().setClips({{0, 10}});
+    ASSERT_FALSE(model().plan());
+    model().addTap({100, 100});
+    EXPECT_EQ(model().overlays().taps.size(), 1u);
 }
 
 TEST_F(CaptionEditing, DeletingTheSelectionRemovesJustThatItem) {

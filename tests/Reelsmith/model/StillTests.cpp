@@ -102,10 +102,62 @@ TEST_F(Stills, AFailedRenderKeepsTheOldStill) {
 TEST_F(Stills, ARequestThatCannotRenderDropsTheOneUnderWay) {
     renderAt(8);
     ASSERT_TRUE(waitForRequests(2));
-    model().setClips({{0, 10}});  // no plan: the stage cannot be planned either
+    model().setClips({{31, 40}});  // past the recording's end: nothing for the stage to show
     EXPECT_TRUE(model().planError());
+    EXPECT_FALSE(model().stagePlan());
     source->finish(1);
     expectFirstStill();
+}
+
+// Clips that cannot be exported stay on the stage: the still of the playhead comes as ever, drawn
+// with the stage's options, over a plan of what of the clips can be shown (the longest preview at
+// most, its end held up to the shortest). Only the export waits for clips it can take.
+TEST_F(Stills, ClipsThatCannotBeExportedStillShowAtThePlayhead) {
+    struct Case {
+        const char* what;
+        std::vector<ClipRange> clips;
+        std::vector<ClipRange> shown;
+        double duration;  // the stage's preview, a held end included
+        double playhead;
+    };
+    const Case cases[] = {
+        {"three clips of 13.5 s", {{0.4, 4.9}, {5.7, 10.2}, {11.1, 15.6}}, {{0.4, 4.9}, {5.7, 10.2}, {11.1, 15.6}}, 15, 6},
+        {"one clip of 10 s", {{3, 13}}, {{3, 13}}, 15, 4},
+        {"one clip of 40 s in 30 s", {{0, 40}}, {{0, 30}}, 30, 29},
+        {"a clip that starts inside the one before", {{0, 10}, {8, 20}}, {{0, 10}, {10, 20}}, 20, 9},
+        {"a clip past the recording's end", {{5, 20}, {31, 35}}, {{5, 20}}, 15, 19},
+        {"a clip of a tenth of a second", {{0, 16}, {17, 17.1}}, {{0, 16}}, 16, 2},
+    };
+    size_t requests = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        model().setPlayhead(c.playhead);
+        model().setClips(c.clips);
+        EXPECT_FALSE(model().plan());
+        EXPECT_TRUE(model().planError()) << "the export still waits";
+        const auto& plan = model().stagePlan();
+        ASSERT_TRUE(plan);
+        EXPECT_EQ(plan->clips, c.shown);
+        EXPECT_NEAR(plan->duration, c.duration, 1e-9);
+        EXPECT_EQ(plan->outputSize, PixelSize(886, 1920));
+        ASSERT_TRUE(model().stageGeometry()) << "taps can be placed";
+
+        peer().fireStillTimer();
+        ASSERT_TRUE(waitForRequests(++requests));
+        const auto& asked = source->request(requests - 1);
+        EXPECT_EQ(asked.time, c.playhead);
+        EXPECT_EQ(asked.plan, *plan);
+        EXPECT_EQ(asked.options, model().stageOptions()) << "drawn as the stage and the export draw";
+        const StillPicture shown = source->finish(requests - 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model().still() == shown; }, 5000));
+    }
+
+    // In the social layout too.
+    model().setSocial(true);
+    model().setStageLayout(AppModel::StageLayout::social);
+    ASSERT_TRUE(model().stagePlan());
+    EXPECT_EQ(model().stagePlan()->outputSize, PixelSize(1080, 1920));
+    EXPECT_EQ(model().stagePlan()->clips, cases[5].shown);
 }
 
 TEST_F(Stills, ADraggedPlayheadQueuesNoStaleRenders) {

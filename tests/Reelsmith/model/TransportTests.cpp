@@ -209,11 +209,29 @@ TEST_F(Transport, AStopWhileTheItemIsBuiltWinsAndFailuresAreShown) {
 TEST_F(Transport, WithoutARecordingOrAPlanNothingStarts) {
     transport().play();
     EXPECT_TRUE(fakes.media->liveItemRequests.empty()) << "no recording";
-    load({{0, 10}});
-    ASSERT_FALSE(model().stagePlan()) << "a single 10 s clip cannot be planned";
+    load({{31, 40}});
+    ASSERT_FALSE(model().stagePlan()) << "a clip past the recording's end has nothing to show";
     transport().play();
     EXPECT_TRUE(fakes.media->liveItemRequests.empty());
     EXPECT_FALSE(model().isPlaying());
+}
+
+TEST_F(Transport, ClipsThatCannotBeExportedPlayAsTheyStand) {
+    // 13.5 s of clips: too short to export, played in a loop over their 13.5 s.
+    load({{0.4, 4.9}, {5.7, 10.2}, {11.1, 15.6}});
+    ASSERT_FALSE(model().plan());
+    model().setPlayhead(6);
+    transport().play();
+    ASSERT_EQ(fakes.media->liveItemRequests.size(), 1u) << "play starts";
+    answer();
+    ASSERT_TRUE(model().isPlaying());
+    const auto& asked = fakes.media->liveItemRequests.back();
+    EXPECT_EQ(asked.plan, *model().stagePlan());
+    EXPECT_EQ(asked.options, model().stageOptions());
+    EXPECT_NEAR(player.plays.back().from, 4.8, 1e-9) << "from the playhead";
+    EXPECT_NEAR(player.plays.back().end, 13.5, 1e-9) << "the clips, nothing held";
+    player.onTime(9.5);
+    EXPECT_TRUE(sameTime(11.6, model().playhead())) << "across the cut into the third clip";
 }
 
 TEST_F(Transport, TheStagesPlanIsWorkedOutOncePerChange) {

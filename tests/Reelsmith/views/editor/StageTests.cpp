@@ -173,6 +173,29 @@ TEST_F(StageTest, PlayButtonAndSpaceFollowThePointer) {
     EXPECT_FALSE(s.hasPlayButton());
 }
 
+TEST_F(StageTest, ClipsThatCannotBeExportedShowTheirPictureAndPlay) {
+    // 13.5 s of clips cannot be exported, yet the stage shows the recording at the playhead.
+    load({{0.4, 4.9}, {5.7, 10.2}, {11.1, 15.6}});
+    ASSERT_FALSE(model().plan());
+    fakes.media->stillSources.back()->answerAutomatically();
+    model().setPlayhead(6);
+    PreviewStage& s = stage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().still() != nullptr; }, 5000)) << "a still, not a spinner for good";
+    const QImage image = test::renderWidget(s, QSizeF(s.size()));
+    const QRectF screen = s.screenRect();
+    EXPECT_TRUE(test::colorNear(test::pixelAt(image, screen.center() + QPointF(0, 60)), Qt::white, 8))
+        << "the still (white) fills the screen";
+    EXPECT_EQ(s.captionText(), "886 × 1920");
+
+    // The play button plays the clips as they stand.
+    hover(s, screen.center() + QPointF(0, 80));
+    click(s, s.playButtonRect().center());
+    ASSERT_EQ(fakes.media->liveItemRequests.size(), 1u);
+    answerItem(0);
+    EXPECT_TRUE(model().isPlaying());
+    EXPECT_TRUE(s.playerView()->isVisibleTo(&s));
+}
+
 TEST_F(StageTest, StateColourLeavesOutThePlan) {
     load({{0, 10}});
     ASSERT_FALSE(model().plan()) << "a single 10 s clip cannot be planned";

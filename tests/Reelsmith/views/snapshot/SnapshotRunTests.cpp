@@ -81,6 +81,11 @@ protected:
         return result;
     }
 
+    // The whole script over a copy of `take` in the test's own folder (the exports go next to it),
+    // its pictures in `pictures` under the build folder's renders, kept there for a person to look
+    // at; checked to have ended well with every screen written, in order.
+    SnapshotRun runFullScript(const std::filesystem::path& take, const QString& pictures);
+
     static QStringList pathsIn(const QString& folder, const QStringList& names) {
         QStringList result;
         for (const QString& name : names) result << QDir(folder).absoluteFilePath(name + QStringLiteral(".png"));
@@ -198,26 +203,30 @@ std::filesystem::path phoneRecording() {
          "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "24k"});
 }
 
-TEST_F(SnapshotProgram, FullScriptEndToEnd) {
-    // The exports go next to the recording: a copy in the test's own folder.
-    const QString recording = path("work/ScreenRecording-fixture.mov");
-    ASSERT_TRUE(QFile::copy(QString::fromStdString(phoneRecording().string()), recording));
-    // The pictures stay in the build folder for a person to look at.
-    const QString folder = QStringLiteral(TEST_BINARY_DIR "/renders/snapshot");
+// Every screen of the script with a recording, in the order it writes them.
+const QStringList kFullScript{"01-empty",       "00-intro",          "00-intro-no-runtime", "02-recording",
+                              "06-check-empty", "03-editing",        "23-update-available", "04-exporting",
+                              "05-exported",    "07-check-fail",     "08-check-pass",       "09-error",
+                              "10-captions",    "11-languages",      "12-languages-empty",  "13-social",
+                              "15-music-empty", "16-music",          "17-clip-with-music",  "18-clips",
+                              "19-clips-captions", "20-clips-tools", "14-batch-exported"};
+
+SnapshotRun SnapshotProgram::runFullScript(const std::filesystem::path& take, const QString& pictures) {
+    const QString recording = path("work/" + QString::fromStdString(take.filename().string()));
+    EXPECT_TRUE(QFile::copy(QString::fromStdString(take.string()), recording));
+    const QString folder = QStringLiteral(TEST_BINARY_DIR "/renders/") + pictures;
     QDir(folder).removeRecursively();
 
-    const SnapshotRun result = run({QStringLiteral("-snapshot"), folder, recording}, 600'000);
+    SnapshotRun result = run({QStringLiteral("-snapshot"), folder, recording}, 600'000);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.errors.toStdString(), "");
-    const QStringList names{"01-empty",       "00-intro",          "00-intro-no-runtime", "02-recording",
-                            "06-check-empty", "03-editing",        "23-update-available", "04-exporting",
-                            "05-exported",    "07-check-fail",     "08-check-pass",       "09-error",
-                            "10-captions",    "11-languages",      "12-languages-empty",  "13-social",
-                            "15-music-empty", "16-music",          "17-clip-with-music",  "18-clips",
-                            "19-clips-captions", "20-clips-tools", "14-batch-exported"};
-    EXPECT_EQ(paths(result).join(u'\n').toStdString(), pathsIn(folder, names).join(u'\n').toStdString());
-    for (const QString& file : pathsIn(folder, names)) expectScreenshot(file);
+    EXPECT_EQ(paths(result).join(u'\n').toStdString(), pathsIn(folder, kFullScript).join(u'\n').toStdString());
+    for (const QString& file : pathsIn(folder, kFullScript)) expectScreenshot(file);
+    return result;
+}
 
+TEST_F(SnapshotProgram, FullScriptEndToEnd) {
+    const SnapshotRun result = runFullScript(phoneRecording(), "snapshot");
     QStringList trace;
     for (const QString& line : result.lines)
         if (line.startsWith(QStringLiteral("  "))) trace << line;
@@ -246,6 +255,18 @@ TEST_F(SnapshotProgram, FullScriptEndToEnd) {
     QStringList found;
     while (left.hasNext()) found << left.next();
     EXPECT_TRUE(found.filter(QStringLiteral("demo song")).isEmpty()) << found.join(u'\n').toStdString();
+}
+
+// A take of 16 s: the script's three clips, one in each third, add up to 13.6 s, which no preview
+// holds. The stage shows them all the same (the window shows "Can't export"), and the script goes
+// on to its last screen. Small in pixels: the exports' size is the target's.
+TEST_F(SnapshotProgram, SixteenSecondTakeEndToEnd) {
+    runFullScript(reelcore::testing::makeOnce("ScreenRecording-16s.mov",
+                                              {"-f", "lavfi", "-i", "testsrc2=s=320x694:r=30:d=16", "-f", "lavfi", "-i",
+                                               "sine=frequency=440:sample_rate=44100:duration=16", "-t", "16", "-c:v",
+                                               "libx264", "-preset", "veryfast", "-b:v", "60k", "-pix_fmt", "yuv420p",
+                                               "-c:a", "aac", "-b:a", "24k"}),
+                  "snapshot-16s");
 }
 
 }  // namespace
