@@ -203,6 +203,11 @@ std::optional<std::string> frameRateProblem(double rate) {
     return std::nullopt;
 }
 
+std::optional<std::string> pictureSizeProblem(PixelSize size) {
+    if (size.width <= 0 || size.height <= 0) return "the video track's picture size can't be read";
+    return std::nullopt;
+}
+
 }  // namespace MediaInspector
 
 void to_json(nlohmann::json& j, const H264ProfileLevel& v) {

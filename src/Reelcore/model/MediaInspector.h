@@ -117,6 +117,11 @@ FrameTiming summarize(std::vector<double> times);
 // which reads as 0), or it runs below 1 fps. Nothing for a usable rate.
 std::optional<std::string> frameRateProblem(double nominalFrameRate);
 
+// Why a video track's picture size rules it out, in the words the check's resolution row and an
+// export's refusal share: neither the file nor the track's first pictures give it (a side of 0).
+// Nothing for a size that is known.
+std::optional<std::string> pictureSizeProblem(PixelSize encodedSize);
+
 }  // namespace MediaInspector
 
 void to_json(nlohmann::json& j, const H264ProfileLevel& v);
