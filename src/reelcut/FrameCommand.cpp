@@ -28,7 +28,8 @@ int frame(const Arguments& arguments) {
     // Read here, so that the picture is kept off every file they were read from.
     std::optional<CaptionStrings> strings;
     if (project.strings) strings = CaptionStrings::load(PreviewProject::resolve(*project.strings, projectFile.parent_path()));
-    const auto jobs = BatchRenderer::jobs(project, projectFile, summary, strings ? &*strings : nullptr);
+    // Only the picture's own file is written: where a render would write its movies is no matter.
+    const auto jobs = BatchRenderer::versions(project, projectFile, summary, strings ? &*strings : nullptr);
     if (jobs.empty()) throw CLIError("nothing to draw");
     const RenderJob& job = jobs.front();
     ExportOptions options = job.options;

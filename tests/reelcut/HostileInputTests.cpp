@@ -45,6 +45,11 @@ void fillFolder(const fs::path& folder) {
     fs::copy_file(folder / "song.mp4", folder / "take-iphone-4.7.mp4");
     std::ofstream(folder / "own-song.json") << R"({"source": "take.mp4", "pad": true, "targets": ["iphone-4.7"],)"
                                             << R"( "output": ".", "music": {"file": "take-iphone-4.7.mp4"}})";
+    // The song where the render's one output goes, in the output folder of its own.
+    fs::create_directories(folder / "app-previews");
+    fs::copy_file(folder / "song.mp4", folder / "app-previews" / "take-iphone-4.7.mp4");
+    std::ofstream(folder / "song-in-output.json") << R"({"source": "take.mp4", "pad": true, "targets": ["iphone-4.7"],)"
+                                                  << R"( "music": {"file": "app-previews/take-iphone-4.7.mp4"}})";
     // Translations in language folders, two files in one of them.
     for (const char* file : {"tr/de.lproj/Localizable.strings", "tr/de.lproj/InfoPlist.strings", "tr/fr.lproj/Localizable.strings"}) {
         fs::create_directories((folder / file).parent_path());
@@ -72,6 +77,7 @@ TEST(HostileInputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
         std::vector<std::string> args;
         std::string file;  // the input named as the output
         std::string what;
+        std::string shownAs = {};  // how the message names an output nobody named: a render's
     };
     const Case cases[] = {
         {{"frame", in("plain.json"), "--at", "0.5", "-o", in("take.mp4")}, "take.mp4", "recording"},
@@ -88,17 +94,40 @@ TEST(HostileInputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
         {{"export", in("take.mp4"), "--pad", "--target", "iphone-4.7", "-o", in("take.mp4")}, "take.mp4", "recording"},
         {{"export", in("take.mp4"), "--pad", "--target", "iphone-4.7", "--music", in("song.mp4"), "-o", in("song.mp4")},
          "song.mp4", "song"},
-        {{"render", in("own-song.json")}, "take-iphone-4.7.mp4", "song"},
+        {{"render", in("own-song.json")}, "take-iphone-4.7.mp4", "song", "take-iphone-4.7.mp4"},
+        {{"render", in("song-in-output.json")}, "app-previews/take-iphone-4.7.mp4", "song",
+         "app-previews/take-iphone-4.7.mp4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
         const std::string before = platform::files::readAll(folder / c.file);
         const auto r = runReelcut(c.args);
         EXPECT_EQ(r.exitCode, 2) << r.out;
-        EXPECT_EQ(r.err, refused + c.what + " itself; choose another file\n");
+        if (c.shownAs.empty())
+            EXPECT_EQ(r.err, refused + c.what + " itself; choose another file\n");
+        else
+            EXPECT_EQ(r.err, "error: Couldn't write the preview: " + c.shownAs + " is the " + c.what +
+                                 " itself; choose another output folder\n");
         EXPECT_EQ(platform::files::readAll(folder / c.file), before);
         EXPECT_TRUE(hiddenFiles(folder).empty());
     }
+}
+
+// A frame writes its picture and nothing else: that the song sits where a render of the project
+// would write a movie is no reason to refuse it.
+TEST(HostileInputs, FrameMindsOnlyItsOwnPicture) {
+    const fs::path folder = folderForTest();
+    fillFolder(folder);
+    for (const std::string project : {"own-song.json", "song-in-output.json"}) {
+        SCOPED_TRACE(project);
+        const fs::path picture = folder / (project + ".png");
+        const auto r = runReelcut({"frame", (folder / project).string(), "--at", "0.5", "-o", picture.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(platform::files::readAll(picture).substr(1, 3), "PNG");
+    }
+    EXPECT_EQ(platform::files::readAll(folder / "take-iphone-4.7.mp4"), platform::files::readAll(folder / "song.mp4"));
+    EXPECT_EQ(platform::files::readAll(folder / "app-previews" / "take-iphone-4.7.mp4"),
+              platform::files::readAll(folder / "song.mp4"));
 }
 
 // A link at the output is replaced by the picture; what it pointed to stays. A full disk keeps the
