@@ -42,13 +42,13 @@ int frame(const Arguments& arguments) {
 
     StillRenderer renderer(recording);
     const std::string png = pngBytes(renderer.render(*at, plan, options));
-    if (png.empty()) throw CLIError("can't write " + output);
+    if (png.empty()) throw CLIError("can't write " + shownName(output));
     // Through a temporary file beside it: a full disk or a crash never leaves half a picture in
     // place of an earlier one, and a link at the path is replaced rather than followed.
     try {
         platform::files::writeAtomically(output, png);
     } catch (const platform::files::WriteError& error) {
-        throw CLIError("can't write " + output + ": " + error.reason());
+        throw CLIError("can't write " + shownName(output) + ": " + error.reason());
     }
 
     const auto issues = BatchRenderer::checkCaptions(job, options, plan, summary.displaySize);

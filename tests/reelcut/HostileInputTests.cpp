@@ -260,3 +260,49 @@ TEST(HostileInputs, ControlCharactersInNamesAreShownNotObeyed) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err, "error: Can't read take\\x1B]0;owned\\x07\\x1B[2J-missing.mp4: no such file or directory\n");
 }
+
+// Every control character of a name is shown alike, a line feed as much as an escape: wherever a
+// command or the library names a file in an error, the name stays on its one line.
+TEST(HostileInputs, EveryControlCharacterInANameIsShownAlikeInErrors) {
+    const fs::path folder = folderForTest();
+    fillFolder(folder);
+    const std::string raw = "x\ny\r\tz\x1b[2J\x7f";
+    const std::string shown = "x\\x0Ay\\x0D\\x09z\\x1B[2J\\x7F";
+    const auto in = [&](const std::string& name) { return (folder / name).string(); };
+    std::ofstream(in(raw + ".mov")) << "not a movie";
+    fs::create_directory(in(raw + "-folder.mp4"));
+    std::ofstream(in(raw + ".json")) << R"({"pad": true})";
+    fs::copy_file(in("plain.json"), in(raw + ".preview.json"));
+    std::ofstream(in("song-of-" + raw + ".json"))
+        << nlohmann::json{{"source", "take.mp4"}, {"pad", true}, {"music", {{"file", raw + ".m4a"}}}}.dump();
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"check", in(raw + "-missing.mp4")}, "Can't read " + shown + "-missing.mp4: no such file or directory"},
+        {{"check", in(raw + ".mov")}, "Can't read " + shown + ".mov: not a playable movie"},
+        {{"export", in(raw + "-missing.mp4")}, "Couldn't read " + shown + "-missing.mp4: no such file or directory."},
+        {{"export", in("take.mp4"), "--pad", "-o", in(raw + "-folder.mp4")},
+         "Couldn't write the preview: " + shown + "-folder.mp4 is a folder"},
+        {{"export", in("take.mp4"), "--pad", "-o", in("take." + raw)},
+         "Can't write ." + shown + ". Use .mp4, .mov or .m4v."},
+        {{"render", in(raw + ".json")}, shown + ".json isn't a valid project: missing \"source\"."},
+        {{"render", in("song-of-" + raw + ".json")}, "Couldn't read " + shown + ".m4a: no such file or directory."},
+        {{"init", in("take.mp4"), "-o", in(raw + ".preview.json")}, shown + ".preview.json already exists"},
+        {{"frame", in("plain.json"), "--at", "0.5", "-o", in(raw + "/frame.png")},
+         "can't write " + in(shown + "/frame.png") + ": the folder " + in(shown) + " does not exist"},
+        {{raw + ".mov"}, "Unknown command \"" + shown + ".mov\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const auto r = runReelcut(c.args);
+        EXPECT_EQ(r.exitCode, 2) << r.out;
+        EXPECT_EQ(testsupport::lines(r.err).front(), "error: " + c.err);
+        // One line; only an unknown command has the usage after it.
+        if (c.args.size() > 1) {
+            EXPECT_EQ(r.err, "error: " + c.err + "\n");
+        }
+    }
+}

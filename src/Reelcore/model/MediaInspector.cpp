@@ -94,7 +94,8 @@ std::string H264ProfileLevel::description() const { return profileName() + " " +
 std::string MediaReport::fileName() const { return platform::files::lastComponent(url); }
 
 InspectionError::InspectionError(fs::path url, std::string reason)
-    : std::runtime_error("Can't read " + platform::files::lastComponent(url) + ": " + reason),
+    : std::runtime_error("Can't read " + platform::text::escapedControls(platform::files::lastComponent(url)) + ": " +
+                         reason),
       url_(std::move(url)),
       reason_(std::move(reason)) {}
 

@@ -71,7 +71,8 @@ struct MediaReport {
     friend bool operator==(const MediaReport&, const MediaReport&) = default;
 };
 
-// A file that is not a movie that can be read. Message: "Can't read <name>: <reason>".
+// A file that is not a movie that can be read. Message: "Can't read <name>: <reason>", the name's
+// control characters written as \xHH.
 class InspectionError : public std::runtime_error {
 public:
     // The reason for a movie whose samples run past the end of the file.

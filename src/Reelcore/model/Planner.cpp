@@ -158,7 +158,8 @@ ExportError ExportError::orientationNotAccepted(std::string targetName, Orientat
 }
 
 ExportError ExportError::unsupportedOutputType(std::string extension) {
-    ExportError e(Case::unsupportedOutputType, "Can't write ." + extension + ". Use .mp4, .mov or .m4v.");
+    ExportError e(Case::unsupportedOutputType,
+                  "Can't write ." + platform::text::escapedControls(extension) + ". Use .mp4, .mov or .m4v.");
     e.text_ = std::move(extension);
     return e;
 }

@@ -10,6 +10,7 @@
 #include "Reelcore/model/Translations.h"
 #include "Reelcore/platform/Paths.h"
 #include "Reelcore/platform/ShellQuote.h"
+#include "Reelcore/platform/TextUtil.h"
 
 namespace reelcore {
 
@@ -20,7 +21,8 @@ std::string RenderJob::id() const { return locale.value_or("-") + "/" + target.i
 SameOutputError::SameOutputError(std::string first, std::string second, fs::path output)
     : std::runtime_error(fmt::format("The versions {} and {} would both be written to {}. Pick one locale with "
                                      "\"locales\", or map one elsewhere with \"storeLocales\".",
-                                     first, second, output.string())),
+                                     platform::text::escapedControls(first), platform::text::escapedControls(second),
+                                     platform::text::escapedControls(output.string()))),
       first_(std::move(first)),
       second_(std::move(second)),
       output_(std::move(output)) {}
