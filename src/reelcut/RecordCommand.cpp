@@ -79,11 +79,11 @@ void restoreStatusBar(const std::string& device) {
 }  // namespace
 
 int record(const Arguments& arguments) {
-    // Ctrl-C, SIGTERM (from `timeout` or a service manager) and SIGHUP (the terminal closing) all
-    // end the take alike: the recorder is told to stop and finishes its movie, which is reported,
-    // and the status bar is given back. A second one hurries the recorder; the next ends the tool
-    // at once, and the recorder with it. One that comes before the take starts ends the call under
-    // way and the command. The status bar is given back in any case but the last.
+    // Ctrl-C, Ctrl-\, SIGTERM (from `timeout` or a service manager) and SIGHUP (the terminal
+    // closing) all end the take alike: the recorder is told to stop and finishes its movie, which
+    // is reported, and the status bar is given back. A second one hurries the recorder; the next
+    // ends the tool at once, and the recorder with it. One that comes before the take starts ends
+    // the call under way and the command. The status bar is given back in any case but the last.
     Interruption interruption(std::string(), 2);
     reelcore::SimctlLimits calls;
     calls.cancel = interruption.token();
