@@ -64,8 +64,8 @@ int run(const std::vector<std::string>& args) {
         return code;
     } catch (const Interrupted& interrupted) {
         // Standard output was closed (the reader of a pipe went away): no one is left to read a
-        // message.
-        if (interrupted.signal() == SIGPIPE) return interrupted.exitCode();
+        // message. A command with nothing to say about its end says nothing.
+        if (interrupted.signal() == SIGPIPE || interrupted.message().empty()) return interrupted.exitCode();
         return reported(interrupted.what(), interrupted.exitCode());
     } catch (const std::bad_alloc&) {
         return reported(reelcore::platform::text::outOfMemory, 2);

@@ -6,6 +6,7 @@
 #include "reelcut/ExportCommand.h"
 #include "reelcut/FrameCommand.h"
 #include "reelcut/InitCommand.h"
+#include "reelcut/Output.h"
 #include "reelcut/RecordCommand.h"
 #include "reelcut/RenderCommand.h"
 #include "reelcut/TargetsCommand.h"
@@ -50,7 +51,8 @@ const Command* commandNamed(std::string_view verb) {
 }
 
 CLIError unknownCommand(std::string_view verb) {
-    return CLIError("Unknown command \"" + std::string(verb) + "\".\n\n" + usage());
+    // Often a file named where the command goes: its name as every name is shown.
+    return CLIError("Unknown command \"" + shownName(verb) + "\".\n\n" + usage());
 }
 
 }  // namespace reelcut

@@ -28,7 +28,8 @@ int frame(const Arguments& arguments) {
     // Read here, so that the picture is kept off every file they were read from.
     std::optional<CaptionStrings> strings;
     if (project.strings) strings = CaptionStrings::load(PreviewProject::resolve(*project.strings, projectFile.parent_path()));
-    const auto jobs = BatchRenderer::jobs(project, projectFile, summary, strings ? &*strings : nullptr);
+    // Only the picture's own file is written: where a render would write its movies is no matter.
+    const auto jobs = BatchRenderer::versions(project, projectFile, summary, strings ? &*strings : nullptr);
     if (jobs.empty()) throw CLIError("nothing to draw");
     const RenderJob& job = jobs.front();
     ExportOptions options = job.options;
@@ -41,13 +42,13 @@ int frame(const Arguments& arguments) {
 
     StillRenderer renderer(recording);
     const std::string png = pngBytes(renderer.render(*at, plan, options));
-    if (png.empty()) throw CLIError("can't write " + output);
+    if (png.empty()) throw CLIError("can't write " + shownName(output));
     // Through a temporary file beside it: a full disk or a crash never leaves half a picture in
     // place of an earlier one, and a link at the path is replaced rather than followed.
     try {
         platform::files::writeAtomically(output, png);
     } catch (const platform::files::WriteError& error) {
-        throw CLIError("can't write " + output + ": " + error.reason());
+        throw CLIError("can't write " + shownName(output) + ": " + error.reason());
     }
 
     const auto issues = BatchRenderer::checkCaptions(job, options, plan, summary.displaySize);

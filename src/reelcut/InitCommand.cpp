@@ -45,7 +45,7 @@ int initProject(const Arguments& arguments) {
     const fs::path projectURL =
         fs::absolute(arguments.option("output").value_or(defaultProjectPath(arguments.positional.front()).string()));
     const std::string projectName = platform::files::lastComponent(projectURL);
-    const std::string alreadyExists = projectName + " already exists";
+    const std::string alreadyExists = shownName(projectName) + " already exists";
     std::error_code ignored;
     if (fs::exists(fs::symlink_status(projectURL, ignored))) throw CLIError(alreadyExists);
 

@@ -10,13 +10,15 @@
 
 namespace reelcut {
 
-// A long command stopped by the user (SIGINT), by the system (SIGTERM), or by a write to a pipe
-// that nobody reads any more (SIGPIPE, which is ignored so that the write fails instead). The
-// message is the library's text for a cancelled export; the process exits with 128 + the signal,
+// A long command stopped by the user (SIGINT from Ctrl-C, SIGQUIT from Ctrl-\\), by the system
+// (SIGTERM, SIGHUP when the terminal goes), or by a write to a pipe that nobody reads any more
+// (SIGPIPE, which is ignored so that the write fails instead). The message is the command's text
+// for it ("Export cancelled."; empty: nothing is printed); the process exits with 128 + the signal,
 // as a shell reports a command ended by that signal.
 class Interrupted : public CLIError {
 public:
     explicit Interrupted(int signal);
+    Interrupted(int signal, const std::string& message);
     int signal() const { return signal_; }
     int exitCode() const { return 128 + signal_; }
 
@@ -24,19 +26,27 @@ private:
     int signal_;
 };
 
-// SIGINT and SIGTERM while an export or a render runs. The first cancels the token, so the work
-// stops and removes what it has not finished; a second ends the process at once, unless the
-// program that sent the first sent the same signal again (one request, sent twice). Made before any
-// thread of the work starts (the threads inherit the blocked signals, and one watcher takes
-// them); the signals act as usual again once it is gone.
+// The signals that ask a command to end (SIGINT, SIGTERM, SIGHUP, SIGQUIT) while a command runs
+// that answers them. The first cancels token(), so the work stops and removes what it has not
+// finished; with two stages the second cancels hurry(), for work whose stop itself may take a
+// while. The next ends the process at once, together with every child process it started, unless
+// the program that sent the one before sent the same signal again (one request, sent twice). Made
+// before any thread of the work starts (the threads inherit the blocked signals, and one watcher
+// takes them); the signals act as usual again once it is gone.
 class Interruption {
 public:
-    Interruption();
+    // `message`: what Interrupted says; the library's text for a cancelled export by default.
+    explicit Interruption(std::string message = defaultMessage(), int stages = 1);
     ~Interruption();
     Interruption(const Interruption&) = delete;
     Interruption& operator=(const Interruption&) = delete;
 
+    static std::string defaultMessage();
+
     const reelcore::platform::CancelToken& token() const { return token_; }
+    const reelcore::platform::CancelToken& hurry() const { return hurry_; }
+    // The first signal that came, 0 while none has.
+    int signal() const { return signal_.load(); }
 
     // Runs `work`. When a signal came meanwhile, whatever `work` ended with (a cancellation, a
     // failure it caused, or even a finished result) becomes Interrupted.
@@ -59,11 +69,16 @@ public:
         }
     }
 
-private:
+    // Throws Interrupted when a signal has come.
     void throwIfSignalled() const;
+
+private:
     void watch();
 
+    std::string message_;
+    int stages_;
     reelcore::platform::CancelToken token_;
+    reelcore::platform::CancelToken hurry_;
     std::atomic<int> signal_{0};
     std::atomic<bool> stopping_{false};
     std::thread watcher_;

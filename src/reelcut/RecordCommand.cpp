@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <ctime>
 #include <exception>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "Reelcore/model/PreviewSpec.h"
 #include "Reelcore/platform/ShellQuote.h"
 #include "Reelcore/system/Simulator.h"
+#include "reelcut/Interruption.h"
 #include "reelcut/Output.h"
 
 namespace reelcut {
@@ -38,19 +38,17 @@ std::string defaultFileName() {
 // The seconds cut to a whole number, as the stop line shows them ("-0" never appears).
 std::string wholeSeconds(double seconds) { return fmt::format("{:.0f}", std::trunc(seconds) + 0.0); }
 
-// Records until the recorder ends (the user's Ctrl-C reaches it directly) or, with `seconds`,
-// stops it once that many seconds have passed. Returns the take's length and the movie.
+// Records until the recorder ends by itself, a signal asks the command to end (Ctrl-C among them),
+// or, with `seconds`, that many seconds have passed; then has the recorder finish its movie, which
+// a second signal cuts short. Returns the take's length and the movie.
 std::pair<double, std::filesystem::path> takeUntilStopped(SimulatorRecording& recording,
-                                                          std::optional<double> seconds) {
-    if (!seconds) {
-        recording.waitForExit();
-        double take = recording.elapsed();
-        return {take, recording.finish()};
-    }
-    while (recording.isRunning() && recording.elapsed() < *seconds)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                                          std::optional<double> seconds,
+                                                          const Interruption& interruption) {
+    while (recording.isRunning() && !interruption.token().isCancelled() &&
+           (!seconds || recording.elapsed() < *seconds))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     double take = recording.elapsed();
-    return {take, recording.stop()};
+    return {take, recording.stop(interruption.hurry())};
 }
 
 // The take's movie: where it went, what it holds, and the export to run next.
@@ -81,37 +79,59 @@ void restoreStatusBar(const std::string& device) {
 }  // namespace
 
 int record(const Arguments& arguments) {
-    const std::string device = arguments.option("device").value_or(std::string(bootedDevice));
-    if (device == bootedDevice && Simulator::bootedDevices().empty()) throw SimulatorError::noBootedDevice();
-    const std::filesystem::path output =
-        std::filesystem::absolute(arguments.option("output").value_or(defaultFileName()));
-    const std::optional<double> seconds = arguments.number("seconds");
-    const bool cleanStatusBar = arguments.has("clean-status-bar");
+    // Ctrl-C, Ctrl-\, SIGTERM (from `timeout` or a service manager) and SIGHUP (the terminal
+    // closing) all end the take alike: the recorder is told to stop and finishes its movie, which
+    // is reported, and the status bar is given back. A second one hurries the recorder; the next
+    // ends the tool at once, and the recorder with it. One that comes before the take starts ends
+    // the call under way and the command. The status bar is given back in any case but the last.
+    Interruption interruption(std::string(), 2);
+    reelcore::SimctlLimits calls;
+    calls.cancel = interruption.token();
 
-    if (cleanStatusBar) Simulator::cleanStatusBar(device);
+    const std::string device = arguments.option("device").value_or(std::string(bootedDevice));
+    bool overridden = false;
     try {
+        std::filesystem::path output;
+        std::optional<double> seconds;
+        bool cleanStatusBar = false;
+        interruption.run([&] {
+            if (device == bootedDevice && Simulator::bootedDevices(calls).empty())
+                throw SimulatorError::noBootedDevice();
+            output = std::filesystem::absolute(arguments.option("output").value_or(defaultFileName()));
+            seconds = arguments.number("seconds");
+            cleanStatusBar = arguments.has("clean-status-bar");
+            if (!cleanStatusBar) return;
+            try {
+                Simulator::cleanStatusBar(device, calls);
+            } catch (const reelcore::platform::Cancelled&) {
+                overridden = true;  // stopped half-way: it may have been set
+                throw;
+            }
+            overridden = true;
+        });
         SimulatorRecording recording = Simulator::startRecording(device, output);
-        // From here on Ctrl-C in the terminal stops the recorder, which gets it too, but not us:
-        // we still have to wait for the movie, report it and restore the status bar.
-        std::signal(SIGINT, SIG_IGN);
 
         printLine(fmt::format("Recording {} → {}{}", device == bootedDevice ? "the booted Simulator" : shownName(device),
                               shownName(output.filename().string()), cleanStatusBar ? " · status bar set to 9:41" : ""));
         printLine(seconds ? fmt::format("Stops after {} s, or press Ctrl-C.", wholeSeconds(*seconds))
                           : std::string("Press Ctrl-C to stop."));
 
-        auto [take, movie] = takeUntilStopped(recording, seconds);
+        auto [take, movie] = takeUntilStopped(recording, seconds, interruption);
         report(movie, take);
     } catch (...) {
-        if (cleanStatusBar) restoreStatusBar(device);
+        if (overridden) restoreStatusBar(device);
         throw;
     }
-    if (cleanStatusBar) restoreStatusBar(device);
+    if (overridden) restoreStatusBar(device);
     return 0;
 }
 
 void devices() {
-    const auto booted = Simulator::bootedDevices();
+    // A signal ends the listing under way, and simctl with it.
+    Interruption interruption{std::string()};
+    reelcore::SimctlLimits limits;
+    limits.cancel = interruption.token();
+    const auto booted = interruption.run([&] { return Simulator::bootedDevices(limits); });
     if (booted.empty()) throw SimulatorError::noBootedDevice();
     for (const auto& device : booted) printLine(fmt::format("{}  {}  ({})", shownName(device.udid), shownName(device.name), shownName(device.runtime)));
 }

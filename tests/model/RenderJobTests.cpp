@@ -269,6 +269,7 @@ TEST(BatchRenderer, RefusedProjects) {
     const auto deDeAt = table(std::nullopt, {"Base", "de", "de-AT"});
     const auto escaping = table(std::nullopt, {"de", "../../x"});
     const auto unknownCodes = table(std::nullopt, {"de", "xx"});
+    const auto controlled = table(std::nullopt, {"de", "d\te"});
     using Setup = void (*)(PreviewProject&);
     struct Case {
         const char* name;
@@ -277,6 +278,11 @@ TEST(BatchRenderer, RefusedProjects) {
         std::string message;
     };
     const Case cases[] = {
+        // Names from files show their control characters, as every name does.
+        {"an unknown target with a line feed", [](PreviewProject& p) { p.targets = {{"iphone\n-99"}}; }, nullptr,
+         "Unknown target \"iphone\\x0A-99\". Run `reelcut targets`."},
+        {"an unknown locale among locales with control characters", [](PreviewProject& p) { p.locales = {{"e\ns"}}; },
+         &controlled, "\"e\\x0As\" isn't in the strings file. It has: d\\x09e, de."},
         {"an unknown target", [](PreviewProject& p) { p.targets = {{"iphone", "iphone-99"}}; }, nullptr,
          "Unknown target \"iphone-99\". Run `reelcut targets`."},
         {"an unknown locale", [](PreviewProject& p) { p.locales = {{"de", "es"}}; }, &deDeAt,

@@ -84,6 +84,39 @@ TEST(SourceInfo, FilesThatAreNoRecording) {
               "Couldn't read missing.mov: no such file or directory.");
 }
 
+// A picture size that neither the file nor the first pictures give (an MPEG-4 Part 2 track, whose
+// size sits only in its pictures, with every picture's bytes zeroed) fails the check's resolution
+// row, and the export refuses it: no plan is made for a picture of 0×0.
+TEST(SourceInfo, APictureSizeThatCannotBeReadFailsTheCheckAndTheExportAlike) {
+    MovieSpec spec = smallSpec("sizeless-source.mp4");
+    spec.width = 64;
+    spec.height = 128;
+    spec.duration = 0.1;
+    spec.audio = FixtureAudio::none;
+    spec.videoCodec = {"-c:v", "mpeg4"};
+    const fs::path sizeless = testsupport::freshFolder("source-info", "size") / "sizeless.mp4";
+    std::string bytes = platform::files::readAll(movie(spec));
+    const size_t mdat = bytes.find("mdat");
+    ASSERT_NE(mdat, std::string::npos);
+    const size_t boxSize = size_t(uint8_t(bytes[mdat - 4])) << 24 | size_t(uint8_t(bytes[mdat - 3])) << 16 |
+                           size_t(uint8_t(bytes[mdat - 2])) << 8 | size_t(uint8_t(bytes[mdat - 1]));
+    ASSERT_LE(mdat - 4 + boxSize, bytes.size());
+    bytes.replace(mdat + 4, boxSize - 8, std::string(boxSize - 8, '\0'));
+    platform::files::writeAtomically(sizeless, bytes);
+
+    const PreflightReport report = Preflight::run(MediaInspector::inspect(sizeless));
+    const auto row = std::find_if(report.results.begin(), report.results.end(),
+                                  [](const CheckResult& r) { return r.id == "resolution"; });
+    ASSERT_NE(row, report.results.end());
+    EXPECT_EQ(row->status, CheckResult::Status::fail);
+    EXPECT_EQ(row->value, "unreadable");
+    EXPECT_EQ(row->fix, "The video track's picture size can't be read.");
+    expectExportError(sizeless, ExportError::Case::readerFailed,
+                      "Couldn't read the recording: the video track's picture size can't be read");
+    // Before its bytes were zeroed, the same track gives its size.
+    EXPECT_EQ(SourceInfo::load(movie(spec)).displaySize, PixelSize(64, 128));
+}
+
 // A video track whose frame rate cannot be read (a media header's time scale of 0, which FFmpeg
 // reads as 1) or lies below 1 fps fails the check's frame-rate row, and the export refuses it,
 // both for one reason.

@@ -4,9 +4,12 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "Reelcore/platform/Process.h"
+#include "support/Processes.h"
+#include "support/TestFiles.h"
 
 using namespace reelcore::platform;
 using namespace std::chrono_literals;
@@ -81,18 +84,69 @@ TEST(Process, EndTerminatesAndKillsAfterTheGrace) {
     }
 }
 
+namespace {
+
+// Starts `sh -c script` with the file its descendants' process ids go to as $0, and waits until
+// `count` of them are there.
+std::pair<Process, std::vector<pid_t>> withDescendants(const std::string& script, size_t count) {
+    const std::string file = testsupport::folderForTest("process").string() + "/pids";
+    auto p = Process::spawn({"sh", "-c", script, file});
+    std::vector<pid_t> pids;
+    testsupport::eventually([&] { return (pids = testsupport::processIdsIn(file)).size() >= count; });
+    return {std::move(p), pids};
+}
+
+}  // namespace
+
+// A descendant that keeps the child's outputs open does not hold up the end; one that went off
+// into a session of its own is no longer the child's to end.
 TEST(Process, EndDoesNotWaitForADescendantThatHoldsTheOutputs) {
-    const std::string file = std::string(TEST_BINARY_DIR) + "/process-descendant.pid";
-    std::remove(file.c_str());
-    auto p = Process::spawn({"sh", "-c", "sleep 30 & echo $! > \"$0\"; wait", file});
-    pid_t descendant = 0;
-    for (int i = 0; i < 1000 && descendant == 0; ++i) {
-        std::this_thread::sleep_for(10ms);
-        std::ifstream in(file);
-        in >> descendant;
-    }
-    ASSERT_GT(descendant, 0);
+    // It notes its id once it is in its session: a signal to the child's group no longer reaches it.
+    auto [p, descendants] =
+        withDescendants("setsid sh -c 'echo $$ > \"$0\"; exec sleep 30' \"$0\" & wait", 1);
+    ASSERT_EQ(descendants.size(), 1u);
+    const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(p.end(100ms).termSignal, SIGTERM);
-    EXPECT_EQ(::kill(descendant, 0), 0) << "end() came back while the descendant still holds the outputs";
-    ::kill(descendant, SIGKILL);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_TRUE(testsupport::processRuns(descendants[0])) << "end() came back while the descendant still holds the outputs";
+    ::kill(descendants[0], SIGKILL);
+}
+
+// Whatever ends a child ends what it started too: a grandchild that holds the outputs, another
+// that ignores SIGTERM, and the child's own child of a child.
+TEST(Process, EndingAChildEndsEverythingItStarted) {
+    const std::string script =
+        "sleep 30 & echo $! >> \"$0\"; (trap '' TERM; sleep 30 & echo $! >> \"$0\"; wait) & echo $! >> \"$0\"; wait";
+    const std::pair<const char*, std::function<void(Process&)>> ways[] = {
+        {"end", [](Process& p) { EXPECT_EQ(p.end(100ms).termSignal, SIGTERM); }},
+        {"kill", [](Process& p) {
+             p.kill();
+             EXPECT_EQ(p.wait().termSignal, SIGKILL);
+         }},
+        {"release", [](Process& p) { Process gone(std::move(p)); }},
+        {"every child", [](Process& p) {
+             Process::endEveryChild();
+             EXPECT_EQ(p.wait().termSignal, SIGKILL);
+         }},
+    };
+    for (const auto& [name, end] : ways) {
+        SCOPED_TRACE(name);
+        auto [p, descendants] = withDescendants(script, 3);
+        ASSERT_EQ(descendants.size(), 3u);
+        ASSERT_EQ(testsupport::stillRunning(descendants), descendants);
+        end(p);
+        EXPECT_TRUE(testsupport::eventually([&] { return testsupport::stillRunning(descendants).empty(); }))
+            << ::testing::PrintToString(testsupport::stillRunning(descendants));
+        for (pid_t pid : testsupport::stillRunning(descendants)) ::kill(pid, SIGKILL);
+    }
+}
+
+// A child that exits by itself leaves what it started alone: only ending it reaches them.
+TEST(Process, AChildThatExitsByItselfLeavesItsDescendantsAlone) {
+    auto [p, descendants] = withDescendants("sleep 30 </dev/null >/dev/null 2>&1 & echo $! > \"$0\"", 1);
+    ASSERT_EQ(descendants.size(), 1u);
+    EXPECT_EQ(p.wait().exitCode, 0);
+    Process::endEveryChild();
+    EXPECT_TRUE(testsupport::processRuns(descendants[0]));
+    ::kill(descendants[0], SIGKILL);
 }

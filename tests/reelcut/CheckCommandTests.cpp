@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "Reelcore/platform/Files.h"
+#include "Reelcore/platform/Process.h"
 #include "Reelcore/platform/TextUtil.h"
+#include "Reelcore/platform/VideoDecoder.h"
 #include "reelcut/RunReelcut.h"
 #include "support/MovieFixtures.h"
 #include "support/TestFiles.h"
@@ -25,6 +29,13 @@ bool contains(const std::vector<std::string>& lines, const std::string& part) {
     for (const auto& line : lines)
         if (line.find(part) != std::string::npos) return true;
     return false;
+}
+
+// Whether the `ffmpeg` program of this machine has an encoder of that name.
+bool ffmpegCanEncode(const std::string& encoder) {
+    static const std::string listing =
+        reelcore::platform::Process::run({"ffmpeg", "-hide_banner", "-encoders"}).out;
+    return std::regex_search(listing, std::regex("\\n [A-Z.]{6} " + encoder + " "));
 }
 
 }  // namespace
@@ -129,4 +140,62 @@ TEST(CheckCommand, ColoursOnATerminalUnlessNoColorIsSet) {
     EXPECT_EQ(plain.exitCode, 1);
     EXPECT_EQ(plain.out.rfind("small.mp4\r\n", 0), 0u) << plain.out;
     EXPECT_EQ(plain.out.find('\x1b'), std::string::npos);
+}
+
+// MP4 and QuickTime leave the picture size of some codecs (MPEG-4 Part 2 among them) to the
+// bitstream: the size is read there, so the check shows it and init picks the target of its shape,
+// for every codec the reader takes that this machine's ffmpeg can make. A few frames of a phone's
+// shape at a small size: the shape chooses the target.
+TEST(CheckCommand, EveryCodecsPictureSizeReachesTheCheckInitAndTheDecoder) {
+    struct Case {
+        std::string codec;
+        std::string encoder;
+        std::string extension;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"H.264", "libx264", "mov", {"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}},
+        {"HEVC", "libx265", "mp4", {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=none"}},
+        {"MPEG-4 Part 2", "mpeg4", "mp4", {"-c:v", "mpeg4", "-q:v", "6"}},
+        {"ProRes", "prores_ks", "mov", {"-c:v", "prores_ks"}},
+        {"Motion JPEG", "mjpeg", "mov", {"-c:v", "mjpeg", "-pix_fmt", "yuvj420p"}},
+        {"VP9", "libvpx-vp9", "mp4", {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8"}},
+    };
+    ASSERT_TRUE(ffmpegCanEncode("mpeg4"));  // FFmpeg's own: the codec this is about is always there
+    const auto folder = testsupport::folderForTest("check");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codec);
+        if (!ffmpegCanEncode(c.encoder)) {
+            std::cout << "ffmpeg has no " << c.encoder << ": " << c.codec << " is not tried\n";
+            continue;
+        }
+        fx::MovieSpec spec;
+        spec.name = "codec-" + c.encoder + "." + c.extension;
+        spec.width = 296;
+        spec.height = 640;
+        spec.duration = 0.1;
+        spec.audio = fx::FixtureAudio::none;
+        spec.videoCodec = c.arguments;
+        const auto take = folder / ("take-" + c.encoder + "." + c.extension);
+        std::filesystem::copy_file(fx::movie(spec), take);
+
+        const auto checked = runReelcut({"check", take.string()});
+        EXPECT_EQ(checked.exitCode, 1) << checked.err;
+        const auto rows = resultLines(checked.out);
+        EXPECT_TRUE(contains(rows, "  \u2717 Resolution        296\u00D7640  \u2014 expected an accepted size, e.g. "
+                                   "886\u00D71920 for iPhone"))
+            << checked.out;
+
+        const auto project = folder / ("take-" + c.encoder + ".preview.json");
+        const auto init = runReelcut({"init", take.string()});
+        EXPECT_EQ(init.exitCode, 0) << init.err;
+        EXPECT_EQ(testsupport::lines(init.out).at(1),
+                  "  " + take.filename().string() + " \u00B7 296\u00D7640 \u2192 iPhone");
+        EXPECT_EQ(nlohmann::json::parse(reelcore::platform::files::readAll(project))["targets"],
+                  nlohmann::json::array({"iphone"}));
+
+        const auto decoder = reelcore::platform::VideoDecoder::open(take);
+        EXPECT_EQ(decoder.width(), 296);
+        EXPECT_EQ(decoder.height(), 640);
+    }
 }

@@ -45,6 +45,11 @@ void fillFolder(const fs::path& folder) {
     fs::copy_file(folder / "song.mp4", folder / "take-iphone-4.7.mp4");
     std::ofstream(folder / "own-song.json") << R"({"source": "take.mp4", "pad": true, "targets": ["iphone-4.7"],)"
                                             << R"( "output": ".", "music": {"file": "take-iphone-4.7.mp4"}})";
+    // The song where the render's one output goes, in the output folder of its own.
+    fs::create_directories(folder / "app-previews");
+    fs::copy_file(folder / "song.mp4", folder / "app-previews" / "take-iphone-4.7.mp4");
+    std::ofstream(folder / "song-in-output.json") << R"({"source": "take.mp4", "pad": true, "targets": ["iphone-4.7"],)"
+                                                  << R"( "music": {"file": "app-previews/take-iphone-4.7.mp4"}})";
     // Translations in language folders, two files in one of them.
     for (const char* file : {"tr/de.lproj/Localizable.strings", "tr/de.lproj/InfoPlist.strings", "tr/fr.lproj/Localizable.strings"}) {
         fs::create_directories((folder / file).parent_path());
@@ -72,6 +77,7 @@ TEST(HostileInputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
         std::vector<std::string> args;
         std::string file;  // the input named as the output
         std::string what;
+        std::string shownAs = {};  // how the message names an output nobody named: a render's
     };
     const Case cases[] = {
         {{"frame", in("plain.json"), "--at", "0.5", "-o", in("take.mp4")}, "take.mp4", "recording"},
@@ -88,17 +94,40 @@ TEST(HostileInputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
         {{"export", in("take.mp4"), "--pad", "--target", "iphone-4.7", "-o", in("take.mp4")}, "take.mp4", "recording"},
         {{"export", in("take.mp4"), "--pad", "--target", "iphone-4.7", "--music", in("song.mp4"), "-o", in("song.mp4")},
          "song.mp4", "song"},
-        {{"render", in("own-song.json")}, "take-iphone-4.7.mp4", "song"},
+        {{"render", in("own-song.json")}, "take-iphone-4.7.mp4", "song", "take-iphone-4.7.mp4"},
+        {{"render", in("song-in-output.json")}, "app-previews/take-iphone-4.7.mp4", "song",
+         "app-previews/take-iphone-4.7.mp4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
         const std::string before = platform::files::readAll(folder / c.file);
         const auto r = runReelcut(c.args);
         EXPECT_EQ(r.exitCode, 2) << r.out;
-        EXPECT_EQ(r.err, refused + c.what + " itself; choose another file\n");
+        if (c.shownAs.empty())
+            EXPECT_EQ(r.err, refused + c.what + " itself; choose another file\n");
+        else
+            EXPECT_EQ(r.err, "error: Couldn't write the preview: " + c.shownAs + " is the " + c.what +
+                                 " itself; choose another output folder\n");
         EXPECT_EQ(platform::files::readAll(folder / c.file), before);
         EXPECT_TRUE(hiddenFiles(folder).empty());
     }
+}
+
+// A frame writes its picture and nothing else: that the song sits where a render of the project
+// would write a movie is no reason to refuse it.
+TEST(HostileInputs, FrameMindsOnlyItsOwnPicture) {
+    const fs::path folder = folderForTest();
+    fillFolder(folder);
+    for (const std::string project : {"own-song.json", "song-in-output.json"}) {
+        SCOPED_TRACE(project);
+        const fs::path picture = folder / (project + ".png");
+        const auto r = runReelcut({"frame", (folder / project).string(), "--at", "0.5", "-o", picture.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(platform::files::readAll(picture).substr(1, 3), "PNG");
+    }
+    EXPECT_EQ(platform::files::readAll(folder / "take-iphone-4.7.mp4"), platform::files::readAll(folder / "song.mp4"));
+    EXPECT_EQ(platform::files::readAll(folder / "app-previews" / "take-iphone-4.7.mp4"),
+              platform::files::readAll(folder / "song.mp4"));
 }
 
 // A link at the output is replaced by the picture; what it pointed to stays. A full disk keeps the
@@ -230,4 +259,50 @@ TEST(HostileInputs, ControlCharactersInNamesAreShownNotObeyed) {
     r = runReelcut({"check", (folder / (hostile + "-missing.mp4")).string()});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err, "error: Can't read take\\x1B]0;owned\\x07\\x1B[2J-missing.mp4: no such file or directory\n");
+}
+
+// Every control character of a name is shown alike, a line feed as much as an escape: wherever a
+// command or the library names a file in an error, the name stays on its one line.
+TEST(HostileInputs, EveryControlCharacterInANameIsShownAlikeInErrors) {
+    const fs::path folder = folderForTest();
+    fillFolder(folder);
+    const std::string raw = "x\ny\r\tz\x1b[2J\x7f";
+    const std::string shown = "x\\x0Ay\\x0D\\x09z\\x1B[2J\\x7F";
+    const auto in = [&](const std::string& name) { return (folder / name).string(); };
+    std::ofstream(in(raw + ".mov")) << "not a movie";
+    fs::create_directory(in(raw + "-folder.mp4"));
+    std::ofstream(in(raw + ".json")) << R"({"pad": true})";
+    fs::copy_file(in("plain.json"), in(raw + ".preview.json"));
+    std::ofstream(in("song-of-" + raw + ".json"))
+        << nlohmann::json{{"source", "take.mp4"}, {"pad", true}, {"music", {{"file", raw + ".m4a"}}}}.dump();
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"check", in(raw + "-missing.mp4")}, "Can't read " + shown + "-missing.mp4: no such file or directory"},
+        {{"check", in(raw + ".mov")}, "Can't read " + shown + ".mov: not a playable movie"},
+        {{"export", in(raw + "-missing.mp4")}, "Couldn't read " + shown + "-missing.mp4: no such file or directory."},
+        {{"export", in("take.mp4"), "--pad", "-o", in(raw + "-folder.mp4")},
+         "Couldn't write the preview: " + shown + "-folder.mp4 is a folder"},
+        {{"export", in("take.mp4"), "--pad", "-o", in("take." + raw)},
+         "Can't write ." + shown + ". Use .mp4, .mov or .m4v."},
+        {{"render", in(raw + ".json")}, shown + ".json isn't a valid project: missing \"source\"."},
+        {{"render", in("song-of-" + raw + ".json")}, "Couldn't read " + shown + ".m4a: no such file or directory."},
+        {{"init", in("take.mp4"), "-o", in(raw + ".preview.json")}, shown + ".preview.json already exists"},
+        {{"frame", in("plain.json"), "--at", "0.5", "-o", in(raw + "/frame.png")},
+         "can't write " + in(shown + "/frame.png") + ": the folder " + in(shown) + " does not exist"},
+        {{raw + ".mov"}, "Unknown command \"" + shown + ".mov\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const auto r = runReelcut(c.args);
+        EXPECT_EQ(r.exitCode, 2) << r.out;
+        EXPECT_EQ(testsupport::lines(r.err).front(), "error: " + c.err);
+        // One line; only an unknown command has the usage after it.
+        if (c.args.size() > 1) {
+            EXPECT_EQ(r.err, "error: " + c.err + "\n");
+        }
+    }
 }

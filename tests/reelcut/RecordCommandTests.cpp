@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "Reelcore/system/Simulator.h"
 #include "reelcut/RunReelcut.h"
 #include "support/MovieFixtures.h"
+#include "support/Processes.h"
 #include "support/TestFiles.h"
 #include "system/FakeXcrun.h"
 
@@ -47,13 +49,31 @@ std::string savedLine(const fs::path& path, const std::string& size) {
            reelcore::Format::seconds(reelcore::MediaInspector::inspect(path).duration);
 }
 
-// Whether the process has set SIGINT to be ignored.
-bool ignoresSigint(pid_t pid) {
+// Whether the process (its main thread) blocks or ignores the signal: it has taken it over from
+// its default.
+bool holdsSignal(pid_t pid, int signal) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    bool held = false;
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("SigIgn:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
-    return false;
+        if (line.rfind("SigIgn:", 0) == 0 || line.rfind("SigBlk:", 0) == 0)
+            held = held || ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1);
+    return held;
 }
+
+// reelcut started on its own, in a process group of its own as from a terminal; killed with its
+// group when the test ends early.
+struct StartedReelcut {
+    explicit StartedReelcut(const Args& args)
+        : process(reelcore::platform::Process::spawn([&] {
+              Args argv{REELCUT_BINARY};
+              argv.insert(argv.end(), args.begin(), args.end());
+              return argv;
+          }())) {}
+    ~StartedReelcut() {
+        if (process.isRunning()) ::kill(-process.pid(), SIGKILL);
+    }
+    reelcore::platform::Process process;
+};
 
 }  // namespace
 
@@ -109,21 +129,16 @@ TEST(ReelcutRecord, CtrlCStopsTheRecorderButNotTheTool) {
     const std::string udid = "5B1F8D4E-2C1A-4E0B-9D55-3A6F0C2B7E11";
 
     // In a process group of its own, as a command run from a terminal, so that Ctrl-C can be
-    // sent the way the terminal sends it: to the tool and the recorder together.
-    auto process = reelcore::platform::Process::spawn(
-        {"setsid", REELCUT_BINARY, "record", "--device", udid, "-o", out.string()});
-    const pid_t group = process.pid();
-    struct KillOnFailure {
-        pid_t group;
-        ~KillOnFailure() { ::kill(-group, SIGKILL); }
-    } guard{group};
+    // sent the way the terminal sends it: to the whole group.
+    StartedReelcut reelcut({"record", "--device", udid, "-o", out.string()});
+    const pid_t group = reelcut.process.pid();
 
-    // Once the tool ignores SIGINT and the recorder is ready for it, as by the time anyone
+    // Once the tool has taken SIGINT over and the recorder is ready for it, as by the time anyone
     // presses Ctrl-C.
-    ASSERT_TRUE(eventually([&] { return ignoresSigint(group) && fake.calls().size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return holdsSignal(group, SIGINT) && fake.calls().size() == 1; }));
     ASSERT_EQ(::getpgid(group), group);
     ASSERT_EQ(::kill(-group, SIGINT), 0);
-    auto r = process.waitFor(60s);
+    auto r = reelcut.process.waitFor(60s);
     ASSERT_TRUE(r);
 
     EXPECT_EQ(r->exitCode, 0) << r->err;
@@ -133,6 +148,63 @@ TEST(ReelcutRecord, CtrlCStopsTheRecorderButNotTheTool) {
                                                         "Next: reelcut export take.mov --target ipad-13"}));
     // A named device is not looked up: it goes to simctl as it is.
     EXPECT_EQ(fake.calls(), (std::vector<Args>{recordVideo(out, udid)}));
+    EXPECT_EQ(fake.leftRunning(), std::vector<pid_t>{});
+}
+
+// What a service manager, `timeout` or a closing terminal sends, or a Ctrl-C meant for the tool
+// alone, finishes the take as Ctrl-C does: the recorder stops and its movie is kept and
+// reported, the status bar is given back, and nothing is left running.
+TEST(ReelcutRecord, TerminateAndHangUpFinishTheTakeAsCtrlCDoes) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        FakeXcrun fake;
+        fake.set("FAKE_XCRUN_MOVIE", takeMovie().string());
+        const fs::path out = fake.dir / "take.mov";
+        StartedReelcut reelcut({"record", "--clean-status-bar", "-o", out.string()});
+        const pid_t tool = reelcut.process.pid();
+        ASSERT_TRUE(eventually([&] { return holdsSignal(tool, signal) && fake.calls().size() == 3; }));
+        ASSERT_EQ(::kill(tool, signal), 0);
+        auto r = reelcut.process.waitFor(60s);
+        ASSERT_TRUE(r);
+
+        EXPECT_EQ(r->exitCode, 0) << r->err;
+        EXPECT_EQ(r->err, "");
+        EXPECT_EQ(lines(r->out), (std::vector<std::string>{
+                                     "Recording the booted Simulator → take.mov · status bar set to 9:41",
+                                     "Press Ctrl-C to stop.", savedLine(out, "320×240"),
+                                     "Next: reelcut export take.mov --target ipad-13"}));
+        EXPECT_EQ(fake.calls(), (std::vector<Args>{listBooted, overrideBooted, recordVideo(out), clearBooted}));
+        EXPECT_EQ(fake.leftRunning(), std::vector<pid_t>{});
+    }
+}
+
+// A recorder that does not stop: a second request cuts its wait short and ends it, the status bar
+// is still given back; a third ends the tool at once. Either way nothing is left running.
+TEST(ReelcutRecord, FurtherSignalsEndARecorderThatDoesNotStop) {
+    for (const bool third : {false, true}) {
+        SCOPED_TRACE(third ? "three signals" : "two signals");
+        FakeXcrun fake;
+        fake.set("FAKE_XCRUN_IGNORE_INT", "1");
+        fake.set("FAKE_XCRUN_IGNORE_TERM", "1");
+        const fs::path out = fake.dir / "take.mov";
+        StartedReelcut reelcut({"record", "--clean-status-bar", "-o", out.string()});
+        const pid_t tool = reelcut.process.pid();
+        ASSERT_TRUE(eventually([&] { return holdsSignal(tool, SIGTERM) && fake.calls().size() == 3; }));
+        ASSERT_EQ(::kill(tool, SIGTERM), 0);
+        std::this_thread::sleep_for(100ms);
+        ASSERT_EQ(::kill(tool, SIGINT), 0);
+        if (third) ::kill(tool, SIGHUP);
+        auto r = reelcut.process.waitFor(60s);
+        ASSERT_TRUE(r);
+
+        if (!third) {
+            EXPECT_EQ(r->exitCode, 2);
+            EXPECT_EQ(r->err, "error: Recording failed: the recorder was ended by signal 9\n");
+            EXPECT_EQ(fake.calls(), (std::vector<Args>{listBooted, overrideBooted, recordVideo(out), clearBooted}));
+        }
+        EXPECT_TRUE(eventually([&] { return fake.leftRunning().empty(); }))
+            << ::testing::PrintToString(fake.leftRunning());
+    }
 }
 
 TEST(ReelcutRecord, RecorderThatEndsByItselfEndsTheTakeAtOnce) {
@@ -262,6 +334,31 @@ TEST(ReelcutDevices, ListsTheBootedDevicesOneALine) {
     EXPECT_EQ(r.out,
               "E2D94C10-7F3B-4A6E-B8C5-19F0A7D3E582  iPad Air 13-inch (M3)  (iOS 26.1)\n"
               "5B1F8D4E-2C1A-4E0B-9D55-3A6F0C2B7E11  iPhone 16 Pro  (iOS 18.0)\n");
+}
+
+// Whatever signal ends the command while simctl hangs, simctl ends with it, and so does what
+// simctl started; one that ignores SIGTERM too.
+TEST(ReelcutDevices, ASignalEndsTheListingAndEverythingItStarted) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        for (const bool ignoresTerm : {false, true}) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + (ignoresTerm ? ", simctl ignores SIGTERM" : ""));
+            FakeXcrun fake;
+            fake.set("FAKE_XCRUN_HANG", "list");
+            if (ignoresTerm) fake.set("FAKE_XCRUN_IGNORE_TERM", "1");
+            StartedReelcut reelcut({"devices"});
+            const pid_t tool = reelcut.process.pid();
+            ASSERT_TRUE(eventually([&] {
+                return holdsSignal(tool, signal) && testsupport::processIdsIn(fake.dir / "child-pids").size() == 1;
+            }));
+            ASSERT_EQ(::kill(tool, signal), 0);
+            auto r = reelcut.process.waitFor(60s);
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->exitCode, 128 + signal);
+            EXPECT_EQ(r->out, "");
+            EXPECT_EQ(r->err, "");
+            EXPECT_EQ(fake.leftRunning(), std::vector<pid_t>{});
+        }
+    }
 }
 
 TEST(ReelcutDevices, NoBootedSimulatorIsAnError) {

@@ -216,7 +216,8 @@ TEST(ExportFaultsEndToEnd, CancellingHalfWayKeepsTheOlderFile) {
 
 // MARK: - The command interrupted by a signal
 
-// The real reelcut stopped by the user (SIGINT) or the system (SIGTERM) while it writes movies:
+// The real reelcut stopped by the user (SIGINT, SIGQUIT) or the system (SIGTERM, SIGHUP as the
+// terminal goes) while it writes movies:
 // an earlier file at the output path stays as it was, nothing unfinished is left under any name,
 // files that a batch finished stay, and the exit code tells the signal as a shell does.
 
@@ -285,7 +286,7 @@ Process startExport(const fs::path& folder) {
 }  // namespace
 
 TEST(Interruption, ExportStoppedHalfWayKeepsTheEarlierFile) {
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(strsignal(signal));
         const fs::path folder = testFolder();
         Process child = startExport(folder);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,9 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "support/Processes.h"
+
 // Puts tests/fixtures/fake-xcrun first on PATH, as "xcrun", for the life of the object, in
 // a fresh folder of its own under the build folder. Every environment variable it changes
-// is restored afterwards.
+// is restored afterwards. Each call notes its process id, and those of the processes it starts
+// beside it, so that a test can tell whether anything is left running; whatever still runs when
+// the object goes is killed, so that no test leaves a stand-in behind.
 class FakeXcrun {
 public:
     FakeXcrun() {
@@ -29,13 +34,16 @@ public:
         for (const char* variable : {"FAKE_XCRUN_RUNTIMES", "FAKE_XCRUN_DEVICES", "FAKE_XCRUN_FAIL", "FAKE_XCRUN_STDERR",
                                      "FAKE_XCRUN_STATUS", "FAKE_XCRUN_NOISE", "FAKE_XCRUN_MOVIE",
                                      "FAKE_XCRUN_RECORD_SECONDS", "FAKE_XCRUN_IGNORE_INT", "FAKE_XCRUN_IGNORE_TERM",
-                                     "FAKE_XCRUN_PIDS"})
+                                     "FAKE_XCRUN_HANG", "FAKE_XCRUN_FLOOD"})
             unset(variable);
         const char* path = std::getenv("PATH");
         set("PATH", (dir / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));
         set("FAKE_XCRUN_LOG", log().string());
+        set("FAKE_XCRUN_PIDS", (dir / "pids").string());
+        set("FAKE_XCRUN_CHILD_PIDS", (dir / "child-pids").string());
     }
     ~FakeXcrun() {
+        for (pid_t pid : leftRunning()) ::kill(pid, SIGKILL);
         for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
             if (it->second)
                 ::setenv(it->first.c_str(), it->second->c_str(), 1);
@@ -61,6 +69,18 @@ public:
         return path;
     }
     std::filesystem::path log() const { return dir / "calls.log"; }
+
+    // The calls, and the processes they started beside them, that still run. A process id that
+    // has since gone to another program is told apart by the environment: only this stand-in's
+    // processes carry its log's path.
+    std::vector<pid_t> leftRunning() const {
+        std::vector<pid_t> all = testsupport::processIdsIn(dir / "pids");
+        for (pid_t pid : testsupport::processIdsIn(dir / "child-pids")) all.push_back(pid);
+        std::vector<pid_t> ours;
+        for (pid_t pid : testsupport::stillRunning(all))
+            if (testsupport::environmentHolds(pid, "FAKE_XCRUN_LOG=" + log().string())) ours.push_back(pid);
+        return ours;
+    }
 
     // The argument vectors of every call so far.
     std::vector<std::vector<std::string>> calls() const {

@@ -230,6 +230,9 @@ TEST(Simulator, MisbehavingCallsEndWithAnErrorNamingThem) {
         EXPECT_EQ(error.kind(), SimulatorError::Kind::simctlFailed);
         EXPECT_EQ(error.what(), c.message);
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+        // The grandchild ends with the call: nothing is left running.
+        EXPECT_TRUE(testsupport::eventually([&] { return fake.leftRunning().empty(); }))
+            << ::testing::PrintToString(fake.leftRunning());
     }
 }
 
@@ -251,6 +254,8 @@ TEST(Simulator, ACancelledCallEndsSimctlWhateverItDoesWithSigterm) {
         EXPECT_THROW(Simulator::runtimes(limits), reelcore::platform::Cancelled);
         quitting.join();
         EXPECT_EQ(simctlAlive(fake), (std::vector<bool>{false}));
+        EXPECT_TRUE(testsupport::eventually([&] { return fake.leftRunning().empty(); }))
+            << "its sleep: " << ::testing::PrintToString(fake.leftRunning());
     }
     // Cancelled before: nothing starts.
     FakeXcrun fake;

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "Reelcore/model/JsonCoding.h"
+#include "Reelcore/platform/TextUtil.h"
 
 namespace reelcore {
 
@@ -97,7 +98,7 @@ double MusicTrack::gain(double t, double end) const {
 }
 
 MusicError::MusicError(Case kind, std::string name)
-    : kind_(kind), name_(std::move(name)), message_(name_ + " has no sound to use as music.") {}
+    : kind_(kind), name_(std::move(name)), message_(platform::text::escapedControls(name_) + " has no sound to use as music.") {}
 
 MusicError MusicError::noAudio(std::string name) { return MusicError(Case::noAudio, std::move(name)); }
 

@@ -94,7 +94,8 @@ std::string H264ProfileLevel::description() const { return profileName() + " " +
 std::string MediaReport::fileName() const { return platform::files::lastComponent(url); }
 
 InspectionError::InspectionError(fs::path url, std::string reason)
-    : std::runtime_error("Can't read " + platform::files::lastComponent(url) + ": " + reason),
+    : std::runtime_error("Can't read " + platform::text::escapedControls(platform::files::lastComponent(url)) + ": " +
+                         reason),
       url_(std::move(url)),
       reason_(std::move(reason)) {}
 
@@ -200,6 +201,11 @@ FrameTiming summarize(std::vector<double> times) {
 std::optional<std::string> frameRateProblem(double rate) {
     if (!(rate > 0)) return "the video track's frame rate can't be read";
     if (rate < 1) return "the video track runs at " + Format::fps(rate) + ", below 1 fps";
+    return std::nullopt;
+}
+
+std::optional<std::string> pictureSizeProblem(PixelSize size) {
+    if (size.width <= 0 || size.height <= 0) return "the video track's picture size can't be read";
     return std::nullopt;
 }
 

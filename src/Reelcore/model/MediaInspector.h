@@ -71,7 +71,8 @@ struct MediaReport {
     friend bool operator==(const MediaReport&, const MediaReport&) = default;
 };
 
-// A file that is not a movie that can be read. Message: "Can't read <name>: <reason>".
+// A file that is not a movie that can be read. Message: "Can't read <name>: <reason>", the name's
+// control characters written as \xHH.
 class InspectionError : public std::runtime_error {
 public:
     // The reason for a movie whose samples run past the end of the file.
@@ -116,6 +117,11 @@ FrameTiming summarize(std::vector<double> times);
 // export's refusal share: its frame rate cannot be read (0, not a number, or a time base of 0,
 // which reads as 0), or it runs below 1 fps. Nothing for a usable rate.
 std::optional<std::string> frameRateProblem(double nominalFrameRate);
+
+// Why a video track's picture size rules it out, in the words the check's resolution row and an
+// export's refusal share: neither the file nor the track's first pictures give it (a side of 0).
+// Nothing for a size that is known.
+std::optional<std::string> pictureSizeProblem(PixelSize encodedSize);
 
 }  // namespace MediaInspector
 

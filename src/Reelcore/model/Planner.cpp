@@ -7,6 +7,7 @@
 
 #include "Reelcore/model/Format.h"
 #include "Reelcore/platform/Files.h"
+#include "Reelcore/platform/TextUtil.h"
 
 namespace reelcore {
 
@@ -157,7 +158,8 @@ ExportError ExportError::orientationNotAccepted(std::string targetName, Orientat
 }
 
 ExportError ExportError::unsupportedOutputType(std::string extension) {
-    ExportError e(Case::unsupportedOutputType, "Can't write ." + extension + ". Use .mp4, .mov or .m4v.");
+    ExportError e(Case::unsupportedOutputType,
+                  "Can't write ." + platform::text::escapedControls(extension) + ". Use .mp4, .mov or .m4v.");
     e.text_ = std::move(extension);
     return e;
 }
@@ -188,10 +190,15 @@ bool operator==(const ExportError& a, const ExportError& b) {
 
 namespace PreviewExporter {
 
-void refuseOverwritingInputs(const std::filesystem::path& output, const std::vector<Input>& inputs) {
-    for (const Input& input : inputs)
-        if (platform::files::sameFile(output, input.path))
-            throw ExportError::writerFailed("the output is the " + input.what + " itself; choose another file");
+void refuseOverwritingInputs(const std::filesystem::path& output, const std::vector<Input>& inputs,
+                             const std::optional<std::string>& shownAs) {
+    for (const Input& input : inputs) {
+        if (!platform::files::sameFile(output, input.path)) continue;
+        if (shownAs)
+            throw ExportError::writerFailed(platform::text::escapedControls(*shownAs) + " is the " + input.what +
+                                            " itself; choose another output folder");
+        throw ExportError::writerFailed("the output is the " + input.what + " itself; choose another file");
+    }
 }
 
 bool isPhoneScreenRecording(const std::filesystem::path& file) {

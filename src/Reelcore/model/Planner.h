@@ -164,8 +164,11 @@ struct Input {
     std::string what;
 };
 // Refuses an output that is the same file as one of the inputs, before anything is written:
-// ExportError writerFailed "the output is the <what> itself; choose another file".
-void refuseOverwritingInputs(const std::filesystem::path& output, const std::vector<Input>& inputs);
+// ExportError writerFailed "the output is the <what> itself; choose another file". An output the
+// user did not name (a render's) is named by `shownAs`: "<shownAs> is the <what> itself; choose
+// another output folder".
+void refuseOverwritingInputs(const std::filesystem::path& output, const std::vector<Input>& inputs,
+                             const std::optional<std::string>& shownAs = std::nullopt);
 
 // Resolves target, size, clips and frames, or throws the first failing check as ExportError.
 // Free of side effects; cheap enough to run on every edit.

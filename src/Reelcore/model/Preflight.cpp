@@ -79,8 +79,25 @@ CheckResult codecRow(const MediaReport& m, const VideoInfo& v) {
             std::nullopt};
 }
 
+// A reason as a sentence of its own: "the track …" becomes "The track … .".
+std::string asSentence(std::string reason) {
+    if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = char(reason[0] - 'a' + 'A');
+    return reason + ".";
+}
+
 CheckResult resolutionRow(const VideoInfo& v, const std::vector<PreviewTarget>& matches) {
     const PixelSize size = v.displaySize;
+    // A size that cannot be read suggests no target; the export refuses such a recording too.
+    if (auto problem = MediaInspector::pictureSizeProblem(v.encodedSize)) {
+        return {"resolution",
+                "Resolution",
+                Status::fail,
+                "unreadable",
+                "an accepted size",
+                asSentence(*problem),
+                Basis::appleSpec,
+                std::nullopt};
+    }
     if (!matches.empty()) {
         std::vector<std::string> labels;
         for (const auto& t : matches) labels.push_back(t.name + " (" + t.coversLabel() + ")");
@@ -104,12 +121,6 @@ CheckResult resolutionRow(const VideoInfo& v, const std::vector<PreviewTarget>& 
             "Export to " + suggested.name + " (" + example.description() + ").",
             Basis::tested,
             "File dimensions are invalid."};
-}
-
-// A reason as a sentence of its own: "the track …" becomes "The track … .".
-std::string asSentence(std::string reason) {
-    if (!reason.empty() && reason[0] >= 'a' && reason[0] <= 'z') reason[0] = char(reason[0] - 'a' + 'A');
-    return reason + ".";
 }
 
 CheckResult frameRateRow(const VideoInfo& v) {

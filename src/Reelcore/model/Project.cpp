@@ -206,8 +206,12 @@ void PreviewProject::writeNew(const fs::path& url) const { platform::files::crea
 
 // MARK: Errors
 
-static std::string projectMessage(ProjectError::Case kind, const std::string& subject, const std::string& reason,
-                                  const std::vector<std::string>& locales) {
+static std::string projectMessage(ProjectError::Case kind, const std::string& rawSubject, const std::string& reason,
+                                  const std::vector<std::string>& rawLocales) {
+    // Names and locales come from files: shown, never obeyed.
+    const std::string subject = platform::text::escapedControls(rawSubject);
+    std::vector<std::string> locales;
+    for (const auto& locale : rawLocales) locales.push_back(platform::text::escapedControls(locale));
     switch (kind) {
         case ProjectError::Case::invalid:
             return subject + " isn't a valid project: " + reason + ".";

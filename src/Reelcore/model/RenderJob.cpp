@@ -10,6 +10,7 @@
 #include "Reelcore/model/Translations.h"
 #include "Reelcore/platform/Paths.h"
 #include "Reelcore/platform/ShellQuote.h"
+#include "Reelcore/platform/TextUtil.h"
 
 namespace reelcore {
 
@@ -20,7 +21,8 @@ std::string RenderJob::id() const { return locale.value_or("-") + "/" + target.i
 SameOutputError::SameOutputError(std::string first, std::string second, fs::path output)
     : std::runtime_error(fmt::format("The versions {} and {} would both be written to {}. Pick one locale with "
                                      "\"locales\", or map one elsewhere with \"storeLocales\".",
-                                     first, second, output.string())),
+                                     platform::text::escapedControls(first), platform::text::escapedControls(second),
+                                     platform::text::escapedControls(output.string()))),
       first_(std::move(first)),
       second_(std::move(second)),
       output_(std::move(output)) {}
@@ -125,8 +127,8 @@ ExportOptions options(const PreviewProject& project, const fs::path& projectFile
     return options;
 }
 
-std::vector<RenderJob> jobs(const ExportOptions& options, const BatchLayout& layout, const SourceSummary& summary,
-                            const CaptionStrings* strings) {
+std::vector<RenderJob> versions(const ExportOptions& options, const BatchLayout& layout, const SourceSummary& summary,
+                                const CaptionStrings* strings) {
     std::vector<PreviewTarget> targetList = layout.targets;
     if (targetList.empty()) targetList.push_back(PreviewTarget::suggested(summary.displaySize));
     const auto localeList = locales(layout, strings);
@@ -165,23 +167,34 @@ std::vector<RenderJob> jobs(const ExportOptions& options, const BatchLayout& lay
                 socialFolder / (layout.baseName + "-social.mp4"));
         }
     }
-    checkOutputs(result);
-    // No file the render reads may be replaced by one it writes, not even by its last job.
-    std::vector<PreviewExporter::Input> inputs = layout.inputs;
-    addTranslationFiles(inputs, strings);
-    if (options.music) inputs.push_back({options.music->url(), "song"});
-    for (const auto& job : result) PreviewExporter::refuseOverwritingInputs(job.output, inputs);
     return result;
 }
 
-std::vector<RenderJob> jobs(const PreviewProject& project, const fs::path& projectFile, const SourceSummary& summary,
+std::vector<RenderJob> jobs(const ExportOptions& options, const BatchLayout& layout, const SourceSummary& summary,
                             const CaptionStrings* strings) {
-    const fs::path folder = projectFile.parent_path();
-    std::optional<CaptionStrings> loaded;
-    if (!strings && project.strings) {
-        loaded = CaptionStrings::load(PreviewProject::resolve(*project.strings, folder));
-        strings = &*loaded;
+    std::vector<RenderJob> result = versions(options, layout, summary, strings);
+    checkOutputs(result);
+    // No file the render reads may be replaced by one it writes, not even by its last job. Nobody
+    // named the file: the message names it from the folder that holds the output folder
+    // ("app-previews/de-DE/take1-iphone.mp4").
+    std::vector<PreviewExporter::Input> inputs = layout.inputs;
+    addTranslationFiles(inputs, strings);
+    if (options.music) inputs.push_back({options.music->url(), "song"});
+    const fs::path above = layout.output.lexically_normal().parent_path();
+    for (const auto& job : result) {
+        const fs::path file = job.output.lexically_normal();
+        PreviewExporter::refuseOverwritingInputs(job.output, inputs,
+                                                 (above.empty() ? file : file.lexically_relative(above)).string());
     }
+    return result;
+}
+
+namespace {
+
+// How the project lays its files out: its targets, locales, social switch, fastlane names, store
+// codes and output folder, and the files it reads.
+BatchLayout projectLayout(const PreviewProject& project, const fs::path& projectFile) {
+    const fs::path folder = projectFile.parent_path();
     BatchLayout layout;
     layout.output = PreviewProject::resolve(project.output.value_or("app-previews"), folder);
     layout.fastlane = project.fastlane.value_or(false);
@@ -193,7 +206,30 @@ std::vector<RenderJob> jobs(const PreviewProject& project, const fs::path& proje
     layout.inputs = {{projectFile, "project file"}, {project.sourceURL(projectFile), "recording"}};
     // A translations file named by the project is read by the render, whoever loaded it.
     if (project.strings) layout.inputs.push_back({PreviewProject::resolve(*project.strings, folder), "translations file"});
-    return jobs(options(project, projectFile), layout, summary, strings);
+    return layout;
+}
+
+// The project's translations when `strings` are not given and the project names some.
+std::optional<CaptionStrings> unlessGiven(const PreviewProject& project, const fs::path& projectFile,
+                                          const CaptionStrings* strings) {
+    if (strings || !project.strings) return std::nullopt;
+    return CaptionStrings::load(PreviewProject::resolve(*project.strings, projectFile.parent_path()));
+}
+
+}  // namespace
+
+std::vector<RenderJob> jobs(const PreviewProject& project, const fs::path& projectFile, const SourceSummary& summary,
+                            const CaptionStrings* strings) {
+    const std::optional<CaptionStrings> loaded = unlessGiven(project, projectFile, strings);
+    return jobs(options(project, projectFile), projectLayout(project, projectFile), summary,
+                loaded ? &*loaded : strings);
+}
+
+std::vector<RenderJob> versions(const PreviewProject& project, const fs::path& projectFile,
+                                const SourceSummary& summary, const CaptionStrings* strings) {
+    const std::optional<CaptionStrings> loaded = unlessGiven(project, projectFile, strings);
+    return versions(options(project, projectFile), projectLayout(project, projectFile), summary,
+                    loaded ? &*loaded : strings);
 }
 
 std::vector<PreviewExporter::Input> readFiles(const PreviewProject& project, const fs::path& projectFile,

@@ -131,6 +131,14 @@ std::vector<RenderJob> jobs(const ExportOptions& options, const BatchLayout& lay
 std::vector<RenderJob> jobs(const PreviewProject& project, const std::filesystem::path& projectFile,
                             const SourceSummary& summary, const CaptionStrings* strings = nullptr);
 
+// The jobs the two jobs() above lay out, without the checks of the files they would write (two
+// jobs on one path, a job on a file the render reads): for drawing a version rather than writing
+// it. Throws as jobs(), but for those checks.
+std::vector<RenderJob> versions(const ExportOptions& options, const BatchLayout& layout, const SourceSummary& summary,
+                                const CaptionStrings* strings);
+std::vector<RenderJob> versions(const PreviewProject& project, const std::filesystem::path& projectFile,
+                                const SourceSummary& summary, const CaptionStrings* strings = nullptr);
+
 // Every file a render of the project reads, for the writers to keep clear of: the project file,
 // the recording, each file the translations were read from (`strings`: those the render uses,
 // null without any) and the song.

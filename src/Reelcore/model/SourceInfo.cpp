@@ -28,6 +28,9 @@ SourceInfo SourceInfo::load(const std::filesystem::path& url) {
     const platform::VideoTrack& video = probe->videoTracks().front();
     if (video.timeBaseUnreadable || (video.nominalFrameRate > 0 && video.nominalFrameRate < 1))
         throw ExportError::readerFailed(*MediaInspector::frameRateProblem(video.nominalFrameRate));
+    // No plan is made for a picture of unknown size.
+    if (auto problem = MediaInspector::pictureSizeProblem(PixelSize(video.width, video.height)))
+        throw ExportError::readerFailed(*problem);
 
     SourceInfo info;
     info.url = url;

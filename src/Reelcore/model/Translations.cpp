@@ -18,10 +18,10 @@ using nlohmann::json;
 StringsError::StringsError(Kind kind, std::string subject, std::string reason)
     : kind_(kind), subject_(std::move(subject)), reason_(std::move(reason)) {
     message_ = kind_ == Kind::unsupported
-                   ? "Can't read ." + subject_ +
+                   ? "Can't read ." + platform::text::escapedControls(subject_) +
                          " translations. Use an Xcode String Catalog (.xcstrings), a folder of .lproj/.strings "
                          "files, or JSON."
-                   : "Couldn't read " + subject_ + ": " + reason_ + ".";
+                   : "Couldn't read " + platform::text::escapedControls(subject_) + ": " + reason_ + ".";
 }
 
 StringsError StringsError::unsupported(std::string extension) {

@@ -17,12 +17,13 @@
 namespace reelcore::platform::files {
 
 ReadError::ReadError(std::string name, std::string reason)
-    : std::runtime_error("Couldn't read " + name + ": " + reason + "."),
+    : std::runtime_error("Couldn't read " + text::escapedControls(name) + ": " + reason + "."),
       name_(std::move(name)),
       reason_(std::move(reason)) {}
 
 WriteError::WriteError(std::string name, std::error_code code, std::string why)
-    : std::runtime_error("Couldn't write " + name + ": " + (why.empty() ? files::reason(code) : why) + "."),
+    : std::runtime_error("Couldn't write " + text::escapedControls(name) + ": " +
+                         (why.empty() ? files::reason(code) : why) + "."),
       name_(std::move(name)),
       code_(code),
       reason_(why.empty() ? files::reason(code) : std::move(why)) {}

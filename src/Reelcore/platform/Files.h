@@ -12,7 +12,8 @@
 namespace reelcore::platform::files {
 
 // A file or folder that exists but could not be read or listed, or whose contents are not in the
-// expected form. The message is "Couldn't read <name>: <reason>." with the last path component.
+// expected form. The message is "Couldn't read <name>: <reason>." with the last path component,
+// its control characters written as \xHH (text::escapedControls), as every name in a message.
 class ReadError : public std::runtime_error {
 public:
     ReadError(std::string name, std::string reason);
@@ -25,7 +26,8 @@ private:
 };
 
 // A file that could not be written. The message is "Couldn't write <name>: <reason>." with the
-// last path component; `code()` tells the cause (std::errc::file_exists when a file is kept).
+// last path component, shown as ReadError shows it; `code()` tells the cause
+// (std::errc::file_exists when a file is kept).
 class WriteError : public std::runtime_error {
 public:
     // The reason is the system's text for `code`, or `reason` when given.

@@ -152,6 +152,44 @@ FormatContextPtr openInput(const std::filesystem::path& path, MediaKind kind) {
     return FormatContextPtr(raw);
 }
 
+bool isPictureStream(const AVStream& stream) {
+    return stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream.disposition & AV_DISPOSITION_ATTACHED_PIC);
+}
+
+void findMissingPictureSizes(AVFormatContext& context, const std::filesystem::path& path, MediaKind kind) {
+    const auto sizeMissing = [](const AVStream& st) {
+        return isPictureStream(st) && (st.codecpar->width <= 0 || st.codecpar->height <= 0);
+    };
+    bool anyMissing = false;
+    for (unsigned i = 0; i < context.nb_streams; ++i) anyMissing = anyMissing || sizeMissing(*context.streams[i]);
+    if (!anyMissing) return;
+
+    // A context of its own: what FFmpeg reads while it looks (packets kept for later, parsers,
+    // parameters of the other streams it revises) stays out of the one the caller reads.
+    FormatContextPtr look;
+    try {
+        look = openInput(path, kind);
+    } catch (const MediaOpenError&) {
+        return;  // the file went away meanwhile: the size stays unknown
+    }
+    if (look->nb_streams != context.nb_streams) return;
+    // Every stream is looked at (one left out would never get its parameters, and the search would
+    // run to its limits); it ends as soon as each has them, usually after the first picture.
+    look->probesize = int64_t(16) << 20;
+    look->max_analyze_duration = int64_t(5) * AV_TIME_BASE;
+    look->fps_probe_size = 0;  // frame rates are not asked for
+    if (avformat_find_stream_info(look.get(), nullptr) < 0) return;
+    for (unsigned i = 0; i < context.nb_streams; ++i) {
+        AVCodecParameters& into = *context.streams[i]->codecpar;
+        const AVCodecParameters& found = *look->streams[i]->codecpar;
+        if (!sizeMissing(*context.streams[i]) || found.codec_id != into.codec_id) continue;
+        if (found.width > 0 && found.height > 0) {
+            into.width = found.width;
+            into.height = found.height;
+        }
+    }
+}
+
 void setSliceThreads(SwsContext* context, int threads) {
     av_opt_set_int(context, "threads", threads > 0 ? threads : int(usableCores()), 0);
 }

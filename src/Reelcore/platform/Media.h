@@ -13,6 +13,7 @@
 // RAII owners for the FFmpeg objects, so that no error path leaks.
 extern "C" {
 struct AVFormatContext;
+struct AVStream;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
@@ -104,5 +105,16 @@ PacketPtr makePacket();
 // `kind`, and the demuxer may open no other file than this one (no playlists, no references).
 // Folders, pipes and devices are refused. Throws MediaOpenError.
 FormatContextPtr openInput(const std::filesystem::path& path, MediaKind kind);
+
+// Whether a stream is a moving picture: a video stream that is not an attached picture (cover art).
+bool isPictureStream(const AVStream& stream);
+
+// Fills in the picture size of every moving-picture stream of `context` (opened from `path` by
+// openInput) whose container leaves it to the bitstream: MP4 and QuickTime give MPEG-4 Part 2 and
+// H.263 tracks no size of their own until a picture is read. FFmpeg looks for it in a second
+// opening of the file, reading until every stream's parameters are known but no further than a
+// few megabytes or seconds, so `context` itself reads on from where it was. Does nothing when
+// every size is known; a size still unknown afterwards stays 0×0.
+void findMissingPictureSizes(AVFormatContext& context, const std::filesystem::path& path, MediaKind kind);
 
 }  // namespace reelcore::platform

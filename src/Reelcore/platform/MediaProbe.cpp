@@ -145,11 +145,12 @@ MediaProbe MediaProbe::open(const std::filesystem::path& path, MediaKind kind) {
     auto state = std::make_unique<State>();
     state->context = openInput(path, kind);
     AVFormatContext* ctx = state->context.get();
+    findMissingPictureSizes(*ctx, path, kind);
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
         AVStream* st = ctx->streams[i];
         switch (st->codecpar->codec_type) {
             case AVMEDIA_TYPE_VIDEO:
-                if (!(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) state->video.push_back(readVideoTrack(st));
+                if (isPictureStream(*st)) state->video.push_back(readVideoTrack(st));
                 break;
             case AVMEDIA_TYPE_AUDIO: state->audio.push_back(readAudioTrack(st)); break;
             default: break;

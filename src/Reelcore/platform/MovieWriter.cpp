@@ -11,6 +11,7 @@
 #include "Reelcore/platform/Files.h"
 #include "Reelcore/platform/Media.h"
 #include "Reelcore/platform/PictureConverter.h"
+#include "Reelcore/platform/TextUtil.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -285,13 +286,13 @@ struct MovieWriter::State {
             fail("unusable encoding settings");
         std::error_code ec;
         path = fs::absolute(target, ec);
-        if (ec) fail("can't create " + target.string() + ": " + files::reason(ec));
+        if (ec) fail("can't create " + text::escapedControls(target.string()) + ": " + files::reason(ec));
         // The movie takes the output's name only once it is finished: an earlier file there stays
         // whole until then, and an interrupted write leaves nothing under that name.
         try {
             temporary = files::createTemporaryBeside(path);
         } catch (const files::WriteError& e) {
-            fail("can't create " + path.string() + ": " + e.reason());
+            fail("can't create " + text::escapedControls(path.string()) + ": " + e.reason());
         }
         created = true;
         const std::string url = "file:" + temporary.string();
@@ -313,7 +314,7 @@ struct MovieWriter::State {
         Dictionary ioOptions;
         ioOptions.set("protocol_whitelist", "file");
         int rc = avio_open2(&output->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &ioOptions.dict);
-        if (rc < 0) fail("can't create " + path.string() + ": " + errorText(rc));
+        if (rc < 0) fail("can't create " + text::escapedControls(path.string()) + ": " + errorText(rc));
 
         Dictionary muxOptions;
         muxOptions.set("movflags", "+faststart");

@@ -41,6 +41,15 @@ bool isExecutableFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
+// The children started and not yet reaped, for endEveryChild(). A child leaves it only as it is
+// reaped, under the lock: until then its process group is sure to exist (the child, running or
+// ended, is in it), so a signal sent to the group reaches no stranger.
+std::mutex childrenMutex;
+std::vector<pid_t>& children() {
+    static std::vector<pid_t> list;
+    return list;
+}
+
 }  // namespace
 
 std::optional<std::string> findExecutable(const std::string& name) {
@@ -73,20 +82,38 @@ struct Process::State {
     std::atomic<bool> abandoned{false};
     std::thread drain;
 
-    bool reap(bool block) {
+    // Whether the child has ended; it stays unreaped, so its process group can still be signalled.
+    bool ended(bool block) {
         if (reaped) return true;
         for (;;) {
-            pid_t r = ::waitpid(pid, &status, block ? 0 : WNOHANG);
-            if (r == pid) {
-                reaped = true;
-                return true;
-            }
-            if (r == 0) return false;
-            if (errno == EINTR) continue;
-            reaped = true;  // ECHILD: nothing left to wait for
-            status = 0;
-            return true;
+            siginfo_t info{};
+            if (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG)) == 0)
+                return info.si_pid == pid;
+            if (errno != EINTR) return true;  // ECHILD: nothing left to wait for
         }
+    }
+
+    bool reap(bool block) {
+        if (reaped) return true;
+        if (!ended(block)) return false;
+        std::lock_guard lock(childrenMutex);
+        for (;;) {
+            pid_t r = ::waitpid(pid, &status, WNOHANG);
+            if (r == 0) return false;  // not possible once it has ended; looked at again later
+            if (r < 0 && errno == EINTR) continue;
+            if (r != pid) status = 0;  // ECHILD: nothing left to wait for
+            break;
+        }
+        reaped = true;
+        auto& list = children();
+        list.erase(std::remove(list.begin(), list.end(), pid), list.end());
+        return true;
+    }
+
+    // Sends `signal` to the child and to everything it started that still runs in its process
+    // group; nothing once the child is reaped.
+    void signalGroup(int signal) {
+        if (!reaped) ::kill(-pid, signal);
     }
 
     ProcessResult result() {
@@ -115,11 +142,16 @@ Process& Process::operator=(Process&& other) noexcept {
 Process::~Process() {
     if (!state_) return;
     if (!state_->reaped) {
-        ::kill(state_->pid, SIGKILL);
+        state_->signalGroup(SIGKILL);
         state_->abandoned = true;
         state_->reap(true);
     }
     if (state_->drain.joinable()) state_->drain.join();
+}
+
+void Process::endEveryChild() noexcept {
+    std::lock_guard lock(childrenMutex);
+    for (pid_t pid : children()) ::kill(-pid, SIGKILL);
 }
 
 Process Process::spawn(const std::vector<std::string>& argv, size_t outputLimit) {
@@ -141,7 +173,10 @@ Process Process::spawn(const std::vector<std::string>& argv, size_t outputLimit)
     sigemptyset(&mask);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setsigmask(&attr, &mask);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    // A process group of its own: ending the child ends whatever it started too, and a terminal's
+    // Ctrl-C reaches only this process, which passes it on as it sees fit.
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -149,7 +184,13 @@ Process Process::spawn(const std::vector<std::string>& argv, size_t outputLimit)
 
     auto state = std::make_unique<State>();
     state->outputLimit = outputLimit;
-    int rc = posix_spawnp(&state->pid, args[0], &actions, &attr, args.data(), environ);
+    int rc = 0;
+    {
+        std::lock_guard lock(childrenMutex);
+        children().reserve(children().size() + 1);
+        rc = posix_spawnp(&state->pid, args[0], &actions, &attr, args.data(), environ);
+        if (rc == 0) children().push_back(state->pid);
+    }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (rc != 0) throw ProcessError("can't start " + argv[0] + ": " + std::strerror(rc));
@@ -198,12 +239,10 @@ int Process::pid() const { return state_->pid; }
 
 bool Process::isRunning() { return !state_->reap(false); }
 
-void Process::interrupt() {
-    if (!state_->reaped) ::kill(state_->pid, SIGINT);
-}
+void Process::interrupt() { state_->signalGroup(SIGINT); }
 
 void Process::kill() {
-    if (!state_->reaped) ::kill(state_->pid, SIGKILL);
+    state_->signalGroup(SIGKILL);
     state_->abandoned = true;
 }
 
@@ -216,11 +255,12 @@ ProcessResult Process::end(std::chrono::milliseconds grace) {
     // The drain stops at once: a descendant may hold the outputs open long after the child.
     state_->abandoned = true;
     if (!state_->reaped) {
-        ::kill(state_->pid, SIGTERM);
+        state_->signalGroup(SIGTERM);
         const auto deadline = std::chrono::steady_clock::now() + grace;
-        while (!state_->reap(false) && std::chrono::steady_clock::now() < deadline)
+        while (!state_->ended(false) && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!state_->reaped) ::kill(state_->pid, SIGKILL);
+        // The child itself when it is still there, and what it leaves behind in its group.
+        state_->signalGroup(SIGKILL);
     }
     state_->reap(true);
     return state_->result();

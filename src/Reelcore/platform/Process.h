@@ -8,7 +8,8 @@
 #include <vector>
 
 // Child processes: an argument vector (never a shell), both outputs drained together while
-// the child runs, SIGINT at its default in the child.
+// the child runs, SIGINT at its default in the child. Each child runs in a process group of its
+// own, and the signals that stop it go to that group: whatever the child starts ends with it.
 namespace reelcore::platform {
 
 struct ProcessError : std::runtime_error {
@@ -49,10 +50,11 @@ public:
     bool holdsChild() const { return state_ != nullptr; }
     int pid() const;
     bool isRunning();
-    void interrupt();  // SIGINT
-    void kill();       // SIGKILL; what it printed from then on is not waited for
-    // Ends the child and waits for it: SIGTERM, then SIGKILL when it still runs after `grace`.
-    // What it (or a descendant that holds its outputs) prints from then on is not waited for.
+    void interrupt();  // SIGINT to the child's group, as a terminal sends Ctrl-C
+    void kill();       // SIGKILL to the child's group; what it printed from then on is not waited for
+    // Ends the child and waits for it: SIGTERM to its group, then SIGKILL to the group once the
+    // child has ended or `grace` has passed, so nothing it started is left. What it (or a
+    // descendant that holds its outputs) prints from then on is not waited for.
     ProcessResult end(std::chrono::milliseconds grace);
     // Whether an output went beyond its limit.
     bool overflowed();
@@ -61,6 +63,11 @@ public:
     // Waits at most `timeout`, checking every `pollInterval`; nothing when still running.
     std::optional<ProcessResult> waitFor(std::chrono::milliseconds timeout,
                                          std::chrono::milliseconds pollInterval = std::chrono::milliseconds(20));
+
+    // SIGKILL to the group of every child of this process that has not been reaped: for a program
+    // that has to end at once, so that nothing it started outlives it. Takes a lock; not for a
+    // signal handler.
+    static void endEveryChild() noexcept;
 
 private:
     struct State;

@@ -546,11 +546,10 @@ VideoDecoder VideoDecoder::open(const std::filesystem::path& path, Options optio
     s->options = options;
     s->format = openInput(path, MediaKind::movie);
     AVFormatContext* fc = s->format.get();
+    findMissingPictureSizes(*fc, path, MediaKind::movie);
     for (unsigned i = 0; i < fc->nb_streams; ++i) {
         AVStream* st = fc->streams[i];
-        const bool picture = st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-                             !(st->disposition & AV_DISPOSITION_ATTACHED_PIC);
-        if (picture && !s->stream)
+        if (isPictureStream(*st) && !s->stream)
             s->stream = st;
         else
             st->discard = AVDISCARD_ALL;  // the demuxer need not read what nobody decodes

@@ -14,6 +14,7 @@
 #include "Reelcore/model/SourceInfo.h"
 #include "Reelcore/platform/Files.h"
 #include "Reelcore/platform/MovieWriter.h"
+#include "Reelcore/platform/TextUtil.h"
 #include "Reelcore/platform/VideoDecoder.h"
 #include "Reelcore/render/ExportJob.h"
 #include "Reelcore/render/ExportTimeline.h"
@@ -37,7 +38,8 @@ namespace {
 // movie is finished.
 void checkOutput(const fs::path& output) {
     if (auto why = platform::files::whyNotReplaceable(output))
-        throw ExportError::writerFailed(platform::files::lastComponent(output) + " " + *why);
+        throw ExportError::writerFailed(platform::text::escapedControls(platform::files::lastComponent(output)) + " " +
+                                        *why);
 }
 
 // What makes an export refuse its output before it opens anything, so the file at the output

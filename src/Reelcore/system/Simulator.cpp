@@ -139,13 +139,14 @@ void removeOldTake(const std::filesystem::path& path) {
     std::error_code ec;
     auto status = std::filesystem::symlink_status(path, ec);
     if (ec || status.type() == std::filesystem::file_type::not_found) return;
+    const std::string shown = platform::text::escapedControls(path.string());
     if (status.type() == std::filesystem::file_type::directory)
-        throw SimulatorError::recordingFailed(fmt::format("{} is a folder, not a movie file", path.string()));
+        throw SimulatorError::recordingFailed(fmt::format("{} is a folder, not a movie file", shown));
     if (auto why = platform::files::whyNotReplaceable(path))
-        throw SimulatorError::recordingFailed(fmt::format("{} {}", path.string(), *why));
+        throw SimulatorError::recordingFailed(fmt::format("{} {}", shown, *why));
     // Left in place, an older take would pass for the new one should simctl write nothing.
     if (!std::filesystem::remove(path, ec) && ec)
-        throw SimulatorError::recordingFailed(fmt::format("can’t replace {}: {}", path.string(), ec.message()));
+        throw SimulatorError::recordingFailed(fmt::format("can’t replace {}: {}", shown, ec.message()));
 }
 
 }  // namespace
