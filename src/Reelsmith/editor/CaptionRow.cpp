@@ -40,8 +40,10 @@ CaptionRow::CaptionRow(AppModel& model, Caption caption, bool selected, QWidget*
     field_ = new QLineEdit(this);
     field_->setFrame(false);
     field_->setPlaceholderText(QStringLiteral("Caption text"));
-    // The text as the user types it, without the face's substitutions.
+    // The text as the user types it, without the face's substitutions, and where the title stands
+    // when the row is not edited: at the left, also when it runs from right to left.
     field_->setFont(Theme::label().asWritten().nearestQFont());
+    field_->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
     QPalette palette = field_->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Text, Theme::text());
