@@ -71,7 +71,6 @@ SidePanel::SidePanel(AppModel& model, const Pages& pages, QWidget* parent)
                                {QVariant::fromValue(int(Tab::music)), QStringLiteral("Music")}},
                               true, this)),
       stack_(new QStackedWidget(this)) {
-    tabs_->setFocusPolicy(Qt::NoFocus);
     connect(tabs_, &SegmentedTabs::activated, &model_,
             [this](const QVariant& value) { model_.setPanel(Tab(value.toInt())); });
 
@@ -108,7 +107,6 @@ QWidget* SidePanel::makeClipPage() {
     pickerColumn->setSpacing(8);
     pickerColumn->addWidget(new SectionLabel(QStringLiteral("App Store size")), 0, Qt::AlignLeft);
     targetTabs_ = new SegmentedTabs({}, false);
-    targetTabs_->setFocusPolicy(Qt::NoFocus);
     connect(targetTabs_, &SegmentedTabs::activated, &model_, [this](const QVariant& value) {
         for (const auto& target : model_.availableTargets())
             if (QString::fromStdString(target.id) == value.toString()) return model_.setTarget(target);

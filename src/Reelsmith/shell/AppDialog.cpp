@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "Reelsmith/shell/WindowPlacement.h"
+#include "Reelsmith/theme/KeyboardFocus.h"
 #include "Reelsmith/theme/Painting.h"
 
 namespace reelsmith {
@@ -17,7 +18,10 @@ AppDialog::AppDialog(const QString& title, int width, QWidget* parent)
     column_->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column_->setSpacing(kSpacing);
     setSizeGripEnabled(false);
+    KeyboardFocus::keepUntilTab(*this);
 }
+
+bool AppDialog::focusNextPrevChild(bool next) { return KeyboardFocus::moveFocus(*this, next); }
 
 void AppDialog::showEvent(QShowEvent* event) {
     // The content is complete by now; the window takes its height at the fixed width.

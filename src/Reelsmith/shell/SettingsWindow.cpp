@@ -6,6 +6,7 @@
 
 #include "Reelsmith/model/Prefs.h"
 #include "Reelsmith/model/Services.h"
+#include "Reelsmith/theme/KeyboardFocus.h"
 #include "Reelsmith/theme/TextLabel.h"
 #include "Reelsmith/theme/Painting.h"
 #include "Reelsmith/theme/Panel.h"
@@ -95,9 +96,13 @@ SettingsWindow::SettingsWindow(std::shared_ptr<SettingsStore> settings, std::fil
         saveRow_->setDetail(saveDetail(on));
     });
 
+    KeyboardFocus::keepUntilTab(*this);
+
     readSettings();
     setFixedSize(kWidth, layout->heightForWidth(kWidth));
 }
+
+bool SettingsWindow::focusNextPrevChild(bool next) { return KeyboardFocus::moveFocus(*this, next); }
 
 QString SettingsWindow::saveDetail(bool nextToRecording) const {
     return (nextToRecording ? QStringLiteral("Otherwise in ") : QStringLiteral("Saving to ")) + libraryPlace_;

@@ -2,12 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QShortcut>
+#include <QSignalSpy>
 
 #include <algorithm>
 
+#include "Reelsmith/editor/CaptionRow.h"
+#include "Reelsmith/editor/PreviewStage.h"
 #include "Reelsmith/shell/AboutBox.h"
 #include "Reelsmith/shell/IntroView.h"
 #include "Reelsmith/shell/LaunchFiles.h"
@@ -18,6 +23,7 @@
 #include "Reelsmith/shell/SettingsWindow.h"
 #include "Reelsmith/theme/PillSwitch.h"
 #include "Reelsmith/theme/PlanRow.h"
+#include "Reelsmith/theme/SegmentedTabs.h"
 #include "views/editor/PageFixture.h"
 #include "views/screens/ScreenFixture.h"
 
@@ -122,6 +128,10 @@ TEST_F(WindowWiring, TheAboutBoxIsDrawnInTheApplicationsLookOverTheWindow) {
 TEST_F(WindowWiring, WhileTheWelcomeCardShowsOnlyReturnQuitAndSettingsAct) {
     activate(window());
     ASSERT_TRUE(window().rootView()->intro()->isVisible());
+    // The card has the keyboard from the start; Tab reaches nothing behind it.
+    EXPECT_EQ(QApplication::focusWidget(), window().rootView()->intro());
+    press(window(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window().rootView()->intro());
     load();
     const qsizetype listings = fakes.log->calls().filter("simulator.bootedDevices").size();
     // The menu's Ctrl+T and the footer's Ctrl+R rest behind the card.
@@ -141,6 +151,43 @@ TEST_F(WindowWiring, WhileTheWelcomeCardShowsOnlyReturnQuitAndSettingsAct) {
     EXPECT_FALSE(model().showIntro());
     press(window(), Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(model().overlays().captions.size(), 1u);
+}
+
+TEST_F(WindowWiring, TabLeavesACaptionForTheNextControlAndEscapeGivesTheKeyboardBackToTheWindow) {
+    model().finishIntro();
+    activate(window());
+    loadNow("/recordings/take.mov");
+    ASSERT_EQ(model().phase().kind(), Phase::Kind::editing);
+    EXPECT_EQ(QApplication::focusWidget(), &window()) << "no control has the keyboard before Tab";
+
+    // Ctrl+T, "cd", Tab, "q": the caption reads "cd" and its position tabs have the keyboard.
+    press(window(), Qt::Key_T, Qt::ControlModifier);
+    ASSERT_EQ(model().overlays().captions.size(), 1u);
+    // The list makes its rows once it is laid out.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window().findChild<CaptionRow*>() != nullptr; }, 2000));
+    auto* row = window().findChild<CaptionRow*>();
+    ASSERT_EQ(QApplication::focusWidget(), row->field());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("cd"));
+    press(window(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), row->positionTabs());
+    press(window(), Qt::Key_Q);
+    EXPECT_EQ(model().overlays().captions[0].text, "cd");
+    press(window(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), row->field()) << "Shift+Tab goes back";
+
+    // Escape, the pointer on the stage, Space: the preview plays, and the caption keeps its text.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ab"));
+    press(window(), Qt::Key_Escape);
+    EXPECT_EQ(QApplication::focusWidget(), &window());
+    auto* stage = window().findChild<PreviewStage*>();
+    ASSERT_NE(stage, nullptr);
+    QMouseEvent move(QEvent::MouseMove, stage->screenRect().center(), stage->mapToGlobal(stage->screenRect().center()),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(stage, &move);
+    QSignalSpy toggles(stage->spaceShortcut(), &QShortcut::activated);
+    press(window(), Qt::Key_Space);
+    EXPECT_EQ(toggles.count(), 1) << "Space reached the stage";
+    EXPECT_EQ(model().overlays().captions[0].text, "ab");
 }
 
 }  // namespace
