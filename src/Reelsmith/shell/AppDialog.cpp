@@ -1,6 +1,7 @@
 #include "Reelsmith/shell/AppDialog.h"
 
 #include <QPainter>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "Reelsmith/shell/WindowPlacement.h"
@@ -18,6 +19,8 @@ AppDialog::AppDialog(const QString& title, int width, QWidget* parent)
     column_->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column_->setSpacing(kSpacing);
     setSizeGripEnabled(false);
+    // Escape rejects any dialog already.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this), &QShortcut::activated, this, &QDialog::reject);
     KeyboardFocus::keepUntilTab(*this);
 }
 

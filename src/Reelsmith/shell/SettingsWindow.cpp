@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QPainter>
+#include <QShortcut>
 #include <QVariant>
 
 #include "Reelsmith/model/Prefs.h"
@@ -96,6 +97,8 @@ SettingsWindow::SettingsWindow(std::shared_ptr<SettingsStore> settings, std::fil
         saveRow_->setDetail(saveDetail(on));
     });
 
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
     KeyboardFocus::keepUntilTab(*this);
 
     readSettings();

@@ -120,8 +120,14 @@ TEST_F(WindowWiring, TheAboutBoxIsDrawnInTheApplicationsLookOverTheWindow) {
     const QImage picture = test::renderWidget(*about, QSizeF(about->size()));
     EXPECT_LT(test::pixelAt(picture, {4, 4}).lightness(), 50) << "on the window's dark backdrop";
     EXPECT_NEAR(about->frameGeometry().center().x(), window().frameGeometry().center().x(), 2);
-    // Return closes it; asked again, it opens anew.
+    // Return closes it; asked again, it opens anew, and Ctrl+W closes it as Escape does.
     QTest::keyClick(about, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window().menus()->aboutBox(); }, 2000));
+    window().menus()->action(MenuCommands::Command::about)->trigger();
+    about = window().menus()->aboutBox();
+    ASSERT_NE(about, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(about));
+    press(*about, Qt::Key_W, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window().menus()->aboutBox(); }, 2000));
 }
 
@@ -188,6 +194,23 @@ TEST_F(WindowWiring, TabLeavesACaptionForTheNextControlAndEscapeGivesTheKeyboard
     press(window(), Qt::Key_Space);
     EXPECT_EQ(toggles.count(), 1) << "Space reached the stage";
     EXPECT_EQ(model().overlays().captions[0].text, "ab");
+}
+
+TEST_F(WindowWiring, EscapeAndCtrlWCloseTheSettings) {
+    model().finishIntro();
+    activate(window());
+    for (const QKeySequence keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        SCOPED_TRACE(keys.toString().toStdString());
+        QApplication::setActiveWindow(&window());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+        press(window(), Qt::Key_Comma, Qt::ControlModifier);
+        SettingsWindow* settings = window().settingsWindow();
+        ASSERT_NE(settings, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+        EXPECT_EQ(QApplication::focusWidget(), settings) << "no control has the keyboard before Tab";
+        press(*settings, keys[0].key(), keys[0].keyboardModifiers());
+        EXPECT_FALSE(settings->isVisible());
+    }
 }
 
 }  // namespace
