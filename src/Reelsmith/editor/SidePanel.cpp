@@ -175,8 +175,10 @@ void SidePanel::relayout() {
     tabs_->setGeometry(right - tabs.width(), top + kTabsTop, tabs.width(), tabs.height());
     const QSize hero = hero_->sizeHint();
     const int heroWidth = std::max(0, std::min(hero.width(), right - tabs.width() - kRowSpacing - left));
-    hero_->setGeometry(left, top, heroWidth, hero.height());
-    const int row = std::max(hero.height(), tabs.height() + kTabsTop);
+    // A message too long for one line takes two.
+    const int heroHeight = hero_->heightForWidth(heroWidth);
+    hero_->setGeometry(left, top, heroWidth, heroHeight);
+    const int row = std::max(heroHeight, tabs.height() + kTabsTop);
     const int pagesTop = top + row + kSpacing;
     stack_->setGeometry(left - kPageInset, pagesTop, right - left + 2 * kPageInset,
                         std::max(0, height() - kVerticalPadding - pagesTop));

@@ -49,8 +49,7 @@ Footer::Footer(AppModel& model, std::shared_ptr<UrlOpener> urls, QWidget* parent
     status_->setMaximumLines(1);
     open_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     save_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    save_->setToolTip(
-        QStringLiteral("Save captions, trim and languages as a project file for `reelcut render`"));
+    save_->setToolTip(QStringLiteral("Save captions, trim and languages as a project file for reelcut render"));
     record_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     cancel_->setShortcut(QKeySequence(Qt::Key_Escape));
     reveal_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));

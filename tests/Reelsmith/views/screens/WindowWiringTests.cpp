@@ -196,6 +196,25 @@ TEST_F(WindowWiring, TabLeavesACaptionForTheNextControlAndEscapeGivesTheKeyboard
     EXPECT_EQ(model().overlays().captions[0].text, "ab");
 }
 
+TEST_F(WindowWiring, TooltipsArePlainSentences) {
+    // A tip is plain text: a command in it is written as such, without the marks of a markup.
+    model().finishIntro();
+    activate(window());
+    loadNow("/recordings/take.mov");
+    qsizetype tips = 0;
+    for (const QWidget* widget : window().findChildren<QWidget*>()) {
+        const QString tip = widget->toolTip();
+        if (tip.isEmpty()) continue;
+        ++tips;
+        for (const char* mark : {"`", "**", "__", "]("})
+            EXPECT_FALSE(tip.contains(QLatin1String(mark))) << tip.toStdString();
+    }
+    EXPECT_GT(tips, 5) << "the editor's tips are there to be read";
+    const auto* save = test::findButton(window(), QStringLiteral("Save"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->toolTip(), QStringLiteral("Save captions, trim and languages as a project file for reelcut render"));
+}
+
 TEST_F(WindowWiring, EscapeAndCtrlWCloseTheSettings) {
     model().finishIntro();
     activate(window());
