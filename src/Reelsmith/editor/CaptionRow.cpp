@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -15,6 +14,7 @@
 #include "Reelsmith/theme/IconTile.h"
 #include "Reelsmith/theme/QuietButton.h"
 #include "Reelsmith/theme/SegmentedTabs.h"
+#include "Reelsmith/theme/TextField.h"
 #include "Reelsmith/theme/Theme.h"
 
 namespace reelsmith {
@@ -37,18 +37,10 @@ CaptionRow::CaptionRow(AppModel& model, Caption caption, bool selected, QWidget*
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(kHeight);
 
-    field_ = new QLineEdit(this);
-    field_->setFrame(false);
-    field_->setPlaceholderText(QStringLiteral("Caption text"));
-    // The text as the user types it, without the face's substitutions.
-    field_->setFont(Theme::label().asWritten().nearestQFont());
-    QPalette palette = field_->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, Theme::text());
-    palette.setColor(QPalette::PlaceholderText, Theme::tertiary());
-    field_->setPalette(palette);
-    field_->setAutoFillBackground(false);
-    field_->setAccessibleName(QStringLiteral("Caption text"));
+    field_ = new TextField(QStringLiteral("Caption text"), this);
+    // Where the title stands when the row is not edited: at the left, also when the text runs from
+    // right to left.
+    field_->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
     // Every keystroke writes; the model's echo comes back through setCaption().
     connect(field_, &QLineEdit::textEdited, this,
             [this](const QString& text) {

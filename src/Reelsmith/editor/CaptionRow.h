@@ -18,8 +18,8 @@ class SegmentedTabs;
 // line (its first warning, or its place and length on the preview's clock); the card's position
 // (top or bottom); and a button that removes the caption. A click selects the caption.
 //
-// Selected (and not in the screenshot mode), the text is a field that writes every keystroke into
-// the model at once; the click that selects the row puts the cursor in it. The list keeps one row per caption for as long as the caption exists and
+// Selected (and not in the screenshot mode), the text is a field (TextField) that writes every
+// keystroke into the model at once; the click that selects the row puts the cursor in it. The list keeps one row per caption for as long as the caption exists and
 // hands it the model's copy after each change, so a field being typed in keeps its focus and its
 // cursor.
 class CaptionRow : public QWidget {

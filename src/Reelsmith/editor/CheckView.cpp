@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QEvent>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -43,12 +44,30 @@ public:
 
     const QString& title() const { return title_; }
     const QString& subtitle() const { return subtitle_; }
-    void setTexts(const QString& title, const QString& subtitle) {
+    // `name` is the checked file's, which leads the subtitle.
+    void setTexts(const QString& title, const QString& subtitle, const QString& name) {
         title_ = title;
         subtitle_ = subtitle;
+        name_ = name;
         setAccessibleName(title_);
         setAccessibleDescription(subtitle_);
         update();
+    }
+
+    QRectF subtitleRect() const {
+        const QRectF block = blockRect();
+        return {block.left(), block.top() + titleFont().lineHeight() + kTitleGap, block.width(),
+                Theme::label().lineHeight()};
+    }
+    // The subtitle as drawn: too long, the file's name loses its middle (its extension stays) so
+    // that the sizes after it show whole; narrower still, the line loses its end.
+    QString subtitleLine() const {
+        const Font& font = subtitleFont();
+        const qreal width = subtitleRect().width();
+        if (font.advance(subtitle_) <= width || !subtitle_.startsWith(name_)) return font.elided(subtitle_, width);
+        const QString rest = subtitle_.mid(name_.size());
+        const QString line = font.elided(name_, width - font.advance(rest), Qt::ElideMiddle) + rest;
+        return font.advance(line) <= width ? line : font.elided(subtitle_, width);
     }
 
     static qreal blockHeight() { return titleFont().lineHeight() + kTitleGap + Theme::label().lineHeight(); }
@@ -66,11 +85,20 @@ protected:
         const QRectF block = blockRect();
         Verdicts::drawLine(painter, titleFont(), Theme::text(),
                            {block.left(), block.top(), block.width(), titleFont().lineHeight()}, title_);
-        // It leads with the checked file's name, as the disk has it.
-        Verdicts::drawLine(painter, Theme::label().asWritten(), Theme::secondary(),
-                           {block.left(), block.top() + titleFont().lineHeight() + kTitleGap, block.width(),
-                            Theme::label().lineHeight()},
-                           subtitle_);
+        painter.setPen(Theme::secondary());
+        subtitleFont().draw(painter, subtitleRect(), Qt::AlignLeft | Qt::AlignVCenter, subtitleLine());
+    }
+
+    // A cut subtitle shows whole under the pointer.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ToolTip) {
+            const bool cut = subtitleLine() != subtitle_;
+            Verdicts::showHelp(static_cast<QHelpEvent*>(event), this,
+                               Verdicts::helpAt({{cut ? subtitle_ : QString(), subtitleRect()}},
+                                                static_cast<QHelpEvent*>(event)->pos()));
+            return true;
+        }
+        return PlacingWidget::event(event);
     }
 
     void place() override {
@@ -80,9 +108,16 @@ protected:
     }
 
 private:
+    // It leads with the checked file's name, as the disk has it.
+    static const Font& subtitleFont() {
+        static const Font f = Theme::label().asWritten();
+        return f;
+    }
+
     PrimaryButton* button_;
     QString title_;
     QString subtitle_;
+    QString name_;
 };
 
 // The report's column, at most 680 points wide at the top centre, with the verdict's glow behind
@@ -148,6 +183,8 @@ CheckView::CheckView(AppModel& model, QWidget* parent) : QWidget(parent), model_
 QWidget* CheckView::header() const { return static_cast<ReportArea*>(report_)->header(); }
 QString CheckView::titleText() const { return static_cast<ReportArea*>(report_)->header()->title(); }
 QString CheckView::subtitleText() const { return static_cast<ReportArea*>(report_)->header()->subtitle(); }
+QString CheckView::subtitleLine() const { return static_cast<ReportArea*>(report_)->header()->subtitleLine(); }
+QRectF CheckView::subtitleRect() const { return static_cast<ReportArea*>(report_)->header()->subtitleRect(); }
 
 QString CheckView::title(const PreflightReport& report) {
     if (report.passed()) return QStringLiteral("Ready to upload");
@@ -173,7 +210,7 @@ void CheckView::refresh() {
         return;
     }
     auto* area = static_cast<ReportArea*>(report_);
-    area->header()->setTexts(title(*report), subtitle(*report));
+    area->header()->setTexts(title(*report), subtitle(*report), Verdicts::fileName(report->media.url));
     fixButton_->setVisible(canFix(*report));
     area->setGlow(report->passed() ? Theme::pass() : Theme::fail());
     list_->setResults(report->results);

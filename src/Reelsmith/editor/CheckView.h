@@ -34,6 +34,10 @@ public:
     CheckList* list() const { return list_; }
     QString titleText() const;
     QString subtitleText() const;
+    // The subtitle as drawn at the header's width (a long file name cut in its middle, its
+    // extension and the sizes whole; hovering shows it whole), and where, in the header's points.
+    QString subtitleLine() const;
+    QRectF subtitleRect() const;
 
     static constexpr int kMaxWidth = 680;
     static constexpr int kHorizontal = 32;

@@ -14,6 +14,7 @@
 #include "Reelsmith/theme/Backdrop.h"
 #include "Reelsmith/theme/Springs.h"
 #include "Reelsmith/theme/TabularText.h"
+#include "Reelsmith/theme/TextLabel.h"
 #include "Reelsmith/theme/Theme.h"
 #include "Reelsmith/theme/ToolTip.h"
 
@@ -170,8 +171,7 @@ void Hero::refresh() {
             counter_->stop();
         }
     }
-    const bool grows = titleText().width(title) > titleText().width(title_) ||
-                       subtitleFont().advance(subtitle) > subtitleFont().advance(subtitle_);
+    const bool grows = titleText().width(title) > titleText().width(title_) || subtitle != subtitle_;
     title_ = title;
     subtitle_ = subtitle;
     // Exported, the written file or folder; editing without an error, the recording.
@@ -183,6 +183,7 @@ void Hero::refresh() {
         color_ = color;
         placeGlow();
     }
+    // A longer title or another subtitle (another width, another number of lines) asks for room.
     if (grows) updateGeometry();
     update();
 }
@@ -204,6 +205,11 @@ QSize Hero::sizeHint() const {
 
 QSize Hero::minimumSizeHint() const { return {int(std::ceil(titleText().width(title_))), sizeHint().height()}; }
 
+int Hero::heightForWidth(int width) const {
+    const qreal lines = qreal(std::max<qsizetype>(subtitleLines(width).size(), 1));
+    return int(std::ceil(titleText().font().lineHeight() + kSpacing + lines * subtitleFont().lineHeight()));
+}
+
 void Hero::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -211,16 +217,21 @@ void Hero::paintEvent(QPaintEvent*) {
     const qreal titleHeight = titleText().font().lineHeight();
     painter.setPen(Theme::text());
     titleText().draw(painter, QRectF(0, 0, width(), titleHeight), Qt::AlignLeft | Qt::AlignVCenter, shownTitle());
-    painter.setPen(Theme::secondary());
-    subtitleFont().draw(painter, subtitleRect(), Qt::AlignLeft | Qt::AlignVCenter, subtitleLine());
+    TextLabel::paint(painter, subtitleRect(), subtitleLines(), subtitleFont(), Theme::secondary(),
+                     Qt::AlignLeft | Qt::AlignTop);
 }
 
 QRectF Hero::subtitleRect() const {
-    return {0, titleText().font().lineHeight() + kSpacing, qreal(width()), subtitleFont().lineHeight()};
+    const qreal lines = qreal(std::max<qsizetype>(subtitleLines().size(), 1));
+    return {0, titleText().font().lineHeight() + kSpacing, qreal(width()), lines * subtitleFont().lineHeight()};
 }
 
-QString Hero::subtitleLine() const {
-    return subtitleFont().elided(subtitle_, width(), subtitleIsName_ ? Qt::ElideMiddle : Qt::ElideRight);
+QStringList Hero::subtitleLines() const { return subtitleLines(width()); }
+
+QStringList Hero::subtitleLines(qreal width, bool* cut) const {
+    // A name is one word to the reader: never broken, only cut in its middle.
+    return TextLabel::wrap(subtitle_, subtitleFont(), width, subtitleIsName_ ? 1 : kMessageLines,
+                           subtitleIsName_ ? Qt::ElideMiddle : Qt::ElideRight, cut);
 }
 
 // A cut subtitle shows whole under the pointer: it may be the only place that says why Export is
@@ -228,9 +239,10 @@ QString Hero::subtitleLine() const {
 bool Hero::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
-        const QRect line = subtitleRect().toAlignedRect();
-        const bool cut = subtitleLine() != subtitle_;
-        ToolTip::showText(help->globalPos(), cut && line.contains(help->pos()) ? subtitle_ : QString(), this, line);
+        const QRect lines = subtitleRect().toAlignedRect();
+        bool cut = false;
+        subtitleLines(width(), &cut);
+        ToolTip::showText(help->globalPos(), cut && lines.contains(help->pos()) ? subtitle_ : QString(), this, lines);
         return true;
     }
     return QWidget::event(event);

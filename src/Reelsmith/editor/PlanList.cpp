@@ -83,12 +83,10 @@ PlanList::PlanList(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
     fit_ = new SegmentedTabs({{QVariant::fromValue(int(reelcore::FitMode::fill)), QStringLiteral("Fill")},
                               {QVariant::fromValue(int(reelcore::FitMode::fit)), QStringLiteral("Fit")}},
                              true);
-    fit_->setFocusPolicy(Qt::NoFocus);
     connect(fit_, &SegmentedTabs::activated, &model_,
             [this](const QVariant& value) { model_.setFit(reelcore::FitMode(value.toInt())); });
     padSwitch_ = new PillSwitch(Theme::pass());
     statusSwitch_ = new PillSwitch(Theme::pass());
-    for (PillSwitch* pill : {padSwitch_, statusSwitch_}) pill->setFocusPolicy(Qt::NoFocus);
     connect(padSwitch_, &QAbstractButton::clicked, &model_, [this](bool on) { model_.setPadShortClips(on); });
     connect(statusSwitch_, &QAbstractButton::clicked, &model_, [this](bool on) { model_.setCleanStatusBar(on); });
     musicButton_ = new QuietButton(QStringLiteral("Add music"));
@@ -131,7 +129,6 @@ PlanList::PlanList(AppModel& model, QWidget* parent) : QWidget(parent), model_(m
     errorPadLabel_ = new TextLabel(QStringLiteral("Pad"), Theme::label(), Theme::secondary());
     line->addWidget(errorPadLabel_);
     errorPad_ = new PillSwitch(Theme::pass());
-    errorPad_->setFocusPolicy(Qt::NoFocus);
     connect(errorPad_, &QAbstractButton::clicked, &model_, [this](bool on) { model_.setPadShortClips(on); });
     line->addWidget(errorPad_);
     errorCard_ = new Panel(error, 14, this);

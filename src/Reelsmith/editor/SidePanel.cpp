@@ -71,7 +71,6 @@ SidePanel::SidePanel(AppModel& model, const Pages& pages, QWidget* parent)
                                {QVariant::fromValue(int(Tab::music)), QStringLiteral("Music")}},
                               true, this)),
       stack_(new QStackedWidget(this)) {
-    tabs_->setFocusPolicy(Qt::NoFocus);
     connect(tabs_, &SegmentedTabs::activated, &model_,
             [this](const QVariant& value) { model_.setPanel(Tab(value.toInt())); });
 
@@ -108,7 +107,6 @@ QWidget* SidePanel::makeClipPage() {
     pickerColumn->setSpacing(8);
     pickerColumn->addWidget(new SectionLabel(QStringLiteral("App Store size")), 0, Qt::AlignLeft);
     targetTabs_ = new SegmentedTabs({}, false);
-    targetTabs_->setFocusPolicy(Qt::NoFocus);
     connect(targetTabs_, &SegmentedTabs::activated, &model_, [this](const QVariant& value) {
         for (const auto& target : model_.availableTargets())
             if (QString::fromStdString(target.id) == value.toString()) return model_.setTarget(target);
@@ -177,8 +175,10 @@ void SidePanel::relayout() {
     tabs_->setGeometry(right - tabs.width(), top + kTabsTop, tabs.width(), tabs.height());
     const QSize hero = hero_->sizeHint();
     const int heroWidth = std::max(0, std::min(hero.width(), right - tabs.width() - kRowSpacing - left));
-    hero_->setGeometry(left, top, heroWidth, hero.height());
-    const int row = std::max(hero.height(), tabs.height() + kTabsTop);
+    // A message too long for one line takes two.
+    const int heroHeight = hero_->heightForWidth(heroWidth);
+    hero_->setGeometry(left, top, heroWidth, heroHeight);
+    const int row = std::max(heroHeight, tabs.height() + kTabsTop);
     const int pagesTop = top + row + kSpacing;
     stack_->setGeometry(left - kPageInset, pagesTop, right - left + 2 * kPageInset,
                         std::max(0, height() - kVerticalPadding - pagesTop));

@@ -44,7 +44,6 @@ AboutBox::AboutBox(const QString& version, const QString& build, QWidget* parent
     column()->addLayout(names);
 
     auto* ok = new PrimaryButton(QStringLiteral("OK"), {QStringLiteral("↩")});
-    ok->setFocusPolicy(Qt::NoFocus);
     connect(ok, &QAbstractButton::clicked, this, &QDialog::accept);
     column()->addWidget(ok, 0, Qt::AlignRight);
 }

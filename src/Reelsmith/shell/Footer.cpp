@@ -49,8 +49,7 @@ Footer::Footer(AppModel& model, std::shared_ptr<UrlOpener> urls, QWidget* parent
     status_->setMaximumLines(1);
     open_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     save_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    save_->setToolTip(
-        QStringLiteral("Save captions, trim and languages as a project file for `reelcut render`"));
+    save_->setToolTip(QStringLiteral("Save captions, trim and languages as a project file for reelcut render"));
     record_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     cancel_->setShortcut(QKeySequence(Qt::Key_Escape));
     reveal_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
@@ -82,6 +81,25 @@ QString Footer::exportTitle(const AppModel& model) {
     return QStringLiteral("Export %1 files").arg(files);
 }
 
+QString Footer::updateTitle(qreal width) const {
+    const QString prefix = QStringLiteral("Update to ");
+    ButtonLabel label = update_->label();
+    auto widthOf = [&](const QString& title) {
+        label.title = title;
+        return 2 * QuietButton::kPadding + label.measure(Theme::label()).width();
+    };
+    const QString whole = prefix + updateVersion_;
+    if (widthOf(whole) <= width) return whole;
+    // As much of the version as fits: measured whole, since a cut changes the kerning at its seam.
+    qreal room = width - widthOf(prefix);
+    QString title = prefix + Theme::label().elided(updateVersion_, room);
+    while (widthOf(title) > width && room > 0) {
+        room -= 1;
+        title = prefix + Theme::label().elided(updateVersion_, room);
+    }
+    return title;
+}
+
 std::optional<QUrl> Footer::updateAddress(const reelcore::UpdateFeed& feed) {
     const QUrl url(QString::fromStdString(feed.url), QUrl::StrictMode);
     if (!url.isValid() || url.isRelative() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
@@ -111,9 +129,9 @@ void Footer::refresh() {
     update_->setVisible(updateUrl_.has_value());
     if (updateUrl_) {
         const auto& feed = *model_.availableUpdate();
-        update_->setTitle(QStringLiteral("Update to ") + QString::fromStdString(feed.version));
-        update_->setToolTip(feed.notes ? QString::fromStdString(*feed.notes)
-                                                    : QStringLiteral("Download the new version"));
+        // The title, cut to the room it gets, is set when the row is laid out.
+        updateVersion_ = QString::fromStdString(feed.version);
+        updateHelp_ = feed.notes ? QString::fromStdString(*feed.notes) : QStringLiteral("Download the new version");
     }
     const auto& status = model_.updateStatus();
     status_->setText(status.value_or(QString()));
@@ -151,6 +169,15 @@ void Footer::relayout() {
     placeFromRight(cancel_, cancel_->sizeHint());
     const int m = int(ProgressBar::kGlowMargin);
     placeFromRight(progress_, QSize(int(kProgressWidth), int(ProgressBar::kHeight)), QMargins(m, m, m, m));
+    if (!update_->isHidden()) {
+        // A long version is cut rather than push the buttons beside it out; the whole title, and
+        // the notes, show under the pointer.
+        const QString title = updateTitle(std::min<qreal>(kUpdateMaxWidth, right - x));
+        update_->setTitle(title);
+        const QString whole = QStringLiteral("Update to ") + updateVersion_;
+        update_->setToolTip(title == whole ? updateHelp_ : whole + u'\n' + updateHelp_);
+        update_->setAccessibleName(whole);
+    }
     placeFromRight(update_, update_->sizeHint());
     if (!status_->isHidden()) {
         // The status keeps 10 points either side, and the room the left side leaves.

@@ -44,6 +44,9 @@ public:
     // Where the update link leads: the feed's address when it is an absolute https URL with a
     // host; nothing otherwise.
     static std::optional<QUrl> updateAddress(const reelcore::UpdateFeed& feed);
+    // The update link's title, "Update to " and the version, the version cut with "…" so that
+    // the link is at most `width` points wide.
+    QString updateTitle(qreal width) const;
 
     QSize sizeHint() const override { return {1000, kHeight}; }
 
@@ -52,6 +55,9 @@ public:
     static constexpr int kSpacing = 4;
     static constexpr int kStatusPadding = 10;
     static constexpr qreal kProgressWidth = 140;
+    // The update link is never wider, however long the feed's version; in a narrower gap between
+    // the file actions and the export controls it takes what is left.
+    static constexpr qreal kUpdateMaxWidth = 200;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -64,6 +70,8 @@ private:
     AppModel& model_;
     std::shared_ptr<UrlOpener> urls_;
     std::optional<QUrl> updateUrl_;
+    QString updateVersion_;
+    QString updateHelp_;
     QuietButton* open_;
     QuietButton* save_;
     QuietButton* record_;

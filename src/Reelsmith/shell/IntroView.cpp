@@ -187,7 +187,11 @@ IntroView::IntroView(AppModel& model, QWidget* parent) : QWidget(parent), model_
     // Every shortcut passes here first, to be held while the card is up.
     qApp->installEventFilter(this);
     setVisible(model_.showIntro());
-    if (model_.showIntro()) raise();
+    if (model_.showIntro()) {
+        raise();
+        // The keyboard is the card's from the window's first activation, not the window's own.
+        setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QRectF IntroView::cardRect() const { return QRectF(card_->geometry()); }

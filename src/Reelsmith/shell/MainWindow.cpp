@@ -10,6 +10,7 @@
 #include "Reelsmith/shell/QuitQuestion.h"
 #include "Reelsmith/shell/SettingsWindow.h"
 #include "Reelsmith/shell/WindowPlacement.h"
+#include "Reelsmith/theme/KeyboardFocus.h"
 #include "Reelsmith/theme/ToolTip.h"
 
 namespace reelsmith {
@@ -27,7 +28,10 @@ MainWindow::MainWindow(AppModel& model, LaunchFiles& launchFiles, RootView::Scre
     // The root view opens at 1000 × 660 and keeps at least 940 × 640; a menu bar in the window
     // (where no global menu takes it) lies above it and adds its height to the window's.
     resize(sizeHint());
+    KeyboardFocus::keepUntilTab(*this);
 }
+
+bool MainWindow::focusNextPrevChild(bool next) { return KeyboardFocus::moveFocus(*this, next); }
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);

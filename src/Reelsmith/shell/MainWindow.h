@@ -27,6 +27,8 @@ class UrlOpener;
 // settings window is open: nothing could show this window again. When the document has changed
 // since it was last loaded, saved or exported, closing first asks whether to save it; Cancel, or a
 // save that does not happen, keeps the window open.
+// No control has the keyboard until Tab gives it one (KeyboardFocus), so Space and the window's
+// other keys answer from the start.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -49,6 +51,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Tab and Shift+Tab go from control to control in reading order (KeyboardFocus).
+    bool focusNextPrevChild(bool next) override;
 
 private:
     AppModel& model_;

@@ -39,8 +39,6 @@ QuitQuestion::QuitQuestion(QWidget* parent) : AppDialog(QStringLiteral("Quit Ree
     buttons->addWidget(save_);
     column()->addLayout(buttons);
 
-    for (LabelButton* button : {static_cast<LabelButton*>(save_), dontSave_, cancel_})
-        button->setFocusPolicy(Qt::NoFocus);
     connect(save_, &QAbstractButton::clicked, this, [this] { answer(Answer::save); });
     connect(dontSave_, &QAbstractButton::clicked, this, [this] { answer(Answer::dontSave); });
     connect(cancel_, &QAbstractButton::clicked, this, [this] { answer(Answer::cancel); });

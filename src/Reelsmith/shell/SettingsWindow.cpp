@@ -2,10 +2,12 @@
 
 #include <QBoxLayout>
 #include <QPainter>
+#include <QShortcut>
 #include <QVariant>
 
 #include "Reelsmith/model/Prefs.h"
 #include "Reelsmith/model/Services.h"
+#include "Reelsmith/theme/KeyboardFocus.h"
 #include "Reelsmith/theme/TextLabel.h"
 #include "Reelsmith/theme/Painting.h"
 #include "Reelsmith/theme/Panel.h"
@@ -95,9 +97,15 @@ SettingsWindow::SettingsWindow(std::shared_ptr<SettingsStore> settings, std::fil
         saveRow_->setDetail(saveDetail(on));
     });
 
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
+    KeyboardFocus::keepUntilTab(*this);
+
     readSettings();
     setFixedSize(kWidth, layout->heightForWidth(kWidth));
 }
+
+bool SettingsWindow::focusNextPrevChild(bool next) { return KeyboardFocus::moveFocus(*this, next); }
 
 QString SettingsWindow::saveDetail(bool nextToRecording) const {
     return (nextToRecording ? QStringLiteral("Otherwise in ") : QStringLiteral("Saving to ")) + libraryPlace_;

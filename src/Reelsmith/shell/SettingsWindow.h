@@ -19,7 +19,8 @@ class SettingsStore;
 // model: a change counts from the model's next use of it.
 //
 // A top-level window titled "Settings", 460 points wide and as high as its content, on the
-// window's backdrop.
+// window's backdrop. Escape and Ctrl+W close it, as they close a dialog; Tab goes from control to
+// control in reading order.
 class SettingsWindow : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +43,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // Shows the stored values (or the defaults).

@@ -60,8 +60,10 @@ Font Font::withTracking(qreal points) const {
 }
 
 Font Font::asWritten() const {
+    if (asWritten_) return *this;
     Font f = *this;
     f.asWritten_ = true;
+    f.engine_ = WrittenText::font(engine_);
     f.key_ = f.makeKey();
     return f;
 }
@@ -80,7 +82,6 @@ QFont Font::nearestQFont() const {
     QFont f = engine_;
     f.setPixelSize(std::max(1, int(std::lround(size_))));
     f.setLetterSpacing(QFont::AbsoluteSpacing, tracking_);
-    if (asWritten_) f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
@@ -93,9 +94,7 @@ qreal Font::advance(const QString& text) const {
     const QString key = key_ + u'\n' + text;
     if (auto it = measured.constFind(key); it != measured.constEnd()) return *it;
     if (measured.size() > 4096) measured.clear();
-    const qreal advance = (asWritten_ ? WrittenText(engine_, text, tracking_ / scale_).width()
-                                      : QFontMetricsF(engine_).horizontalAdvance(text)) *
-                          scale_;
+    const qreal advance = QFontMetricsF(engine_).horizontalAdvance(text) * scale_;
     measured.insert(key, advance);
     return advance;
 }
@@ -145,12 +144,12 @@ QString Font::elided(const QString& text, qreal width, Qt::TextElideMode mode) c
 void Font::draw(QPainter& painter, QPointF origin, const QString& text) const {
     painter.save();
     painter.setFont(engine_);
+    // A line runs in its own direction: a caption in Arabic ends at its left, "…" and emoji
+    // included, whatever the widget's direction.
+    painter.setLayoutDirection(Qt::LayoutDirectionAuto);
     painter.translate(origin);
     if (scale_ != 1) painter.scale(scale_, scale_);
-    if (asWritten_)
-        WrittenText(engine_, text, tracking_ / scale_).draw(painter, QPointF(0, 0));
-    else
-        painter.drawText(QPointF(0, 0), text);
+    painter.drawText(QPointF(0, 0), text);
     painter.restore();
 }
 

@@ -29,8 +29,9 @@ public:
     Font withTracking(qreal points) const;
     qreal tracking() const { return tracking_; }
     // The same font drawing text as written, without the face's contextual substitutions (the
-    // interface face turns the x of 1920x1080 into ×): for file names, paths, captions, commands
-    // and whatever else the user typed or the disk named. The application's own texts keep them.
+    // interface face turns the x of 1920x1080 into ×) and with emoji in colour: for file names,
+    // paths, captions, commands and whatever else the user typed or the disk named (see
+    // WrittenText.h). The application's own texts keep them.
     Font asWritten() const;
     bool isAsWritten() const { return asWritten_; }
 
@@ -39,8 +40,8 @@ public:
     qreal engineScale() const { return scale_; }
     // The face at exactly `size` pixels.
     QRawFont rawFont() const;
-    // The QFont nearest to this (its size rounded by Qt), for native widgets. As written, it is
-    // laid out without any of the face's substitutions (and so without its kerning).
+    // The QFont nearest to this (its size rounded by Qt), for native widgets; as written, it draws
+    // as written there too.
     QFont nearestQFont() const;
 
     qreal ascent() const;
@@ -51,7 +52,9 @@ public:
     // extension (".mov") stays whole.
     QString elided(const QString& text, qreal width, Qt::TextElideMode mode = Qt::ElideRight) const;
 
-    // Draws `text` on one line with its baseline's start at `origin`, in the painter's pen.
+    // Draws `text` on one line with its baseline's start at `origin`, in the painter's pen. The line
+    // runs in the text's own direction (an Arabic caption from right to left) and starts at
+    // `origin` either way.
     void draw(QPainter& painter, QPointF origin, const QString& text) const;
     // Draws `text` on one line aligned in `rect`: left, right or centred, and vertically centred by
     // its line height unless aligned to the top or bottom.

@@ -10,7 +10,7 @@ namespace reelsmith {
 
 LabelButton::LabelButton(ButtonLabel label, QWidget* parent) : QAbstractButton(parent), label_(std::move(label)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(label_.title);
 }
 
@@ -48,6 +48,7 @@ void LabelButton::paintEvent(QPaintEvent*) {
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     Painting::paintWithOpacity(painter, QRectF(rect()), isEnabled() ? 1 : kDisabledOpacity,
                                [this](QPainter& p) { paintButton(p); });
+    if (hasFocus()) Painting::paintFocusRing(painter, QRectF(rect()), cornerRadius());
 }
 
 }  // namespace reelsmith

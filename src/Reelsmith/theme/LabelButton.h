@@ -7,10 +7,10 @@
 namespace reelsmith {
 
 // What the primary and the quiet button share: a ButtonLabel as their content, a size that
-// follows it, and the disabled look (the whole button as one layer at opacity 0.35). The title is
-// kept apart from QAbstractButton's text, which would turn an "&" into a mnemonic. Buttons take no
-// keyboard focus: their shortcuts are bound on them by the screens, and Space belongs to the
-// stage's playback.
+// follows it, the disabled look (the whole button as one layer at opacity 0.35) and the focus
+// ring. The title is kept apart from QAbstractButton's text, which would turn an "&" into a
+// mnemonic. Tab reaches a button and Space then presses it (unless the stage's Space plays); a
+// click gives it no keyboard, so Space stays the stage's after a click.
 class LabelButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -34,6 +34,8 @@ protected:
     virtual qreal leadingPadding() const = 0;
     virtual qreal trailingPadding() const = 0;
     virtual qreal buttonHeight() const = 0;
+    // The corner radius of the button's shape, which the focus ring follows.
+    virtual qreal cornerRadius() const = 0;
     // Paints the enabled look; the disabled one is this at kDisabledOpacity.
     virtual void paintButton(QPainter& painter) = 0;
     // Paints the label in its place.

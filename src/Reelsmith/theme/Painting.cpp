@@ -110,6 +110,10 @@ void fillAndStroke(QPainter& painter, const QRectF& rect, qreal radius, const QB
     strokeInside(painter, rect, radius, border);
 }
 
+void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius) {
+    strokeInside(painter, rect, radius, Theme::idle(), kFocusRingWidth);
+}
+
 QPen dashedPen(const QColor& color, qreal width, qreal on, qreal off) {
     QPen pen(color, width, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setDashPattern({on / width, off / width});

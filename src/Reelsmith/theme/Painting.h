@@ -33,6 +33,12 @@ void strokeInside(QPainter& painter, const QRectF& rect, qreal radius, const QCo
 // The card look: the shape filled with `fill`, then stroked inside with `border`, 1 point.
 void fillAndStroke(QPainter& painter, const QRectF& rect, qreal radius, const QBrush& fill, const QColor& border);
 
+// The ring that shows which control has the keyboard: the control's shape `rect` (corner `radius`)
+// stroked inside its edge, kFocusRingWidth points wide, in the theme's accent (`Theme::idle`).
+// Every shared control draws it over itself while it has the focus.
+inline constexpr qreal kFocusRingWidth = 2;
+void paintFocusRing(QPainter& painter, const QRectF& rect, qreal radius);
+
 // The same from an image painted once per look, size, pixel ratio and position within a pixel:
 // for controls that paint the same shapes on every redraw. Solid colours only.
 void fillAndStrokeCached(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill,

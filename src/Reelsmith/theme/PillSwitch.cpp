@@ -13,7 +13,7 @@ PillSwitch::PillSwitch(const QColor& tint, QWidget* parent)
     : QAbstractButton(parent), tint_(tint), animation_(new QVariantAnimation(this)) {
     installAccessibility();
     setCheckable(true);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedSize(int(kWidth), int(kHeight));
     animation_->setDuration(Springs::durationMs(Springs::kSwitch));
@@ -67,6 +67,7 @@ void PillSwitch::paintEvent(QPaintEvent*) {
     const QRectF knob(knobCentre() - kKnob / 2, kInset, kKnob, kKnob);
     Painting::paintShadow(painter, knob, kKnob / 2, QColor::fromRgbF(0, 0, 0, 0.3f), 1.5, {0, 1});
     Painting::fillContinuous(painter, knob, kKnob / 2, Qt::white);
+    if (hasFocus()) Painting::paintFocusRing(painter, capsule, kHeight / 2);
 }
 
 }  // namespace reelsmith

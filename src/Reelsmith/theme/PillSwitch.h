@@ -12,7 +12,8 @@ namespace reelsmith {
 // white 14-point knob at the trailing end when on and the leading end when off. A click toggles it
 // and slides the knob and the fill together on the switch spring; a value set from outside
 // (setOn) shows at once. clicked(bool) reports the user's toggles; toggled(bool) every change,
-// those from setOn included. Read out as a button with the value "On" or "Off".
+// those from setOn included. Tab reaches it and Space then toggles it, with the focus ring around
+// the capsule. Read out as a button with the value "On" or "Off".
 class PillSwitch : public QAbstractButton, public AccessibleValue {
     Q_OBJECT
 public:

@@ -22,6 +22,7 @@ protected:
     qreal leadingPadding() const override { return 14; }
     qreal trailingPadding() const override { return 8; }
     qreal buttonHeight() const override { return kHeight; }
+    qreal cornerRadius() const override { return kRadius; }
     void paintButton(QPainter& painter) override;
 };
 

@@ -25,6 +25,7 @@ protected:
     qreal leadingPadding() const override { return kPadding; }
     qreal trailingPadding() const override { return kPadding; }
     qreal buttonHeight() const override { return kHeight; }
+    qreal cornerRadius() const override { return kRadius; }
     void paintButton(QPainter& painter) override;
 
     void enterEvent(QEnterEvent* event) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -22,7 +23,7 @@ bool same(const QVariant& a, const QVariant& b) { return a.metaType() == b.metaT
 SegmentedTabs::SegmentedTabs(QList<Item> items, bool compact, QWidget* parent)
     : QWidget(parent), items_(std::move(items)), compact_(compact), animation_(new QVariantAnimation(this)) {
     installAccessibility();
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(compact_ ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Fixed);
     animation_->setDuration(Springs::durationMs(Springs::kTabs));
     animation_->setEasingCurve(Springs::tabsCurve());
@@ -146,7 +147,10 @@ void SegmentedTabs::mouseReleaseEvent(QMouseEvent* event) {
     const qsizetype index = itemAt(event->position());
     const bool clicked = index >= 0 && index == pressed_;
     pressed_ = -1;
-    if (!clicked) return;
+    if (clicked) choose(index);
+}
+
+void SegmentedTabs::choose(qsizetype index) {
     if (index != target_) {
         // Slide from wherever the highlight stands now; with none on screen it appears in place.
         from_ = highlightRect();
@@ -160,6 +164,31 @@ void SegmentedTabs::mouseReleaseEvent(QMouseEvent* event) {
         update();
     }
     emit activated(items_[index].value);
+}
+
+qsizetype SegmentedTabs::neighbour(int step) const {
+    if (items_.isEmpty()) return -1;
+    // With nothing selected, ← and → start at either end.
+    const qsizetype index = target_ < 0 ? (step > 0 ? 0 : items_.size() - 1) : target_ + step;
+    return index >= 0 && index < items_.size() ? index : -1;
+}
+
+bool SegmentedTabs::event(QEvent* event) {
+    // The arrows are the strip's while it has the keyboard, before any shortcut of the window.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void SegmentedTabs::keyPressEvent(QKeyEvent* event) {
+    const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    if (step == 0 || event->modifiers() != Qt::NoModifier) return QWidget::keyPressEvent(event);
+    if (const qsizetype index = neighbour(step); index >= 0) choose(index);
 }
 
 void SegmentedTabs::changeEvent(QEvent* event) {
@@ -190,6 +219,7 @@ void SegmentedTabs::paintEvent(QPaintEvent*) {
             titleFont().draw(p, itemRect(i), Qt::AlignCenter, items_[i].title);
         }
     });
+    if (hasFocus()) Painting::paintFocusRing(painter, strip, kRadius);
 }
 
 }  // namespace reelsmith

@@ -20,6 +20,9 @@ namespace reelsmith {
 // is already selected (whether that is a change is for the owner of the value to say). A selection
 // that equals no item's value shows no highlight. Values must be distinct; a value equals another
 // only as the same type.
+//
+// Tab reaches the strip, which then shows the focus ring; ← and → choose the item before or after
+// the selected one as a click would (and are the strip's own while it has the keyboard).
 class SegmentedTabs : public QWidget, public AccessibleValue {
     Q_OBJECT
 public:
@@ -65,6 +68,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -76,6 +81,10 @@ private:
     qreal stripWidth() const;
     qsizetype itemAt(QPointF point) const;
     qsizetype indexOf(const QVariant& value) const;
+    // What a click on item `index` does: slides the highlight there and emits activated().
+    void choose(qsizetype index);
+    // The item ← (-1) or → (1) goes to from the selection, or -1 when there is none that way.
+    qsizetype neighbour(int step) const;
     void refreshAccessibleName();
 
     QList<Item> items_;

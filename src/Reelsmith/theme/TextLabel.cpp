@@ -73,29 +73,34 @@ QStringList TextLabel::lines(qreal width) const {
 }
 
 QStringList TextLabel::lines(qreal width, bool& cut) const {
-    cut = false;
+    return wrap(text_, font_, width, maximumLines_, elideMode_, &cut);
+}
+
+QStringList TextLabel::wrap(const QString& original, const Font& font, qreal width, int maximumLines,
+                            Qt::TextElideMode elide, bool* cut) {
+    if (cut) *cut = false;
     QStringList result;
-    if (text_.isEmpty()) return result;
-    QString text = text_;
+    if (original.isEmpty()) return result;
+    QString text = original;
     text.replace(u'\n', QChar::LineSeparator);
-    QTextLayout layout(text, font_.engineFont());
+    QTextLayout layout(text, font.engineFont());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     // The layout works in the engine font's pixels.
-    const qreal engineWidth = std::max<qreal>(width, 1) / font_.engineScale();
+    const qreal engineWidth = std::max<qreal>(width, 1) / font.engineScale();
     layout.beginLayout();
     for (;;) {
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
         line.setLineWidth(engineWidth);
-        const bool last = maximumLines_ > 0 && result.size() + 1 == maximumLines_;
+        const bool last = maximumLines > 0 && result.size() + 1 == maximumLines;
         if (last && line.textStart() + line.textLength() < text.size()) {
             // The limit stops the text: what is left, on one line, cut with "…".
             QString rest = text.mid(line.textStart());
             rest.replace(QChar::LineSeparator, u' ');
-            result << font_.elided(rest.trimmed(), width, elideMode_);
-            cut = true;
+            result << font.elided(rest.trimmed(), width, elide);
+            if (cut) *cut = true;
             break;
         }
         QString piece = text.mid(line.textStart(), line.textLength());

@@ -50,6 +50,11 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
+    // The lines `text` breaks into at `width` points in `font`: at spaces (a word longer than a
+    // line anywhere), at most `maximumLines` of them (0: no limit), the last cut with "…" by `elide`
+    // when the limit stops the text. `cut`, when given, tells whether it was.
+    static QStringList wrap(const QString& text, const Font& font, qreal width, int maximumLines,
+                            Qt::TextElideMode elide, bool* cut = nullptr);
     // Paints the text as this label would in `rect`; the first `tabularLines` lines keep their
     // digits' widths.
     static void paint(QPainter& painter, const QRectF& rect, const QStringList& lines, const Font& font,

@@ -1,223 +1,180 @@
 #include "Reelsmith/theme/WrittenText.h"
 
-#include <hb-ot.h>
-#include <hb.h>
-
-#include <QFontMetricsF>
-#include <QGlyphRun>
+#include <QFontDatabase>
 #include <QHash>
-#include <QPainter>
+#include <QMutex>
 #include <QRawFont>
+#include <QtEndian>
 
-#include <cmath>
-#include <utility>
-#include <vector>
+#include <map>
+#include <optional>
 
-namespace reelsmith {
+namespace reelsmith::WrittenText {
 
 namespace {
 
-// A HarfBuzz face read from the toolkit's copy of a font's tables; one per face and style.
-struct Face {
-    explicit Face(const QRawFont& raw) {
-        auto* tables = new QRawFont(raw);
-        face = hb_face_create_for_tables(
-            [](hb_face_t*, hb_tag_t tag, void* data) -> hb_blob_t* {
-                if (tag == 0) return nullptr;
-                const char name[4] = {char(tag >> 24), char(tag >> 16), char(tag >> 8), char(tag)};
-                auto* table = new QByteArray(static_cast<QRawFont*>(data)->fontTable(name));
-                if (table->isEmpty()) {
-                    delete table;
-                    return nullptr;
-                }
-                return hb_blob_create(table->constData(), unsigned(table->size()), HB_MEMORY_MODE_READONLY, table,
-                                      [](void* bytes) { delete static_cast<QByteArray*>(bytes); });
-            },
-            tables, [](void* data) { delete static_cast<QRawFont*>(data); });
-    }
-    ~Face() { hb_face_destroy(face); }
-    Face(const Face&) = delete;
-    Face& operator=(const Face&) = delete;
+// The face colour emoji come from; without it, the toolkit's fallback faces draw them.
+const QString kEmoji = QStringLiteral("Noto Color Emoji");
+const QString kSuffix = QStringLiteral(" as written");
 
-    hb_face_t* face;
-};
+// Every table a face may carry that its copy keeps: outlines, metrics, layout, variations, colour
+// and the hinting programs.
+constexpr const char* kTables[] = {
+    "BASE", "CBDT", "CBLC", "CFF ", "CFF2", "COLR", "CPAL", "DSIG", "EBDT", "EBLC", "EBSC", "GDEF", "GPOS",
+    "GSUB", "HVAR", "JSTF", "LTSH", "MATH", "MVAR", "OS/2", "PCLT", "STAT", "SVG ", "VDMX", "VORG", "VVAR",
+    "avar", "cmap", "cvar", "cvt ", "fpgm", "fvar", "gasp", "glyf", "gvar", "hdmx", "head", "hhea", "hmtx",
+    "kern", "loca", "maxp", "meta", "name", "post", "prep", "sbix", "vhea", "vmtx"};
 
-// The font at one size, with its face.
-struct SizedFont {
-    QRawFont raw;
-    std::shared_ptr<Face> face;
-    hb_font_t* font = nullptr;
-    ~SizedFont() { hb_font_destroy(font); }
-};
-
-std::shared_ptr<SizedFont> sizedFont(const QFont& qfont) {
-    thread_local QHash<QString, std::shared_ptr<Face>> faces;
-    thread_local QHash<QString, std::shared_ptr<SizedFont>> fonts;
-    const QString key = qfont.key();
-    if (auto it = fonts.constFind(key); it != fonts.constEnd()) return *it;
-    auto sized = std::make_shared<SizedFont>();
-    sized->raw = QRawFont::fromFont(qfont);
-    if (!sized->raw.isValid()) return nullptr;
-    const QString faceKey = sized->raw.familyName() + u'/' + sized->raw.styleName();
-    std::shared_ptr<Face>& face = faces[faceKey];
-    if (!face) face = std::make_shared<Face>(sized->raw);
-    sized->face = face;
-    sized->font = hb_font_create(face->face);
-    hb_ot_font_set_funcs(sized->font);
-    // Positions in 1/64 pixel.
-    const int scale = int(std::lround(sized->raw.pixelSize() * 64));
-    hb_font_set_scale(sized->font, scale, scale);
-    fonts.insert(key, sized);
-    return sized;
+std::optional<quint16> read16(const QByteArray& data, qsizetype at) {
+    if (at < 0 || at + 2 > data.size()) return std::nullopt;
+    return qFromBigEndian<quint16>(data.constData() + at);
 }
 
-// The code point at `at` and the index after it.
-std::pair<char32_t, qsizetype> codePoint(const QString& text, qsizetype at) {
-    const QChar c = text[at];
-    if (c.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
-        return {QChar::surrogateToUcs4(c, text[at + 1]), at + 2};
-    return {c.unicode(), at + 1};
+void append16(QByteArray& data, quint16 value) {
+    char bytes[2];
+    qToBigEndian(value, bytes);
+    data.append(bytes, 2);
 }
 
-bool runsRightToLeft(const QString& text) {
-    for (qsizetype at = 0; at < text.size();) {
-        const auto [c, next] = codePoint(text, at);
-        at = next;
-        switch (QChar::direction(c)) {
-            case QChar::DirR:
-            case QChar::DirAL:
-            case QChar::DirRLE:
-            case QChar::DirRLO:
-            case QChar::DirRLI: return true;
-            default: break;
+void append32(QByteArray& data, quint32 value) {
+    char bytes[4];
+    qToBigEndian(value, bytes);
+    data.append(bytes, 4);
+}
+
+// Renames the "calt" feature records of a GSUB table, so that no shaper applies them; whether
+// there was one.
+bool renameAlternates(QByteArray& gsub) {
+    const auto list = read16(gsub, 6);
+    if (!list) return false;
+    const auto count = read16(gsub, *list);
+    if (!count) return false;
+    bool renamed = false;
+    for (quint16 i = 0; i < *count; ++i) {
+        const qsizetype tag = *list + 2 + qsizetype(i) * 6;
+        if (tag + 6 > gsub.size()) break;
+        if (gsub.mid(tag, 4) == "calt") {
+            // A private tag, which no shaper turns on by itself.
+            gsub.replace(tag, 4, "Xclt");
+            renamed = true;
         }
     }
-    return false;
+    return renamed;
 }
 
-// Whether `ucs4` goes with the character before it rather than on its own.
-bool attaches(char32_t ucs4) {
-    const QChar::Category category = QChar::category(ucs4);
-    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
-           category == QChar::Mark_Enclosing || ucs4 == 0x200D || (ucs4 >= 0xFE00 && ucs4 <= 0xFE0F);
+// A name of the face's name table (a Windows Unicode record, American English first).
+QString nameOf(const QByteArray& table, quint16 id) {
+    const auto count = read16(table, 2), strings = read16(table, 4);
+    if (!count || !strings) return {};
+    QString found;
+    for (quint16 i = 0; i < *count; ++i) {
+        const qsizetype record = 6 + qsizetype(i) * 12;
+        const auto platform = read16(table, record), language = read16(table, record + 4),
+                   name = read16(table, record + 6), length = read16(table, record + 8),
+                   offset = read16(table, record + 10);
+        if (!offset || *platform != 3 || *name != id) continue;
+        const qsizetype start = qsizetype(*strings) + *offset;
+        if (start + *length > table.size()) continue;
+        QString text;
+        for (qsizetype at = start; at + 1 < start + *length; at += 2) text += QChar(*read16(table, at));
+        if (*language == 0x409) return text;
+        if (found.isEmpty()) found = text;
+    }
+    return found;
+}
+
+// A name table that calls the face `family`, style `style`.
+QByteArray nameTable(const QString& family, const QString& style) {
+    const QString full = family + u' ' + style;
+    const std::pair<quint16, QString> names[] = {
+        {1, family}, {2, style}, {4, full}, {6, QString(full).remove(u' ')}, {16, family}, {17, style}};
+    const quint16 count = quint16(std::size(names));
+    QByteArray table, strings;
+    append16(table, 0);
+    append16(table, count);
+    append16(table, quint16(6 + 12 * count));
+    for (const auto& [id, text] : names) {
+        QByteArray utf16;
+        for (QChar c : text) append16(utf16, c.unicode());
+        for (quint16 field : {quint16(3), quint16(1), quint16(0x409), id, quint16(utf16.size()), quint16(strings.size())})
+            append16(table, field);
+        strings += utf16;
+    }
+    return table + strings;
+}
+
+quint32 checksum(const QByteArray& data) {
+    quint32 sum = 0;
+    for (qsizetype at = 0; at < data.size(); at += 4) {
+        char word[4] = {0, 0, 0, 0};
+        for (qsizetype i = 0; i < 4 && at + i < data.size(); ++i) word[i] = data[at + i];
+        sum += qFromBigEndian<quint32>(word);
+    }
+    return sum;
+}
+
+// The tables as one font file.
+QByteArray fontFile(const std::map<QByteArray, QByteArray>& tables) {
+    const quint16 count = quint16(tables.size());
+    quint16 power = 1, log = 0;
+    while (power * 2 <= count) {
+        power *= 2;
+        ++log;
+    }
+    QByteArray file, body;
+    append32(file, tables.contains("CFF ") || tables.contains("CFF2") ? 0x4F54544F : 0x00010000);
+    append16(file, count);
+    append16(file, quint16(power * 16));
+    append16(file, log);
+    append16(file, quint16(count * 16 - power * 16));
+    const quint32 start = 12 + 16 * quint32(count);
+    for (const auto& [tag, data] : tables) {
+        file.append(tag);
+        append32(file, checksum(data));
+        append32(file, start + quint32(body.size()));
+        append32(file, quint32(data.size()));
+        body += data;
+        while (body.size() % 4) body.append('\0');
+    }
+    return file + body;
+}
+
+// The family of the copy of `raw`'s face without contextual alternates, made and registered the
+// first time; empty when the face has none or no copy could be made.
+QString copyOf(const QRawFont& raw) {
+    static QMutex mutex;
+    static QHash<QString, QString> copies;
+    const QString key = raw.familyName() + u'/' + raw.styleName() + u'/' + QString::number(raw.weight()) + u'/' +
+                        QString::number(int(raw.style()));
+    QMutexLocker lock(&mutex);
+    if (auto it = copies.constFind(key); it != copies.constEnd()) return *it;
+    QString& copy = copies[key];
+
+    std::map<QByteArray, QByteArray> tables;
+    for (const char* tag : kTables)
+        if (QByteArray data = raw.fontTable(tag); !data.isEmpty()) tables[QByteArray(tag, 4)] = std::move(data);
+    auto gsub = tables.find("GSUB");
+    if (gsub == tables.end() || !renameAlternates(gsub->second) || !tables.contains("name")) return copy;
+    const QString family = raw.familyName() + kSuffix;
+    QString style = nameOf(tables["name"], 17);
+    if (style.isEmpty()) style = nameOf(tables["name"], 2);
+    if (style.isEmpty()) style = raw.styleName();
+    tables["name"] = nameTable(family, style);
+    const int id = QFontDatabase::addApplicationFontFromData(fontFile(tables));
+    if (id >= 0 && QFontDatabase::applicationFontFamilies(id).contains(family)) copy = family;
+    return copy;
 }
 
 }  // namespace
 
-struct WrittenText::Line {
-    struct Piece {
-        qreal x = 0;
-        // Shaped in the face itself…
-        QGlyphRun glyphs;
-        // …or left to the toolkit (characters the face lacks).
-        QString text;
-    };
-    QFont font;
-    std::vector<Piece> pieces;
-    qreal width = 0;
-};
-
-WrittenText::WrittenText(const QFont& font, const QString& text, qreal tracking) {
-    // Painting lays out the same few lines again and again.
-    thread_local QHash<QString, std::shared_ptr<const Line>> laidOut;
-    const QString key = font.key() + u'/' + QString::number(tracking) + u'\n' + text;
-    if (auto it = laidOut.constFind(key); it != laidOut.constEnd()) {
-        line_ = *it;
-        return;
-    }
-    if (laidOut.size() > 2048) laidOut.clear();
-    line_ = layOut(font, text, tracking);
-    laidOut.insert(key, line_);
+QFont font(const QFont& font) {
+    QFont written = font;
+    QStringList families = font.families().isEmpty() ? QStringList{font.family()} : font.families();
+    if (const QRawFont raw = QRawFont::fromFont(font); raw.isValid() && !raw.familyName().endsWith(kSuffix))
+        if (const QString copy = copyOf(raw); !copy.isEmpty()) families = {copy};
+    if (!families.contains(kEmoji)) families << kEmoji;
+    written.setFamilies(families);
+    return written;
 }
 
-WrittenText::~WrittenText() = default;
-WrittenText::WrittenText(WrittenText&&) noexcept = default;
-WrittenText& WrittenText::operator=(WrittenText&&) noexcept = default;
-
-qreal WrittenText::width() const { return line_->width; }
-
-void WrittenText::draw(QPainter& painter, QPointF origin) const {
-    painter.save();
-    painter.setFont(line_->font);
-    for (const Line::Piece& piece : line_->pieces) {
-        if (piece.text.isEmpty())
-            painter.drawGlyphRun(origin + QPointF(piece.x, 0), piece.glyphs);
-        else
-            painter.drawText(origin + QPointF(piece.x, 0), piece.text);
-    }
-    painter.restore();
-}
-
-std::shared_ptr<const WrittenText::Line> WrittenText::layOut(const QFont& font, const QString& text, qreal tracking) {
-    auto line = std::make_shared<Line>();
-    line->font = font;
-    const std::shared_ptr<SizedFont> sized = sizedFont(font);
-    const QFontMetricsF metrics(font);
-    auto byToolkit = [&](const QString& piece) {
-        line->pieces.push_back(Line::Piece{line->width, {}, piece});
-        line->width += metrics.horizontalAdvance(piece);
-    };
-    if (text.isEmpty()) return line;
-    if (!sized || runsRightToLeft(text)) {
-        byToolkit(text);
-        return line;
-    }
-
-    // Runs of what the face has, and of what it lacks.
-    struct Run {
-        qsizetype start;
-        qsizetype length;
-        bool inFace;
-    };
-    std::vector<Run> runs;
-    for (qsizetype at = 0; at < text.size();) {
-        const auto [c, next] = codePoint(text, at);
-        const bool inFace = sized->raw.supportsCharacter(c) || (attaches(c) && !runs.empty() && runs.back().inFace);
-        if (!runs.empty() && (runs.back().inFace == inFace || attaches(c)))
-            runs.back().length = next - runs.back().start;
-        else
-            runs.push_back(Run{at, next - at, inFace});
-        at = next;
-    }
-
-    static const hb_feature_t noAlternates{HB_TAG('c', 'a', 'l', 't'), 0, HB_FEATURE_GLOBAL_START,
-                                           HB_FEATURE_GLOBAL_END};
-    hb_buffer_t* buffer = hb_buffer_create();
-    for (const Run& run : runs) {
-        if (!run.inFace) {
-            byToolkit(text.mid(run.start, run.length));
-            continue;
-        }
-        hb_buffer_clear_contents(buffer);
-        hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t*>(text.utf16()), int(text.size()),
-                            unsigned(run.start), int(run.length));
-        hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
-        hb_buffer_guess_segment_properties(buffer);
-        hb_shape(sized->font, buffer, &noAlternates, 1);
-        unsigned count = 0;
-        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
-        QList<quint32> indexes;
-        QList<QPointF> points;
-        indexes.reserve(qsizetype(count));
-        points.reserve(qsizetype(count));
-        qreal x = 0;
-        for (unsigned i = 0; i < count; ++i) {
-            indexes << infos[i].codepoint;
-            points << QPointF(x + positions[i].x_offset / 64.0, -positions[i].y_offset / 64.0);
-            x += positions[i].x_advance / 64.0;
-            // Tracking goes after each character, as the toolkit adds it: after a cluster's last glyph.
-            if (tracking != 0 && (i + 1 == count || infos[i + 1].cluster != infos[i].cluster)) x += tracking;
-        }
-        QGlyphRun glyphs;
-        glyphs.setRawFont(sized->raw);
-        glyphs.setGlyphIndexes(indexes);
-        glyphs.setPositions(points);
-        line->pieces.push_back(Line::Piece{line->width, glyphs, {}});
-        line->width += x;
-    }
-    hb_buffer_destroy(buffer);
-    return line;
-}
-
-}  // namespace reelsmith
+}  // namespace reelsmith::WrittenText

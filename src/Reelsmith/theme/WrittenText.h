@@ -1,36 +1,19 @@
 #pragma once
 
 #include <QFont>
-#include <QPointF>
-#include <QString>
 
-#include <memory>
+// Texts as written: file names, paths, captions, commands, whatever the user typed or the disk
+// named. The interface face's contextual alternates turn the x of 1920x1080 into × and the -> of a
+// caption into an arrow; the toolkit cannot switch a face's features off one by one, and its
+// "no shaping" strategy leaves Arabic unjoined and marks unplaced. So a text as written is drawn in
+// a copy of its face whose contextual alternates are renamed out of the shaper's reach: the
+// toolkit shapes it as it shapes the face itself (kerning, ligatures, joining, marks, either
+// direction), in painted texts and in the native text field alike.
+namespace reelsmith::WrittenText {
 
-class QPainter;
+// `font` drawing as written: its face replaced by the face's copy without contextual alternates
+// (when the face has any), with colour emoji before the toolkit's own fallback faces (which would
+// take a monochrome symbol face first). A face whose copy cannot be made is kept as it is.
+QFont font(const QFont& font);
 
-namespace reelsmith {
-
-// One line of text laid out as written: shaped with the face's kerning, marks and ligatures, but
-// without its contextual alternates (the interface face turns the x of 1920x1080 into ×, an arrow
-// of -> into →). Characters the face lacks are drawn by the toolkit from its fallback faces; a line
-// that runs right to left is left to the toolkit whole. Measures are in the pixels of `font`, the
-// engine font of a Font (see Fonts.h), with `tracking` pixels after every character.
-class WrittenText {
-public:
-    WrittenText(const QFont& font, const QString& text, qreal tracking = 0);
-    ~WrittenText();
-    WrittenText(WrittenText&&) noexcept;
-    WrittenText& operator=(WrittenText&&) noexcept;
-
-    qreal width() const;
-    // Draws the line with its baseline's start at `origin`, in the painter's pen.
-    void draw(QPainter& painter, QPointF origin) const;
-
-private:
-    struct Line;
-    static std::shared_ptr<const Line> layOut(const QFont& font, const QString& text, qreal tracking);
-
-    std::shared_ptr<const Line> line_;
-};
-
-}  // namespace reelsmith
+}  // namespace reelsmith::WrittenText

@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <map>
 #include <memory>
 
 #include "xvfb/RunningApp.h"
@@ -54,12 +55,13 @@ bool waitForEditor(const RunningApp& app, const QString& window) {
 // Waits up to `seconds` for no window titled `title` to be on screen.
 class EditorWindow : public ::testing::Test {
 protected:
-    // A 3 s take made at test time, opened in the real window and cut a second in with the keys
-    // (→ thirty times, then Split); the window's id, or nothing when the editor never showed it.
-    std::optional<QString> openAndCut(const QString& name) {
+    // A take of `seconds` made at test time and opened in the real window; the window's id, or
+    // nothing when the editor never showed it.
+    std::optional<QString> open(const QString& name, int seconds) {
         const QString take = folder.filePath(name);
         const auto made = runCommand("ffmpeg", {"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                                "testsrc2=s=320x640:r=30:d=3", "-pix_fmt", "yuv420p", take});
+                                                QStringLiteral("testsrc2=s=320x640:r=30:d=%1").arg(seconds), "-pix_fmt",
+                                                "yuv420p", take});
         if (made.exitCode != 0) {
             ADD_FAILURE() << "ffmpeg could not make the recording";
             return std::nullopt;
@@ -71,6 +73,13 @@ protected:
             ADD_FAILURE() << "the recording never loaded";
             return std::nullopt;
         }
+        return window;
+    }
+
+    // A 3 s take opened and cut a second in with the keys (→ thirty times, then Split).
+    std::optional<QString> openAndCut(const QString& name) {
+        const auto window = open(name, 3);
+        if (!window) return std::nullopt;
         QStringList steps;
         for (int i = 0; i < 30; ++i) steps << "Right";
         app->type(*window, steps);
@@ -78,6 +87,20 @@ protected:
         // A tool's key presses its button, which clicks when it lets go a moment later.
         QThread::msleep(500);
         return window;
+    }
+
+    // Ctrl+S, and Return in the save dialog: the project written next to the take, as `name`.
+    std::optional<QJsonObject> save(const QString& window, const QString& name) {
+        app->type(window, {"ctrl+s"});
+        const auto dialog = app->waitForWindow(kSaveDialog, 20);
+        if (!dialog) {
+            ADD_FAILURE() << "no save dialog";
+            return std::nullopt;
+        }
+        app->type(*dialog, {"Return"});
+        auto project = waitForProject(folder.filePath(name), 20);
+        if (!project) ADD_FAILURE() << "no project written";
+        return project;
     }
 
     QTemporaryDir folder;
@@ -116,17 +139,37 @@ TEST_F(EditorWindow, QuittingWithAChangeAsksAndASignalDoesNot) {
 TEST_F(EditorWindow, KeysCutTheTakeAndTheProjectKeepsTheCut) {
     const auto window = openAndCut("ScreenRecording-keys.mp4");
     ASSERT_TRUE(window);
-    app->type(*window, {"ctrl+s"});
-    const auto dialog = app->waitForWindow(kSaveDialog, 20);
-    ASSERT_TRUE(dialog) << "no save dialog";
-    app->type(*dialog, {"Return"});
-
-    const auto project = waitForProject(folder.filePath("ScreenRecording-keys.preview.json"), 20);
-    ASSERT_TRUE(project) << "no project written";
+    const auto project = save(*window, "ScreenRecording-keys.preview.json");
+    ASSERT_TRUE(project);
     const QJsonArray clips = project->value("clips").toArray();
     ASSERT_EQ(clips.size(), 2) << QJsonDocument(*project).toJson().toStdString();
     EXPECT_DOUBLE_EQ(clips[0].toObject().value("end").toDouble(), 1.0) << "split a second in";
     EXPECT_DOUBLE_EQ(clips[1].toObject().value("start").toDouble(), 1.0);
+}
+
+TEST_F(EditorWindow, TabAndEscapeLeaveACaptionsFieldAndSpacePlaysAgain) {
+    const auto window = open("ScreenRecording-typing.mp4", 16);
+    ASSERT_TRUE(window);
+    // Tab leaves the first caption's field: the "q" after it types nothing.
+    app->type(*window, {"ctrl+t", "c", "d", "Tab", "q"});
+    // Escape leaves the second's: with the pointer on the stage, Space plays and Space stops.
+    app->type(*window, {"ctrl+t", "a", "b", "Escape"});
+    app->xdotool({"mousemove", "--window", *window, "190", "330"});
+    app->type(*window, {"space"});
+    QThread::msleep(1500);
+    app->type(*window, {"space"});
+    // A third caption comes where the playback stopped.
+    app->type(*window, {"ctrl+t"});
+    const auto project = save(*window, "ScreenRecording-typing.preview.json");
+    ASSERT_TRUE(project);
+    const QJsonArray captions = project->value("captions").toArray();
+    ASSERT_EQ(captions.size(), 3) << QJsonDocument(*project).toJson().toStdString();
+    std::map<QString, double> starts;
+    for (const auto& caption : captions)
+        starts[caption.toObject().value("text").toString()] = caption.toObject().value("start").toDouble();
+    ASSERT_TRUE(starts.contains("cd") && starts.contains("ab") && starts.contains("New caption"))
+        << QJsonDocument(*project).toJson().toStdString();
+    EXPECT_GT(starts["New caption"], starts["ab"] + 0.5) << "the preview played";
 }
 
 }  // namespace

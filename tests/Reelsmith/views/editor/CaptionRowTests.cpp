@@ -141,6 +141,59 @@ TEST_F(CaptionRowTest, AWarnedCaptionShowsItsFirstWarning) {
     EXPECT_EQ(row.detail(), QStringLiteral("0:01.00–0:03.00 · 2.0 s"));
 }
 
+// Where a line of text lies in `rect` (points) of a render: the centre of its coloured ink (an
+// emoji's) and where its white ink (the letters') begins.
+struct Ink {
+    int coloured = 0;
+    qreal colouredX = 0;
+    qreal whiteLeft = 1e9;
+};
+Ink inkIn(const QImage& image, const QRectF& rect) {
+    const qreal dpr = image.devicePixelRatio();
+    Ink ink;
+    qreal sum = 0;
+    for (int y = int(rect.top() * dpr); y < int(rect.bottom() * dpr); ++y)
+        for (int x = int(rect.left() * dpr); x < int(rect.right() * dpr); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() < 200) continue;
+            if (c.saturationF() > 0.4) {
+                sum += x / dpr;
+                ++ink.coloured;
+            } else if (c.lightnessF() > 0.9) {
+                ink.whiteLeft = std::min(ink.whiteLeft, x / dpr);
+            }
+        }
+    if (ink.coloured > 0) ink.colouredX = sum / ink.coloured;
+    return ink;
+}
+
+TEST_F(CaptionRowTest, ARightToLeftCaptionKeepsItsDirectionJoinsAndShowsItsEmojiInColour) {
+    // The same in the title and in the field that replaces it on a click: the text runs from right
+    // to left, its letters joined, the thumb that ends it at its left and in colour, and the click
+    // moves none of it.
+    loadRecording({{0, 20}});
+    const Caption c = add(testing::caption("مرحبا بالعالم 👍", 1, 4));
+    std::optional<qreal> emojiX;
+    for (bool selected : {false, true}) {
+        SCOPED_TRACE(selected ? "the field" : "the title");
+        CaptionRow row(model(), c, selected);
+        const QImage image = test::renderWidget(row, kRow);
+        ASSERT_EQ(row.isEditing(), selected);
+        const QRectF title = row.titleRect();
+        const Ink ink = inkIn(image, title.adjusted(-2, -2, 2, 2));
+        ASSERT_GT(ink.coloured, 40) << "the emoji is drawn in colour";
+        EXPECT_LT(ink.colouredX, ink.whiteLeft) << "the emoji stands left of the words";
+        EXPECT_LT(ink.colouredX, title.left() + 12) << "the line starts where the title does";
+        if (emojiX)
+            EXPECT_NEAR(ink.colouredX, *emojiX, 1);
+        else
+            emojiX = ink.colouredX;
+    }
+    const QFontMetricsF field(CaptionRow(model(), c, true).field()->font());
+    EXPECT_LT(field.horizontalAdvance(QStringLiteral("ببب")), 0.8 * 3 * field.horizontalAdvance(QStringLiteral("ب")))
+        << "the field joins the letters it is given";
+}
+
 TEST_F(CaptionRowTest, TypingWritesEveryKeystroke) {
     loadRecording({{0, 20}});
     const Caption other = add(testing::caption("Other", 6, 9));

@@ -116,26 +116,44 @@ TEST_F(HeroTest, ALongSubtitleIsCutByItsKindAndShowsWholeUnderThePointer) {
     ASSERT_FALSE(model().planError());
     Hero& hero = make<Hero>();
     test::renderWidget(hero, {260, 60});
-    const QString name = hero.subtitleLine();
-    EXPECT_TRUE(name.startsWith(QStringLiteral("ScreenRec")) && name.endsWith(QStringLiteral("1080.mov")) &&
-                name.contains(u'…'))
-        << name.toStdString();
+    const QStringList name = hero.subtitleLines();
+    ASSERT_EQ(name.size(), 1) << "a name stays on its line";
+    EXPECT_TRUE(name[0].startsWith(QStringLiteral("ScreenRec")) && name[0].endsWith(QStringLiteral("1080.mov")) &&
+                name[0].contains(u'…'))
+        << name[0].toStdString();
+    const qreal titleAndGap = hero.subtitleRect().top();
+    const qreal line = hero.subtitleRect().height();
+    EXPECT_EQ(hero.heightForWidth(260), int(std::ceil(titleAndGap + line)));
 
-    // The plan's error loses its end; under the pointer it shows whole, and only when it is cut.
+    // The plan's error says what to change: it wraps at a space onto a second line, and only that
+    // line loses its end; under the pointer it shows whole, and only when it is cut.
     model().setPadShortClips(false);
     const QString error = *model().planError();
-    test::renderWidget(hero, {160, 60});
-    ASSERT_TRUE(hero.subtitleLine().endsWith(u'…')) << hero.subtitleLine().toStdString();
-    EXPECT_TRUE(hero.subtitleLine().startsWith(error.left(4)));
     const auto hoverAt = [&](QPointF at) {
         QHelpEvent help(QEvent::ToolTip, at.toPoint(), hero.mapToGlobal(at.toPoint()));
         QApplication::sendEvent(&hero, &help);
         return ToolTip::shownLines().join(u' ');
     };
+    EXPECT_EQ(hero.heightForWidth(160), int(std::ceil(titleAndGap + 2 * line)));
+    test::renderWidget(hero, {160, qreal(hero.heightForWidth(160))});
+    QStringList lines = hero.subtitleLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(error.startsWith(lines[0] + u' ')) << "whole words: " << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(u'…')) << lines[1].toStdString();
+    EXPECT_EQ(hero.subtitleRect().height(), 2 * line);
     EXPECT_EQ(hoverAt(hero.subtitleRect().center()), error);
+    EXPECT_EQ(hoverAt(hero.subtitleRect().bottomLeft() + QPointF(4, -2)), error) << "on its second line too";
     EXPECT_EQ(hoverAt({20, 10}), QString()) << "the title is whole";
+
+    // Where two lines hold it, nothing is cut and nothing more shows under the pointer.
+    const int twoLines = int(std::ceil(hero.sizeHint().width() * 0.6));
+    test::renderWidget(hero, {qreal(twoLines), qreal(hero.heightForWidth(twoLines))});
+    lines = hero.subtitleLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.join(u' '), error);
+    EXPECT_EQ(hoverAt(hero.subtitleRect().center()), QString());
     test::renderWidget(hero, {qreal(hero.sizeHint().width()), 60});
-    EXPECT_EQ(hero.subtitleLine(), error);
+    EXPECT_EQ(hero.subtitleLines(), QStringList{error});
     EXPECT_EQ(hoverAt(hero.subtitleRect().center()), QString()) << "nothing more to show";
 }
 

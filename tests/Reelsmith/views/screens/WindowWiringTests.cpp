@@ -2,12 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScreen>
+#include <QShortcut>
+#include <QSignalSpy>
 
 #include <algorithm>
 
+#include "Reelsmith/editor/CaptionRow.h"
+#include "Reelsmith/editor/PreviewStage.h"
 #include "Reelsmith/shell/AboutBox.h"
 #include "Reelsmith/shell/IntroView.h"
 #include "Reelsmith/shell/LaunchFiles.h"
@@ -18,6 +23,7 @@
 #include "Reelsmith/shell/SettingsWindow.h"
 #include "Reelsmith/theme/PillSwitch.h"
 #include "Reelsmith/theme/PlanRow.h"
+#include "Reelsmith/theme/SegmentedTabs.h"
 #include "views/editor/PageFixture.h"
 #include "views/screens/ScreenFixture.h"
 
@@ -114,14 +120,24 @@ TEST_F(WindowWiring, TheAboutBoxIsDrawnInTheApplicationsLookOverTheWindow) {
     const QImage picture = test::renderWidget(*about, QSizeF(about->size()));
     EXPECT_LT(test::pixelAt(picture, {4, 4}).lightness(), 50) << "on the window's dark backdrop";
     EXPECT_NEAR(about->frameGeometry().center().x(), window().frameGeometry().center().x(), 2);
-    // Return closes it; asked again, it opens anew.
+    // Return closes it; asked again, it opens anew, and Ctrl+W closes it as Escape does.
     QTest::keyClick(about, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window().menus()->aboutBox(); }, 2000));
+    window().menus()->action(MenuCommands::Command::about)->trigger();
+    about = window().menus()->aboutBox();
+    ASSERT_NE(about, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(about));
+    press(*about, Qt::Key_W, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window().menus()->aboutBox(); }, 2000));
 }
 
 TEST_F(WindowWiring, WhileTheWelcomeCardShowsOnlyReturnQuitAndSettingsAct) {
     activate(window());
     ASSERT_TRUE(window().rootView()->intro()->isVisible());
+    // The card has the keyboard from the start; Tab reaches nothing behind it.
+    EXPECT_EQ(QApplication::focusWidget(), window().rootView()->intro());
+    press(window(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window().rootView()->intro());
     load();
     const qsizetype listings = fakes.log->calls().filter("simulator.bootedDevices").size();
     // The menu's Ctrl+T and the footer's Ctrl+R rest behind the card.
@@ -141,6 +157,79 @@ TEST_F(WindowWiring, WhileTheWelcomeCardShowsOnlyReturnQuitAndSettingsAct) {
     EXPECT_FALSE(model().showIntro());
     press(window(), Qt::Key_T, Qt::ControlModifier);
     EXPECT_EQ(model().overlays().captions.size(), 1u);
+}
+
+TEST_F(WindowWiring, TabLeavesACaptionForTheNextControlAndEscapeGivesTheKeyboardBackToTheWindow) {
+    model().finishIntro();
+    activate(window());
+    loadNow("/recordings/take.mov");
+    ASSERT_EQ(model().phase().kind(), Phase::Kind::editing);
+    EXPECT_EQ(QApplication::focusWidget(), &window()) << "no control has the keyboard before Tab";
+
+    // Ctrl+T, "cd", Tab, "q": the caption reads "cd" and its position tabs have the keyboard.
+    press(window(), Qt::Key_T, Qt::ControlModifier);
+    ASSERT_EQ(model().overlays().captions.size(), 1u);
+    // The list makes its rows once it is laid out.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window().findChild<CaptionRow*>() != nullptr; }, 2000));
+    auto* row = window().findChild<CaptionRow*>();
+    ASSERT_EQ(QApplication::focusWidget(), row->field());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("cd"));
+    press(window(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), row->positionTabs());
+    press(window(), Qt::Key_Q);
+    EXPECT_EQ(model().overlays().captions[0].text, "cd");
+    press(window(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), row->field()) << "Shift+Tab goes back";
+
+    // Escape, the pointer on the stage, Space: the preview plays, and the caption keeps its text.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ab"));
+    press(window(), Qt::Key_Escape);
+    EXPECT_EQ(QApplication::focusWidget(), &window());
+    auto* stage = window().findChild<PreviewStage*>();
+    ASSERT_NE(stage, nullptr);
+    QMouseEvent move(QEvent::MouseMove, stage->screenRect().center(), stage->mapToGlobal(stage->screenRect().center()),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(stage, &move);
+    QSignalSpy toggles(stage->spaceShortcut(), &QShortcut::activated);
+    press(window(), Qt::Key_Space);
+    EXPECT_EQ(toggles.count(), 1) << "Space reached the stage";
+    EXPECT_EQ(model().overlays().captions[0].text, "ab");
+}
+
+TEST_F(WindowWiring, TooltipsArePlainSentences) {
+    // A tip is plain text: a command in it is written as such, without the marks of a markup.
+    model().finishIntro();
+    activate(window());
+    loadNow("/recordings/take.mov");
+    qsizetype tips = 0;
+    for (const QWidget* widget : window().findChildren<QWidget*>()) {
+        const QString tip = widget->toolTip();
+        if (tip.isEmpty()) continue;
+        ++tips;
+        for (const char* mark : {"`", "**", "__", "]("})
+            EXPECT_FALSE(tip.contains(QLatin1String(mark))) << tip.toStdString();
+    }
+    EXPECT_GT(tips, 5) << "the editor's tips are there to be read";
+    const auto* save = test::findButton(window(), QStringLiteral("Save"));
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->toolTip(), QStringLiteral("Save captions, trim and languages as a project file for reelcut render"));
+}
+
+TEST_F(WindowWiring, EscapeAndCtrlWCloseTheSettings) {
+    model().finishIntro();
+    activate(window());
+    for (const QKeySequence keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        SCOPED_TRACE(keys.toString().toStdString());
+        QApplication::setActiveWindow(&window());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+        press(window(), Qt::Key_Comma, Qt::ControlModifier);
+        SettingsWindow* settings = window().settingsWindow();
+        ASSERT_NE(settings, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(settings));
+        EXPECT_EQ(QApplication::focusWidget(), settings) << "no control has the keyboard before Tab";
+        press(*settings, keys[0].key(), keys[0].keyboardModifiers());
+        EXPECT_FALSE(settings->isVisible());
+    }
 }
 
 }  // namespace

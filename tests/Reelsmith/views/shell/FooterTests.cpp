@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include "Reelsmith/shell/Footer.h"
 #include "Reelsmith/shell/ProgressBar.h"
 #include "Reelsmith/shell/RootView.h"
@@ -14,6 +16,7 @@
 #include "Reelsmith/theme/Theme.h"
 #include "support/CaptionTables.h"
 #include "support/RenderWidget.h"
+#include "views/editor/PageFixture.h"
 #include "views/shell/ShellFixture.h"
 
 namespace reelsmith::testing {
@@ -202,6 +205,41 @@ TEST_F(FooterTest, OffersAnUpdateOnlyThroughAnHttpsLink) {
     model().setAvailableUpdate(reelcore::UpdateFeed("0.2.0", 3, "https://example.com/x"));
     EXPECT_FALSE(footer.updateStatus()->isVisibleTo(&footer)) << "a link wins over the status";
     EXPECT_EQ(urls->opened.size(), 1u);
+}
+
+TEST_F(FooterTest, ALongVersionIsCutAndTheUpdateLinkKeepsItsSize) {
+    Footer footer(model(), urls);
+    loadNow("/work/ScreenRecording 1.mov");
+    const std::string version = "2.0.0-beta.1+build.20240110.abcdef0123456789-nightly-with-a-long-suffix";
+    model().setAvailableUpdate(reelcore::UpdateFeed(version, 7, "https://example.com/x", std::string("Faster export.")));
+    struct Case {
+        const char* name;
+        std::function<void()> enter;
+        QString rightNeighbour;
+    };
+    const Case cases[] = {
+        {"editing", [] {}, "Export"},
+        {"exported", [&] { peer().setPhase(Phase::exported); }, "Show in Folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.enter();
+        test::renderWidget(footer, {940, 50});
+        const QuietButton* link = footer.updateLink();
+        ASSERT_TRUE(link->isVisible());
+        EXPECT_LE(link->width(), Footer::kUpdateMaxWidth);
+        EXPECT_TRUE(link->title().startsWith(QStringLiteral("Update to 2.0.0"))) << link->title().toStdString();
+        EXPECT_TRUE(link->title().endsWith(u'…'));
+        EXPECT_EQ(link->width(), link->sizeHint().width()) << "the cut title fits its button";
+        // Nothing is pushed: the file actions end before it, the export controls begin after it.
+        EXPECT_GT(link->x(), footer.recordButton()->geometry().right() + Footer::kSpacing);
+        const LabelButton* neighbour = test::findButton(footer, c.rightNeighbour);
+        ASSERT_NE(neighbour, nullptr);
+        EXPECT_EQ(link->geometry().right() + 1 + Footer::kSpacing, neighbour->x());
+        EXPECT_EQ(footer.exportButton()->geometry().right(), 940 - 12 - 1);
+        // The whole version and the notes show under the pointer.
+        EXPECT_EQ(link->toolTip(), "Update to " + QString::fromStdString(version) + "\nFaster export.");
+    }
 }
 
 }  // namespace

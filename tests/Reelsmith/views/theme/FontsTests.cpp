@@ -5,9 +5,14 @@
 #include <QPainter>
 #include <QRawFont>
 #include <QSet>
+#include <QGlyphRun>
+#include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 #include "Reelsmith/theme/Fonts.h"
 #include "Reelsmith/theme/Symbols.h"
@@ -136,6 +141,90 @@ TEST(Fonts, AsWrittenTheFaceSubstitutesNothing) {
     for (int x = 8; x < 8 + 20; ++x)
         for (int y = 0; y < image.height(); ++y) inked += qAlpha(image.pixel(x, y)) > 128;
     EXPECT_GT(inked, 20) << "the Japanese letters are drawn";
+}
+
+// The glyphs and their positions (in 1/64 pixel) that the toolkit lays `text` out in with `font`,
+// each with its face's family (a face as written counts as the face).
+std::vector<std::tuple<std::string, quint32, int, int>> shaped(const QFont& font, const QString& text) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    std::vector<std::tuple<std::string, quint32, int, int>> glyphs;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QList<quint32> indexes = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        const std::string family = run.rawFont().familyName().remove(QStringLiteral(" as written")).toStdString();
+        for (qsizetype i = 0; i < indexes.size(); ++i)
+            glyphs.emplace_back(family, indexes[i], qRound(positions[i].x() * 64),
+                                qRound(positions[i].y() * 64));
+    }
+    // Runs come per face, in no set order.
+    std::sort(glyphs.begin(), glyphs.end());
+    return glyphs;
+}
+
+TEST(Fonts, AsWrittenEveryScriptIsShapedAsTheFaceShapesIt) {
+    // Native widgets (the caption field) get the same: letters join, marks sit on their letters,
+    // clusters form, in the fallback faces the face itself would use; only the face's own
+    // contextual alternates stay off.
+    const Font& face = Theme::label();
+    const QFont written = face.asWritten().nearestQFont();
+    const QFont shapedFace = face.nearestQFont();
+    struct Case {
+        const char* script;
+        const char* text;
+    };
+    for (const Case& c : {Case{"Arabic", "مرحبا بالعالم"}, Case{"Hebrew with points", "שָׁלוֹם עוֹלָם"},
+                          Case{"Devanagari", "नमस्ते दुनिया"}, Case{"Thai", "สวัสดีชาวโลก"},
+                          Case{"Latin with marks", "Cre\u0300me bru\u0302le\u0301e"}}) {
+        SCOPED_TRACE(c.script);
+        const QString text = QString::fromUtf8(c.text);
+        const auto glyphs = shaped(written, text);
+        ASSERT_FALSE(glyphs.empty());
+        EXPECT_EQ(glyphs, shaped(shapedFace, text));
+    }
+    // Joined, three Arabic letters take far less room than three alone.
+    const QFontMetricsF metrics(written);
+    EXPECT_LT(metrics.horizontalAdvance(QStringLiteral("ببب")), 0.8 * 3 * metrics.horizontalAdvance(QStringLiteral("ب")));
+    // The size stays a size.
+    EXPECT_NE(shaped(written, QStringLiteral("1920x1080")), shaped(shapedFace, QStringLiteral("1920x1080")));
+    EXPECT_LT(metrics.horizontalAdvance(QStringLiteral("1920x1080")), metrics.horizontalAdvance(QStringLiteral("1920×1080")) - 1);
+}
+
+TEST(Fonts, AsWrittenEmojiAreInColourAndALineRunsInItsOwnDirection) {
+    // On a left-to-right painter (every widget's), a right-to-left line keeps its own order: the
+    // thumb that ends an Arabic caption stands at its left.
+    const Font written = Theme::label().asWritten();
+    const QString text = QStringLiteral("مرحبا بالعالم 👍");
+    QImage image(int(std::ceil(written.advance(text) + 8)) * 2, int(std::ceil(written.lineHeight() + 4)) * 2,
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setLayoutDirection(Qt::LeftToRight);
+        painter.setPen(Qt::white);
+        written.draw(painter, QPointF(4, 2 + written.ascent()), text);
+    }
+    qreal colourX = 0, whiteX = 0;
+    int coloured = 0, white = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() < 200) continue;
+            if (c.saturationF() > 0.4) {
+                colourX += x;
+                ++coloured;
+            } else if (c.lightnessF() > 0.9) {
+                whiteX += x;
+                ++white;
+            }
+        }
+    ASSERT_GT(coloured, 40) << "the emoji is drawn in colour";
+    ASSERT_GT(white, 40);
+    EXPECT_LT(colourX / coloured, whiteX / white) << "the emoji ends the line at its left";
+    EXPECT_LT(colourX / coloured, image.width() / 3.0);
 }
 
 TEST(Fonts, NamesAreCutInTheMiddleKeepingTheirExtension) {

@@ -117,6 +117,34 @@ TEST_F(CheckScreen, AFileWithoutAPictureCannotBeFixed) {
     EXPECT_EQ(model().mode(), AppModel::Mode::check);
 }
 
+TEST_F(CheckScreen, ALongFileNameLosesItsMiddleAndShowsWholeUnderThePointer) {
+    ToolTip::install();
+    const std::filesystem::path file = "/previews/ScreenRecording 2024-01-10 at 10-00-00_1-iPhone 16 Pro Max-portrait.mp4";
+    showCheck(report(file, {rule("size", Status::pass)}, {"iphone", "ipad-13"}));
+    CheckView view(model());
+    test::renderWidget(view, {600, 400});
+    const QString whole = view.subtitleText();
+    const QString line = view.subtitleLine();
+    ASSERT_NE(line, whole) << "the test needs a name too long for the column";
+    EXPECT_TRUE(line.startsWith(QStringLiteral("ScreenRec"))) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral("portrait.mp4 · iPhone, iPad 13\""))) << "its extension and the sizes whole: "
+                                                                                    << line.toStdString();
+    EXPECT_EQ(line.count(u'…'), 1);
+    EXPECT_LE(Theme::label().asWritten().advance(line), view.subtitleRect().width());
+
+    QWidget* header = view.header();
+    const auto hoverAt = [&](QPointF at) {
+        QHelpEvent help(QEvent::ToolTip, at.toPoint(), header->mapToGlobal(at.toPoint()));
+        QApplication::sendEvent(header, &help);
+        return ToolTip::shownLines().join(u' ');
+    };
+    EXPECT_EQ(hoverAt(view.subtitleRect().center()), whole);
+    ToolTip::hideText();
+    test::renderWidget(view, {1000, 400});
+    EXPECT_EQ(view.subtitleLine(), whole);
+    EXPECT_EQ(hoverAt(view.subtitleRect().center()), QString()) << "nothing more to show";
+}
+
 TEST(CheckTexts, TitlesAndSubtitles) {
     EXPECT_EQ(CheckView::title(report(kFile, {})), QStringLiteral("Ready to upload"));
     EXPECT_EQ(CheckView::title(report(kFile, {rule("a", Status::fail), rule("b", Status::warn)})),
