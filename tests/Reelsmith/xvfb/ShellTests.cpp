@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -103,47 +104,91 @@ TEST(ShellWindow, ControlQQuitsAndTakesItsSocketAlong) {
     EXPECT_FALSE(QFileInfo::exists(socket));
 }
 
-TEST(ShellWindow, QuittingEndsSimulatorToolsThatHang) {
-    // An xcrun that never answers and ignores SIGTERM, asked by the welcome card's probe: Ctrl+Q
-    // ends it (SIGTERM, then SIGKILL) and the program with it, long before the tools' own limit.
+namespace {
+
+// A window whose welcome card's probe asks an xcrun that never answers and ignores SIGTERM; the
+// ids of the two listings it starts, once both run.
+struct HangingTools {
     QString pids;
-    RunningApp app({}, [&](const QString& home, QProcessEnvironment& environment) {
-        QDir(home).mkpath("bin");
-        ASSERT_TRUE(QFile::link(QStringLiteral(TEST_SOURCE_DIR "/fixtures/fake-xcrun"), home + "/bin/xcrun"));
-        environment.insert("PATH", home + "/bin:" + environment.value("PATH"));
-        environment.insert("FAKE_XCRUN_HANG", "list");
-        environment.insert("FAKE_XCRUN_IGNORE_TERM", "1");
-        pids = home + "/xcrun.pids";
-        environment.insert("FAKE_XCRUN_PIDS", pids);
-        environment.insert("FAKE_XCRUN_LOG", home + "/xcrun.log");
-    });
-    const auto window = app.waitForWindow("Reelsmith", 20);
-    ASSERT_TRUE(window);
-    // The probe's two listings (runtimes, devices) have started and hang.
+    std::unique_ptr<RunningApp> app;
     QList<qint64> started;
-    for (int i = 0; i < 200 && started.size() < 2; ++i) {
-        QThread::msleep(50);
-        QFile file(pids);
-        started.clear();
-        if (file.open(QIODevice::ReadOnly))
-            for (const QByteArray& line : file.readAll().split('\n'))
-                if (!line.isEmpty()) started << line.toLongLong();
+
+    HangingTools() {
+        app = std::make_unique<RunningApp>(QStringList{}, [&](const QString& home, QProcessEnvironment& environment) {
+            QDir(home).mkpath("bin");
+            ASSERT_TRUE(QFile::link(QStringLiteral(TEST_SOURCE_DIR "/fixtures/fake-xcrun"), home + "/bin/xcrun"));
+            environment.insert("PATH", home + "/bin:" + environment.value("PATH"));
+            environment.insert("FAKE_XCRUN_HANG", "list");
+            environment.insert("FAKE_XCRUN_IGNORE_TERM", "1");
+            pids = home + "/xcrun.pids";
+            environment.insert("FAKE_XCRUN_PIDS", pids);
+            environment.insert("FAKE_XCRUN_LOG", home + "/xcrun.log");
+        });
     }
-    ASSERT_GE(started.size(), 2) << "the probe never asked the tools";
-    app.type(*window, {"ctrl+q"});
-    ASSERT_TRUE(app.waitForExit(20000)) << "still running: the hanging tools hold it";
-    EXPECT_EQ(app.exitCode(), 0);
-    for (const qint64 pid : started) EXPECT_NE(::kill(pid_t(pid), 0), 0) << "xcrun " << pid << " still runs";
+
+    // Waits until the probe's two listings (runtimes, devices) have started.
+    bool waitForTools() {
+        for (int i = 0; i < 200 && started.size() < 2; ++i) {
+            QThread::msleep(50);
+            QFile file(pids);
+            started.clear();
+            if (file.open(QIODevice::ReadOnly))
+                for (const QByteArray& line : file.readAll().split('\n'))
+                    if (!line.isEmpty()) started << line.toLongLong();
+        }
+        return started.size() >= 2;
+    }
+
+    // The listings that still run a while after the window has gone.
+    QList<qint64> leftOver() const {
+        QList<qint64> running = started;
+        for (int i = 0; i < 100 && !running.isEmpty(); ++i) {
+            QThread::msleep(20);
+            running.removeIf([](qint64 pid) { return ::kill(pid_t(pid), 0) != 0; });
+        }
+        return running;
+    }
+};
+
+}  // namespace
+
+TEST(ShellWindow, QuittingEndsSimulatorToolsThatHang) {
+    // Ctrl+Q ends the hanging tools (SIGTERM, then SIGKILL) and the program with them, long before
+    // the tools' own limit.
+    HangingTools tools;
+    const auto window = tools.app->waitForWindow("Reelsmith", 20);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(tools.waitForTools()) << "the probe never asked the tools";
+    tools.app->type(*window, {"ctrl+q"});
+    ASSERT_TRUE(tools.app->waitForExit(20000)) << "still running: the hanging tools hold it";
+    EXPECT_EQ(tools.app->exitCode(), 0);
+    for (const qint64 pid : tools.leftOver()) ADD_FAILURE() << "xcrun " << pid << " still runs";
+}
+
+TEST(ShellWindow, ASecondSignalEndsTheProgramAndEveryToolItStarted) {
+    // Ctrl+C pressed twice in the terminal, or a kill after a polite one: the program does not wait
+    // for its clean-up, and the tools it started (each in a process group of its own, out of the
+    // terminal's reach) end with it.
+    HangingTools tools;
+    ASSERT_TRUE(tools.app->waitForWindow("Reelsmith", 20));
+    ASSERT_TRUE(tools.waitForTools()) << "the probe never asked the tools";
+    // Two senders, as a user's second kill is; the second before the first has been answered.
+    ::kill(pid_t(tools.app->pid()), SIGTERM);
+    QProcess::execute(QStringLiteral("kill"), {QStringLiteral("-TERM"), QString::number(tools.app->pid())});
+    ASSERT_TRUE(tools.app->waitForExit(20000)) << "still running after two signals";
+    for (const qint64 pid : tools.leftOver()) ADD_FAILURE() << "xcrun " << pid << " still runs";
 }
 
 TEST(ShellWindow, InterruptAndTerminateQuitThroughTheEventLoop) {
     // Ctrl+C in the terminal that started it, or a polite kill: the program ends as by Ctrl+Q,
-    // and its socket goes with it.
+    // and its socket goes with it. `timeout` sends its signal twice, to the program and then to its
+    // process group: the same request, not a hurried one.
     for (const int signal : {SIGINT, SIGTERM}) {
         RunningApp app;
         ASSERT_TRUE(app.waitForWindow("Reelsmith", 20));
         const QString socket = app.home() + "/runtime/reelsmith.sock";
         ASSERT_TRUE(QFileInfo::exists(socket));
+        ::kill(static_cast<pid_t>(app.pid()), signal);
         ::kill(static_cast<pid_t>(app.pid()), signal);
         ASSERT_TRUE(app.waitForExit(20000)) << "still running after signal " << signal;
         EXPECT_EQ(app.exitCode(), 0) << signal;
