@@ -91,7 +91,7 @@ void writeDemoSong(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
         throw Snapshot::Failure(QStringLiteral("couldn't write the demo song %1: %2")
-                                    .arg(path, file.errorString().toLower())
+                                    .arg(Snapshot::shownName(path), file.errorString().toLower())
                                     .toStdString());
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Reelcore/platform/Files.h"
+#include "Reelcore/platform/TextUtil.h"
 #include "Reelsmith/model/AppModel.h"
 #include "Reelsmith/shell/RootView.h"
 #include "Reelsmith/theme/Painting.h"
@@ -44,7 +45,8 @@ void requireReplaceable(const std::filesystem::path& file) {
         type == std::filesystem::file_type::symlink)
         return;
     const std::string why = type == std::filesystem::file_type::directory ? "it is a folder" : "it is not a regular file";
-    throw Failure("Couldn't write " + reelcore::platform::files::lastComponent(file) + ": " + why + ".");
+    throw Failure("Couldn't write " + reelcore::platform::text::escapedControls(reelcore::platform::files::lastComponent(file)) +
+                  ": " + why + ".");
 }
 
 void printLine(const QString& line) {
@@ -54,6 +56,10 @@ void printLine(const QString& line) {
 }
 
 }  // namespace
+
+QString shownName(const QString& name) {
+    return QString::fromStdString(reelcore::platform::text::escapedControls(name.toStdString()));
+}
 
 Failure Failure::usage() { return Failure("usage: -snapshot <out-dir> [recording]"); }
 Failure Failure::imageNotWritten() { return Failure("couldn't write the screenshot image"); }
@@ -98,7 +104,7 @@ Arguments readArguments(const QStringList& arguments) {
     std::filesystem::create_directories(folder.toStdString(), error);
     if (error)
         throw Failure(QStringLiteral("couldn't create the folder %1: %2")
-                          .arg(folder, QString::fromStdString(error.message()).toLower())
+                          .arg(shownName(folder), QString::fromStdString(error.message()).toLower())
                           .toStdString());
     Arguments result{QDir(folder), std::nullopt};
     if (flag + 2 < arguments.size())
@@ -157,7 +163,7 @@ void render(AppModel& model, const RootView::Screens& screens, const QString& na
     } catch (const reelcore::platform::files::WriteError& e) {
         throw Failure(e.what());
     }
-    printLine(path);
+    printLine(shownName(path));
 }
 
 void waitUntil(const std::function<bool()>& condition, QDeadlineTimer deadline) {

@@ -38,6 +38,10 @@ public:
     static Failure timedOut();
 };
 
+// A file or folder name as the mode prints it: its control characters written as \xHH, as in
+// every message, so that one path is one line.
+QString shownName(const QString& name);
+
 // Runs the mode and returns the process's exit status. Called by `main` before any application
 // object exists, with the program's arguments and the screens the root view shows.
 int start(int argc, char** argv, RootView::Screens screens);

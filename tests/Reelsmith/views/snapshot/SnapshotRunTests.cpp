@@ -125,6 +125,18 @@ TEST_F(SnapshotProgram, WithoutAUsableOutputFolderItWritesNothing) {
                                           path("work/file/shots") + QStringLiteral(": ")))
         << blocked.errors.toStdString();
     EXPECT_TRUE(blocked.lines.isEmpty());
+
+    // A name with a line feed is shown on one line, its control characters written as in every
+    // message.
+    QFile oddBlocker(path("work/odd\nfile"));
+    ASSERT_TRUE(oddBlocker.open(QIODevice::WriteOnly));
+    oddBlocker.close();
+    const SnapshotRun odd = run({QStringLiteral("-snapshot"), QStringLiteral("odd\nfile/shots")});
+    EXPECT_EQ(odd.exitCode, 1);
+    EXPECT_TRUE(odd.errors.startsWith(QStringLiteral("snapshot failed: couldn't create the folder ") +
+                                      path("work/odd\\x0Afile/shots") + QStringLiteral(": ")))
+        << odd.errors.toStdString();
+    EXPECT_EQ(odd.errors.count(u'\n'), 1) << odd.errors.toStdString();
 }
 
 TEST_F(SnapshotProgram, TheToolkitsStartUpChatterStaysOutOfStandardError) {
