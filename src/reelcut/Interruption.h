@@ -45,8 +45,6 @@ public:
 
     const reelcore::platform::CancelToken& token() const { return token_; }
     const reelcore::platform::CancelToken& hurry() const { return hurry_; }
-    // The first signal that came, 0 while none has.
-    int signal() const { return signal_.load(); }
 
     // Runs `work`. When a signal came meanwhile, whatever `work` ended with (a cancellation, a
     // failure it caused, or even a finished result) becomes Interrupted.
@@ -69,10 +67,9 @@ public:
         }
     }
 
+private:
     // Throws Interrupted when a signal has come.
     void throwIfSignalled() const;
-
-private:
     void watch();
 
     std::string message_;

@@ -19,6 +19,9 @@ namespace {
 
 using Kind = AppModel::Phase::Kind;
 
+// What the update link's title says before the version.
+QString updatePrefix() { return QStringLiteral("Update to "); }
+
 QStringList keys(std::initializer_list<const char*> names) {
     QStringList list;
     for (const char* name : names) list << QString::fromUtf8(name);
@@ -82,7 +85,7 @@ QString Footer::exportTitle(const AppModel& model) {
 }
 
 QString Footer::updateTitle(qreal width) const {
-    const QString prefix = QStringLiteral("Update to ");
+    const QString prefix = updatePrefix();
     ButtonLabel label = update_->label();
     auto widthOf = [&](const QString& title) {
         label.title = title;
@@ -174,7 +177,7 @@ void Footer::relayout() {
         // the notes, show under the pointer.
         const QString title = updateTitle(std::min<qreal>(kUpdateMaxWidth, right - x));
         update_->setTitle(title);
-        const QString whole = QStringLiteral("Update to ") + updateVersion_;
+        const QString whole = updatePrefix() + updateVersion_;
         update_->setToolTip(title == whole ? updateHelp_ : whole + u'\n' + updateHelp_);
         update_->setAccessibleName(whole);
     }
